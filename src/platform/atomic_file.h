@@ -1,0 +1,41 @@
+// Writing a file so that a failure never leaves a broken file or destroys an existing one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Opens a temporary file beside `target` (same folder, so the final rename stays on one
+// file system). Write through file(), then commit() renames it over the target. If the
+// object is destroyed without a successful commit(), the temporary file is removed and
+// the target is left exactly as it was.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string target);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // False when the temporary file could not be created; error() says why.
+  bool isOpen() const { return file_ != nullptr; }
+  std::FILE* file() { return file_; }
+  const std::string& temporaryPath() const { return tempPath_; }
+  const std::string& targetPath() const { return target_; }
+
+  // Flushes, closes and renames into place. False (with error()) on any failure, in
+  // which case the temporary file is gone and the target untouched.
+  bool commit();
+  // Closes and removes the temporary file; the target is untouched.
+  void discard();
+
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string target_;
+  std::string tempPath_;
+  std::FILE* file_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace platform
