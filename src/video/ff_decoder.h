@@ -1,0 +1,101 @@
+// The program's one module over FFmpeg: opens a local media file, reports facts about it,
+// seeks, decodes its first video stream picture by picture and copies pictures out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/picture.h"
+#include "platform/timing.h"
+
+namespace video {
+
+// Facts about the container. Numbers are -1 when unknown or when no file is open.
+struct TFileStreamInfo {
+  std::int64_t StartTime = -1;  // microseconds
+  std::int64_t Duration = -1;   // microseconds
+  std::int32_t BitRate = -1;    // bits per second, as FFmpeg reports it
+  std::int32_t Reserved = -1;   // not filled
+  std::int64_t Timestamp = -1;  // creation time (microseconds since 1970) when the container names one
+  std::int32_t Year = -1;
+  std::int32_t Track = -1;
+  std::string Title;
+  std::string Author;
+  std::string Copyright;
+  std::string Comment;
+  std::string Album;
+  std::string Genre;
+};
+
+// Facts about one video stream. Every number is -1 (the aspect -1.0) after a failed call.
+struct TVideoStreamInfo {
+  std::string Language;                 // the stream's "language" tag
+  std::string Codec;                    // FFmpeg's one-line description of the codec
+  std::int64_t StartTime = -1;          // stream time units, as stored (may be AV_NOPTS_VALUE)
+  std::int64_t StartTimeMicroseconds = -1;
+  std::int64_t Duration = -1;           // stream time units, as stored
+  std::int64_t DurationMicroseconds = -1;
+  std::int32_t BitRate = -1;
+  std::int32_t Height = -1;
+  std::int32_t Width = -1;
+  float DisplayAspect = -1.0f;          // sample aspect x width / height
+  std::int32_t PixelFormat = -1;        // FFmpeg's AVPixelFormat number
+  std::int32_t FrameRateNum = -1;       // average rate, else the base rate of the time stamps
+  std::int32_t FrameRateDen = -1;
+};
+
+// One open file at a time; every caller seeks before it reads, since the reader is shared.
+// Failures are reported by the result plus LastError(); only SetOutputBits (bad depth) and
+// OpenFile (FFmpeg unusable) throw std::runtime_error / std::invalid_argument.
+class TFFDecoder {
+ public:
+  TFFDecoder();
+  ~TFFDecoder();
+  TFFDecoder(const TFFDecoder&) = delete;
+  TFFDecoder& operator=(const TFFDecoder&) = delete;
+
+  // True once the FFmpeg libraries in use were checked to be the ones the program was built for.
+  bool LibrariesLoaded() const;
+  // Remembers folder and checks the run-time FFmpeg libraries; false with
+  // "Load library %s error: %s" when one has another major version than at build time.
+  bool LoadLibraries(const std::string& folder);
+
+  // Opens and probes a local file (UTF-8 name); false with LastError on failure, the
+  // previous file closed in any case. Throws std::runtime_error when FFmpeg is unusable.
+  bool OpenFile(const std::string& fileName);
+  // Fills info with the container's facts; without a file all numbers are -1 and it returns false.
+  bool GetFileInfo(TFileStreamInfo& info);
+  // Fills info for the first video stream, or for streamIndex when it is not negative.
+  bool GetVideoStreamInfo(TVideoStreamInfo& info, int streamIndex = -1);
+
+  // Puts the reader at a key frame near time (microseconds); 0 or less goes to the start.
+  bool Seek(platform::Microseconds time);
+  // Decodes up to and including the next picture of the video stream; true when one is held.
+  bool DecodeNextFrame();
+  // Depth of pictures from CopyFrameTo: 8, 15, 16, 24 or 32 (24 at creation);
+  // throws std::invalid_argument "Invalid BitsPixel %d" for anything else.
+  void SetOutputBits(int bits);
+  int OutputBits() const;
+  // Converts the held picture into picture (same size, the chosen depth, upright).
+  bool CopyFrameTo(platform::Picture& picture);
+
+  // Time of the last decoded picture from the stream's start; NoTimestamp when unknown.
+  platform::Microseconds FrameTime() const;
+  // Reading reached the end of the input; cleared by Seek and OpenFile.
+  bool EndOfStream() const;
+  // A decoded picture is held and can be copied out.
+  bool PictureReady() const;
+  // Whether the held picture is a key frame.
+  bool KeyFrame() const;
+  // Text of the last error or position note; never cleared.
+  const std::string& LastError() const;
+  // Video streams in the open file; -1 while no file is open.
+  int VideoStreamCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace video
