@@ -1,0 +1,53 @@
+// Frame extraction: decodes the chosen stretch once, from the pre-roll up to about 150 frames
+// past its end, and keeps one frame in every SampleStep as a thumbnail in FrameList.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "output/frame_list.h"
+#include "output/frame_source.h"
+#include "output/frame_stepping.h"
+#include "platform/timing.h"
+
+namespace output {
+
+// What the extraction reads from the main window.
+struct ExtractionSettings {
+  platform::Microseconds RangeStart = 0;
+  platform::Microseconds RangeEnd = 0;
+  int ClipFrameRate = 25;     // integer frames per second, at least 1
+  double IPS = 1;             // images per second
+  int StripHeight = kDefaultStripHeight;
+  // False for callers that show no strip (the command line): entries then get an empty
+  // Thumbnail and no frame is converted to a picture.
+  bool MakeThumbnails = true;
+};
+
+// Progress and event pumping during an extraction; defaults do nothing.
+class ExtractionCallbacks {
+ public:
+  virtual ~ExtractionCallbacks() = default;
+  virtual void SetProgressMaximum(std::int64_t maximum) {}
+  virtual void SetProgress(std::int64_t position) {}
+  // Lets pending window events run; the Cancel button may set ExtractCancel from here.
+  virtual void LetEventsRun() {}
+};
+
+// What one extraction produced besides the list itself.
+struct ExtractionResult {
+  SteppingPlan Plan;        // RangeSeconds and RangeFrameCount to write back to the main window
+  StripCounters Counters;   // LeadingExcluded, LastIncluded, LastIndex, IncludedCount
+  std::int64_t Decoded = 0; // frames decoded
+  bool Cancelled = false;   // ExtractCancel was set: the output window is not to be shown
+};
+
+// Empties `frames` and refills it from `source`; clears `extractCancel` first and polls it
+// after every decoded frame. Decoding failure or end of stream ends the collection early.
+ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
+                               ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
+
+// Marks the pre-roll and overshoot entries of `frames` excluded and returns the counters.
+StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clipFrameRate, std::int64_t decoded);
+
+}  // namespace output

@@ -1,0 +1,142 @@
+// Output generation: turns the included frames of a FrameList into an animated GIF, numbered
+// still pictures or one TV Wall picture. Plain engine code: the windows and the command line
+// drive it through GenerationSettings and GenerationCallbacks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/frame_list.h"
+#include "output/frame_source.h"
+#include "output/still_options.h"
+#include "platform/timing.h"
+
+namespace output {
+
+// Items of the output window's format list ComboBox1, in order.
+enum class OutputFormat { AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tif, Pcx, Png, Ico };
+inline constexpr int kOutputFormatCount = 9;
+
+// Items of the GIF quality list ComboBox2, in order.
+enum class GifQuality {
+  BestQuality = 0,  // "Best Quality (slowest)"
+  Windows256,       // "Windows 256 Colors"
+  Netscape216,      // "Netscape 216 Colors"
+  GrayScale,        // "GrayScale "
+  Windows20,        // "Windows 20 Colors"
+  Windows4Gray,     // "Windows 4 GrayScale "
+  Monochrome        // "Monochrome B/W"
+};
+
+// Items of CycleTimes, in order.
+enum class CycleItem { AlwaysCycling = 0, FiveTimes, TwoTimes, OneTime };
+
+// Items of the main window's interpolation list, in order.
+enum class ResizeFilter { Smooth = 0, Sharpen = 1, Sawtooth = 2 };
+
+// The LoopCount a CycleTimes item selects: 0 (endless), 4, 1, and 0 for "1 Times" (which writes no loop extension).
+std::uint16_t LoopCountForCycle(CycleItem item);
+
+// Everything generation reads from the output window and the main window.
+struct GenerationSettings {
+  // Output window.
+  OutputFormat Format = OutputFormat::AnimatedGif;
+  bool ToFolder = false;            // RadioButton2 "To Folder " (else "Original Image Folder")
+  std::string DestinationFolder;    // Edit1
+  GifQuality Quality = GifQuality::BestQuality;
+  bool DitherColor = true;
+  CycleItem Cycle = CycleItem::AlwaysCycling;
+  std::uint16_t LoopCount = 0;      // set from Cycle by the window (LoopCountForCycle)
+  std::string DelayText = "0.1";    // ani_delay, seconds
+  StillImageOptions Still;
+
+  // Main window.
+  std::string VideoPath;            // full file name of the loaded video
+  double PicWidth = 0;              // pic_width, used rounded
+  double PicHeight = 0;             // pic_height, used rounded
+  ResizeFilter Filter = ResizeFilter::Sharpen;
+  bool TvWall = false;              // RadioButton2 "TV Wall"
+  double Rows = 5;                  // row_info
+  double Columns = 5;               // col_info
+  double Spacing = 8;               // space_info, pixels
+  double IPS = 1;                   // images per second
+  int ClipWidth = 0;
+  int ClipHeight = 0;
+  int ClipFrameRate = 25;
+  platform::Microseconds RangeStart = 0;
+  platform::Microseconds RangeEnd = 0;
+  std::string SelectedEffect;       // effect name, empty or "None" for no effect
+};
+
+// Button layouts of the message box.
+enum class MessageMode { OkCancel = 0, OkOnly = 1, Overwrite = 2 };
+
+// What the user answered in the message box (all false for No and for the close button).
+struct MessageReply {
+  bool MessageAnswer = false;     // OK or Yes to all
+  bool OverwriteAll = false;      // Yes to all
+  bool MessageCancelled = false;  // Cancel
+};
+
+// How a generation talks to whoever runs it: progress, event pumping, questions and notices.
+// Every method has a harmless default so a caller overrides only what it shows.
+class GenerationCallbacks {
+ public:
+  virtual ~GenerationCallbacks() = default;
+  // The gauge's range and value.
+  virtual void SetProgressRange(int minimum, int maximum) {}
+  virtual void SetProgress(int value) {}
+  // Lets pending window events run; a handler may set GenerationCancel from here.
+  virtual void LetEventsRun() {}
+  // Shows the message box modally. `hint` is the full file name when `text` had to cut it, else empty.
+  // The default answers as the close button does: everything false.
+  virtual MessageReply ShowMessage(MessageMode mode, const std::string& text, const std::string& hint) { return {}; }
+  // A file name was built for a picture (LastOutputPath; the main window enables PipButton3).
+  virtual void OutputNamed(const std::string& path) {}
+  // A file was written completely and renamed into place.
+  virtual void OutputWritten(const std::string& path) {}
+  // The user asked to open the destination folder at the end.
+  virtual void OpenFolder(const std::string& folder) {}
+  // The output window is disabled while the animated GIF is finished, enabled afterwards.
+  virtual void SetWindowEnabled(bool enabled) {}
+};
+
+// Run state shared with the output window. GenerationCancel may be set from LetEventsRun,
+// from another thread or from a signal handler (a lock-free atomic).
+struct GenerationState {
+  std::atomic<bool> GenerationRunning{false};
+  std::atomic<bool> GenerationCancel{false};
+  bool OverwriteAll = false;
+  std::string LastOutputPath;
+};
+
+// How a run ended.
+enum class GenerationOutcome {
+  Finished,            // the loop ended normally (files may still have been declined or failed)
+  Cancelled,           // GenerationCancel: nothing more was written, no message shown
+  NoFolder,            // "To Folder " with an empty folder text
+  FolderUnusable,      // the folder did not exist and could not be created
+  Refused,             // a picture the run needs is too large to hold or to store
+};
+
+// What one run did.
+struct GenerationResult {
+  GenerationOutcome Outcome = GenerationOutcome::Finished;
+  int PictureTotal = 0;                    // pictures the run set out to produce
+  int Processed = 0;                       // included frames reached (`number`)
+  int Declined = 0;                        // files the user chose not to overwrite (and a Cancel)
+  std::vector<std::string> Written;        // files written completely, in order
+  int Failed = 0;                          // pictures that could not be produced or written
+  std::vector<std::string> Failures;       // one message per failed picture
+  std::string Message;                     // the message of NoFolder, FolderUnusable or Refused
+  std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
+};
+
+// Runs one generation over `frames` (their Included flags) reading full-size frames from
+// `source`; never throws. Errors producing one picture skip that picture and are counted.
+GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
+                          GenerationCallbacks& callbacks, GenerationState& state);
+
+}  // namespace output

@@ -1,0 +1,96 @@
+#include "output/output_naming.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "output/generation.h"
+
+namespace output {
+
+std::string ExtensionFor(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::AnimatedGif:
+    case OutputFormat::StillGif: return "gif";
+    case OutputFormat::Jpeg: return "jpg";
+    case OutputFormat::Bmp: return "bmp";
+    case OutputFormat::Tga: return "tga";
+    case OutputFormat::Tif: return "tif";
+    case OutputFormat::Pcx: return "pcx";
+    case OutputFormat::Png: return "png";
+    case OutputFormat::Ico: return "ico";
+  }
+  return "gif";
+}
+
+std::string OutputBaseName(const std::string& videoPath) {
+  const std::size_t slash = videoPath.find_last_of('/');
+  std::string name = slash == std::string::npos ? videoPath : videoPath.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string FolderPrefix(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/') return folder;
+  return folder + '/';
+}
+
+std::string PaddedNumber(std::int64_t number, std::int64_t total) {
+  const std::size_t width = std::to_string(total).size();
+  std::string digits = std::to_string(number);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+std::string OutputFileName(const std::string& folderPrefix, const std::string& base, const std::string& ext,
+                           bool numbered, std::int64_t number, std::int64_t total) {
+  std::string name = folderPrefix + base;
+  if (numbered) name += PaddedNumber(number, total);
+  return name + "." + ext;
+}
+
+std::string OverwriteQuestion(const std::string& path, bool* cut) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const bool tooLong = name.size() > 40;
+  if (tooLong) {
+    // Cut on a character boundary so a UTF-8 name never ends in half a character.
+    std::size_t end = 40;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    name = name.substr(0, end) + "...";
+  }
+  if (cut != nullptr) *cut = tooLong;
+  return name + "\r" + "already exist,overwrite currently file?";
+}
+
+std::optional<double> ParseDecimal(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  // strtod alone would accept hexadecimal, "inf", "nan" and leading blanks; a delay field never holds those.
+  for (char c : text) {
+    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+    if (!allowed) return std::nullopt;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
+  return value;
+}
+
+std::string FormatDecimal(double value) {
+  char buffer[64];
+  // 15 significant digits: the shortest form that reads back every value a user types.
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return buffer;
+}
+
+}  // namespace output

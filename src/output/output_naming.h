@@ -1,0 +1,42 @@
+// Output file names, the overwrite question and the delay text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace output {
+
+enum class OutputFormat;
+
+// The format's extension without the dot: "gif" for both GIF formats, then jpg, bmp, tga, tif, pcx, png, ico.
+std::string ExtensionFor(OutputFormat format);
+
+// File name of the video without its last dot and what follows; a name without a dot stays whole.
+std::string OutputBaseName(const std::string& videoPath);
+
+// Folder part of a path (without the trailing separator); empty for a bare name.
+std::string FolderOf(const std::string& path);
+
+// The destination folder with a trailing '/' added when missing; an empty folder gives an empty prefix.
+std::string FolderPrefix(const std::string& folder);
+
+// `number` in decimal, zero-padded to as many digits as `total` has (25 pictures: "00".."24").
+std::string PaddedNumber(std::int64_t number, std::int64_t total);
+
+// dir + base + "." + ext for a single file, dir + base + digits + "." + ext for numbered pictures.
+std::string OutputFileName(const std::string& folderPrefix, const std::string& base, const std::string& ext,
+                           bool numbered, std::int64_t number, std::int64_t total);
+
+// The overwrite question for `path`: its file name part (cut to 40 characters + "...") , a
+// carriage return, then "already exist,overwrite currently file?". `cut` says whether it was cut.
+std::string OverwriteQuestion(const std::string& path, bool* cut = nullptr);
+
+// Reads a delay or other decimal text the way the windows do: a plain decimal number
+// (digits with at most one full stop, optional sign and exponent); nullopt when it is not one.
+std::optional<double> ParseDecimal(const std::string& text);
+
+// A number in its normal short decimal form ("0.1", "0.25", "2", "0").
+std::string FormatDecimal(double value);
+
+}  // namespace output

@@ -1,0 +1,26 @@
+// Small picture operations the conversion needs: depth change, drawing one picture onto another, resizing.
+#pragma once
+
+#include <string>
+
+#include "platform/picture.h"
+
+namespace output {
+
+enum class ResizeFilter;
+
+// A 24-bit copy of a picture of any depth (8 through its colour table, 32 dropping the fourth byte).
+platform::Picture ToDepth24(const platform::Picture& source);
+
+// Draws `source` (24 or 32 bits) onto the 24- or 32-bit `target` with its top-left corner at (x, y), clipped to the target.
+void DrawPicture(platform::Picture& target, const platform::Picture& source, int x, int y);
+
+// Fills a 24- or 32-bit picture with one colour.
+void FillPicture(platform::Picture& target, platform::Rgb colour);
+
+// Resamples a 24- or 32-bit picture to width x height (24-bit result) with libswscale:
+// Smooth = B-spline (bicubic B = 1, C = 0), Sharpen = Lanczos with 3 lobes, Sawtooth =
+// nearest pixel. Throws std::runtime_error when the sizes are unusable or libswscale refuses.
+platform::Picture ResizePicture(const platform::Picture& source, int width, int height, ResizeFilter filter);
+
+}  // namespace output

@@ -1,0 +1,47 @@
+// Writing one still picture in any of the eight still formats, with the output window's options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/still_options.h"
+#include "platform/picture.h"
+
+namespace output {
+
+enum class OutputFormat;
+
+// EXIF texts every JPEG carries.
+inline constexpr const char* kExifMake = "Pip";
+inline constexpr const char* kExifModel = "Ferrowen Digital Studio";
+inline constexpr const char* kExifSoftware = "Mottlecast";
+
+// The still formats a file extension selects: the lower-case extension with its dot (".jpg").
+// Returns false for an extension no still writer handles.
+bool StillFormatForExtension(const std::string& extension, OutputFormat& format);
+
+// The encoded file for `picture` (24 or 32 bits) in `format` (any format but AnimatedGif)
+// with `options`. Throws std::runtime_error with a readable message on failure.
+std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, OutputFormat format,
+                                             const StillImageOptions& options);
+
+// Encodes and writes `path` through a temporary file in the same folder that is renamed into
+// place only when complete, so a failure leaves any existing file untouched. Throws std::runtime_error.
+void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,
+                       const StillImageOptions& options);
+
+// Writes `bytes` to `path` through platform::AtomicFile; throws std::runtime_error on failure.
+void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The EXIF block (starting "Exif\0\0") with Make, Model and Software in IFD0, built with libexif.
+std::vector<std::uint8_t> BuildExifBlock(const std::string& make, const std::string& model, const std::string& software);
+
+// Inserts `exif` as an APP1 segment right after the start-of-image marker of a JPEG stream.
+std::vector<std::uint8_t> InsertExifSegment(const std::vector<std::uint8_t>& jpeg, const std::vector<std::uint8_t>& exif);
+
+// The picture reduced to black and white (8-bit, palette black, white) through a one-frame
+// GIF document, plain threshold or Stucki dithering.
+platform::Picture ReduceToBlackWhite(const platform::Picture& picture, bool dithered);
+
+}  // namespace output

@@ -1,0 +1,96 @@
+#include "output/output_naming.h"
+
+#include <gtest/gtest.h>
+
+#include "output/generation.h"
+
+namespace output {
+namespace {
+
+struct NameCase {
+  std::int64_t total;
+  std::int64_t number;
+  const char* expected;
+};
+
+class NumberedNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NumberedNameTest, DigitsPaddedToTheTotal) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(OutputFileName("/out/", "clip", "jpg", true, c.number, c.total), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, NumberedNameTest,
+                         ::testing::Values(NameCase{9, 0, "/out/clip0.jpg"}, NameCase{9, 8, "/out/clip8.jpg"},
+                                           NameCase{25, 0, "/out/clip00.jpg"}, NameCase{25, 24, "/out/clip24.jpg"},
+                                           NameCase{100, 0, "/out/clip000.jpg"},
+                                           NameCase{100, 99, "/out/clip099.jpg"},
+                                           NameCase{10, 9, "/out/clip09.jpg"}));
+
+TEST(OutputNaming, SingleFileHasNoNumber) {
+  EXPECT_EQ(OutputFileName("/out/", "clip", "gif", false, 3, 25), "/out/clip.gif");
+  EXPECT_EQ(OutputFileName("", "clip", "bmp", false, 0, 1), "clip.bmp");
+}
+
+TEST(OutputNaming, BaseNameDropsOnlyTheLastExtension) {
+  EXPECT_EQ(OutputBaseName("/videos/holiday.2024.mp4"), "holiday.2024");
+  EXPECT_EQ(OutputBaseName("/videos/noext"), "noext");
+  EXPECT_EQ(OutputBaseName("clip.avi"), "clip");
+  EXPECT_EQ(OutputBaseName("/a.dir/noext"), "noext");
+}
+
+TEST(OutputNaming, FolderPrefixAndFolderOf) {
+  EXPECT_EQ(FolderPrefix(""), "");
+  EXPECT_EQ(FolderPrefix("/out"), "/out/");
+  EXPECT_EQ(FolderPrefix("/out/"), "/out/");
+  EXPECT_EQ(FolderOf("/videos/clip.mp4"), "/videos");
+  EXPECT_EQ(FolderOf("clip.mp4"), "");
+  EXPECT_EQ(FolderOf("/clip.mp4"), "/");
+}
+
+TEST(OutputNaming, ExtensionsFollowTheFormatList) {
+  const char* expected[] = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
+  for (int i = 0; i < kOutputFormatCount; ++i) EXPECT_EQ(ExtensionFor(static_cast<OutputFormat>(i)), expected[i]);
+}
+
+TEST(OutputNaming, OverwriteQuestionCutsLongNamesAtFortyCharacters) {
+  bool cut = true;
+  EXPECT_EQ(OverwriteQuestion("/out/clip03.jpg", &cut), "clip03.jpg\ralready exist,overwrite currently file?");
+  EXPECT_FALSE(cut);
+  const std::string forty(40, 'a');
+  EXPECT_EQ(OverwriteQuestion("/out/" + forty, &cut), forty + "\ralready exist,overwrite currently file?");
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(OverwriteQuestion("/out/" + forty + "b.gif", &cut), forty + "...\ralready exist,overwrite currently file?");
+  EXPECT_TRUE(cut);
+}
+
+TEST(OutputNaming, OverwriteQuestionNeverSplitsACharacter) {
+  // 39 ASCII letters then a two-byte letter: the cut falls inside it and moves before it.
+  const std::string name = std::string(39, 'a') + "\xC3\xA9" + "tail.jpg";
+  EXPECT_EQ(OverwriteQuestion(name), std::string(39, 'a') + "...\ralready exist,overwrite currently file?");
+}
+
+TEST(OutputNaming, DelayTextsAreReadAsPlainDecimals) {
+  EXPECT_EQ(ParseDecimal("0.25"), 0.25);
+  EXPECT_EQ(ParseDecimal("2"), 2.0);
+  EXPECT_EQ(ParseDecimal(".5"), 0.5);
+  EXPECT_FALSE(ParseDecimal("1.2.3").has_value());
+  EXPECT_FALSE(ParseDecimal("").has_value());
+  EXPECT_FALSE(ParseDecimal("abc").has_value());
+  EXPECT_FALSE(ParseDecimal("0x10").has_value());
+  EXPECT_FALSE(ParseDecimal(" 1").has_value());
+  EXPECT_EQ(FormatDecimal(0.1), "0.1");
+  EXPECT_EQ(FormatDecimal(0.25), "0.25");
+  EXPECT_EQ(FormatDecimal(2), "2");
+  EXPECT_EQ(FormatDecimal(0), "0");
+}
+
+TEST(OutputNaming, CycleItemsGiveTheirLoopCounts) {
+  EXPECT_EQ(LoopCountForCycle(CycleItem::AlwaysCycling), 0);
+  EXPECT_EQ(LoopCountForCycle(CycleItem::FiveTimes), 4);
+  EXPECT_EQ(LoopCountForCycle(CycleItem::TwoTimes), 1);
+  EXPECT_EQ(LoopCountForCycle(CycleItem::OneTime), 0);
+}
+
+}  // namespace
+}  // namespace output
