@@ -1,0 +1,43 @@
+// Turning a true-colour picture into an 8-bit indexed picture of at most 256 colours.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/picture.h"
+
+namespace gif {
+
+// How true-colour pictures are reduced; the numbers are the stored values.
+enum class ReductionMode : std::uint8_t {
+  ReduceNone = 0,         // not reduced (only an argument of frame optimisation)
+  ReduceSystem20 = 1,     // the 20 static colours of the Windows default palette
+  ReduceHalftone256 = 2,  // the Windows halftone palette
+  ReduceGray4 = 3,        // black, 128 grey, 192 grey, white
+  ReduceBlackWhite = 4,   // black, white
+  ReduceGray256 = 5,      // entry i is (i, i, i)
+  ReduceWebSafe216 = 6,   // entry 36r + 6g + b is (51r, 51g, 51b)
+  ReduceOptimized = 7,    // octree palette of the picture
+};
+
+// How the quantisation error is spread while reducing.
+enum class DitherKind : std::uint8_t {
+  DitherNone = 0,
+  DitherFloydSteinberg = 1,
+  DitherStucki = 2,
+};
+
+// The document defaults for appended pictures.
+inline constexpr ReductionMode kDefaultReductionMode = ReductionMode::ReduceWebSafe216;
+inline constexpr DitherKind kDefaultDitherKind = DitherKind::DitherNone;
+inline constexpr unsigned kDefaultPaletteBits = 8;
+
+// Returns a new 8-bit indexed picture of the source's size whose colour table is the
+// whole palette of `mode` in order (2^paletteBits entries for ReduceOptimized, unused
+// entries black) and whose pixels are chosen by the lookup of `mode` under the engine of
+// `dither`, rows top to bottom in serpentine order. The source may be 8 (through its
+// colour table), 24 or 32 bits deep. paletteBits is clamped to 1..8. Throws GIFException
+// for ReduceNone or an unknown mode.
+platform::Picture ReducePicture(const platform::Picture& source, ReductionMode mode, DitherKind dither,
+                                unsigned paletteBits = kDefaultPaletteBits);
+
+}  // namespace gif
