@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "gif/color_reduction.h"
+#include "gif/gif_image.h"
 #include "platform/timing.h"
 
 namespace effects {
@@ -131,9 +133,19 @@ bool RunBufferFilter(TFastDIB& dib, int tag) {
   }
 }
 
-// "Black/White" waits for the GIF encoder's black-and-white reduction; until then it leaves
-// the picture as it is.
-void ReduceToBlackWhite(platform::Picture& /*picture*/) {}
+// "Black/White": the picture goes through a one-frame GIF document set to the black-and-white
+// reduction without dithering, and the reduced frame comes back at the picture's own depth.
+void ReduceToBlackWhite(platform::Picture& picture) {
+  gif::TGIFImage document;
+  document.SetColorReduction(gif::ReductionMode::ReduceBlackWhite);
+  document.SetDitherMode(gif::DitherKind::DitherNone);
+  document.AssignPicture(picture);
+  platform::Picture reduced;
+  if (!document.CopyToPicture(reduced)) return;
+  TFastDIB dib;
+  dib.LoadFromPicture(reduced);
+  dib.PaintAt(picture, 0, 0);
+}
 
 // Copies picture onto target with its top-left corner at (x, y), clipped.
 void DrawPicture(platform::Picture& target, const platform::Picture& picture, int x, int y) {
