@@ -1,33 +1,755 @@
-// Placeholder bodies so callers can build against the interface; replaced by the decoder.
 #include "video/ff_decoder.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+#include <libswscale/swscale.h>
+}
 
 namespace video {
 
+namespace {
+
+constexpr AVRational kMicrosecondBase{1, 1'000'000};
+
+// Status of a decoded picture that was refused for its size.
+constexpr int kRefusedPicture = AVERROR(E2BIG);
+
+// Demuxers that open further files or network addresses named inside the input (playlists,
+// manifests, session descriptions, scripts). The program reads only the file the user chose.
+constexpr const char* kRefusedDemuxers[] = {"hls", "dash", "concat", "imf", "sdp", "rtp", "rtsp",
+                                            "avisynth", "vapoursynth", "webm_dash_manifest"};
+
+bool IsRefusedDemuxer(const char* name) {
+  if (!name) return false;
+  // A demuxer name may list several aliases ("matroska,webm"); refuse if any is refused.
+  std::string names = name;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    std::size_t end = names.find(',', start);
+    if (end == std::string::npos) end = names.size();
+    const std::string one = names.substr(start, end - start);
+    for (const char* refused : kRefusedDemuxers) {
+      if (one == refused) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// Every demuxer this FFmpeg offers except the refused ones, as FFmpeg's format whitelist.
+std::string AllowedDemuxerList() {
+  std::string list;
+  void* state = nullptr;
+  while (const AVInputFormat* format = av_demuxer_iterate(&state)) {
+    if (IsRefusedDemuxer(format->name)) continue;
+    if (!list.empty()) list += ',';
+    list += format->name;
+  }
+  return list;
+}
+
+std::string Format(const char* pattern, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(buffer, sizeof buffer, pattern, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string ErrorText(int code) {
+  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, buffer, sizeof buffer);
+  return buffer;
+}
+
+// value * from / to, rounded to nearest with halves to the even neighbour. 128-bit
+// intermediates: a 64-bit time times a 32-bit time base cannot overflow them.
+std::int64_t Rescale(std::int64_t value, AVRational from, AVRational to) {
+  __int128 numerator = static_cast<__int128>(value) * from.num * to.den;
+  __int128 denominator = static_cast<__int128>(from.den) * to.num;
+  if (denominator == 0) return 0;
+  if (denominator < 0) {
+    numerator = -numerator;
+    denominator = -denominator;
+  }
+  __int128 quotient = numerator / denominator;
+  __int128 remainder = numerator % denominator;
+  if (remainder < 0) {  // make it a floor division so the remainder is in [0, denominator)
+    --quotient;
+    remainder += denominator;
+  }
+  if (2 * remainder > denominator || (2 * remainder == denominator && (quotient & 1) != 0)) ++quotient;
+  if (quotient > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+  if (quotient < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(quotient);
+}
+
+std::int32_t ClampToInt32(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+// A time base usable for arithmetic: a zero denominator becomes the numerator, or 1.
+AVRational UsableTimeBase(AVRational base) {
+  if (base.den == 0) base.den = base.num != 0 ? base.num : 1;
+  return base;
+}
+
+std::string Tag(const AVDictionary* metadata, const char* key) {
+  const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
+  return entry && entry->value ? entry->value : "";
+}
+
+bool SizeIsAbsurd(std::int64_t width, std::int64_t height) {
+  return width > kMaxPictureSide || height > kMaxPictureSide || width * height > platform::Picture::kMaxPixels;
+}
+
+std::string AbsurdSizeText(std::int64_t width, std::int64_t height) {
+  return Format("picture size %lld x %lld is too large (at most %d pixels on a side and %lld pixels)",
+                static_cast<long long>(width), static_cast<long long>(height), kMaxPictureSide,
+                static_cast<long long>(platform::Picture::kMaxPixels));
+}
+
+// Path of the shared library that holds symbol, for messages.
+std::string LibraryPathOf(const void* symbol, const char* fallback) {
+  Dl_info info{};
+  if (dladdr(symbol, &info) != 0 && info.dli_fname) return info.dli_fname;
+  return fallback;
+}
+
+}  // namespace
+
+std::string LibraryVersionError(const std::string& libraryPath, unsigned runtimeVersion, int builtMajor) {
+  const int runtimeMajor = static_cast<int>(runtimeVersion >> 16);
+  if (runtimeMajor == builtMajor) return "";
+  return Format("Load library %s error: %s", libraryPath.c_str(),
+                Format("major version %d found, %d expected", runtimeMajor, builtMajor).c_str());
+}
+
 struct TFFDecoder::Impl {
-  std::string lastError;
+  // Libraries.
+  std::string libraryFolder;
+  bool librariesLoaded = false;
+  std::string failedLibraryText;  // raised by OpenFile: "LibAVCodec not loaded." and the like
+
+  // The open file.
+  AVFormatContext* container = nullptr;
+  std::string fileName;
+  bool isImage2 = false;
+  int firstVideo = -1;
+  int firstAudio = -1;
+  int firstSubtitle = -1;
+  int videoCount = -1;
+  int decodeStream = -1;
+  std::int64_t startTime = 0;  // stream units of the video stream
+
+  // Guard of nested opens: the demuxer may only open the file the user chose.
+  int (*defaultIoOpen)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
+  std::string refusedUrl;
+
+  // Decoding.
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;     // the held picture
+  AVFrame* incoming = nullptr;  // a picture being taken from the decoder
+  bool draining = false;     // the end-of-stream packet went to the decoder
+  int threadCount = 0;
+
+  // Conversion.
   int outputBits = 24;
+  SwsContext* scaler = nullptr;
+  int scalerWidth = 0;
+  int scalerHeight = 0;
+  int scalerSource = AV_PIX_FMT_NONE;
+  int scalerTarget = AV_PIX_FMT_NONE;
+
+  // State read by callers.
+  platform::Microseconds frameTime = platform::NoTimestamp;
+  bool endOfStream = false;
+  bool pictureReady = false;
+  bool keyFrame = false;
+  std::string lastError;
+
+  Impl() {
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    incoming = av_frame_alloc();
+    if (!packet || !frame || !incoming) throw std::bad_alloc();
+  }
+
+  ~Impl() {
+    CloseFile();
+    sws_freeContext(scaler);
+    av_frame_free(&incoming);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+  }
+
+  void CloseCodec() {
+    avcodec_free_context(&codec);
+    draining = false;
+  }
+
+  void CloseFile() {
+    CloseCodec();
+    avformat_close_input(&container);
+    av_frame_unref(frame);
+    fileName.clear();
+    isImage2 = false;
+    firstVideo = firstAudio = firstSubtitle = -1;
+    videoCount = -1;
+    decodeStream = -1;
+    startTime = 0;
+  }
+
+  static int GuardedIoOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
+                           AVDictionary** options) {
+    auto* self = static_cast<Impl*>(context->opaque);
+    // A numbered still-image sequence opens the files its pattern names; the pattern is
+    // the name the user chose, so those opens are the user's own.
+    const bool sequence = context->iformat && std::strcmp(context->iformat->name, "image2") == 0;
+    if (!sequence && (url == nullptr || self->fileName != url)) {
+      if (self->refusedUrl.empty()) self->refusedUrl = url ? url : "";
+      return AVERROR(EPERM);
+    }
+    return self->defaultIoOpen(context, io, url, flags, options);
+  }
+
+  // The demuxer FFmpeg would pick for the file, found without letting it read anything else.
+  const AVInputFormat* DetectFormat(const std::string& name, int& error) {
+    AVProbeData byName{};
+    byName.filename = name.c_str();
+    // Demuxers that need no open file (numbered sequences) recognise the name itself.
+    if (const AVInputFormat* format = av_probe_input_format(&byName, 0)) return format;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVIOContext* io = nullptr;
+    error = avio_open2(&io, name.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    if (error < 0) return nullptr;
+    const AVInputFormat* format = nullptr;
+    error = av_probe_input_buffer2(io, &format, name.c_str(), nullptr, 0, 0);
+    avio_closep(&io);
+    return error < 0 ? nullptr : format;
+  }
+
+  bool Open(const std::string& name) {
+    CloseFile();
+    frameTime = platform::NoTimestamp;
+    endOfStream = false;
+    pictureReady = false;
+    keyFrame = false;
+
+    // Local files only: an address or a protocol prefix never reaches the network.
+    int error = 0;
+    const AVInputFormat* format = DetectFormat(name, error);
+    if (!format) {
+      lastError = ErrorText(error < 0 ? error : AVERROR_INVALIDDATA);
+      return false;
+    }
+    if (IsRefusedDemuxer(format->name)) {
+      lastError = Format("%s: a \"%s\" file refers to other files or addresses and is not opened", name.c_str(),
+                         format->name);
+      return false;
+    }
+
+    container = avformat_alloc_context();
+    if (!container) throw std::bad_alloc();
+    container->flags |= AVFMT_FLAG_NONBLOCK;
+    container->format_whitelist = av_strdup(AllowedDemuxerList().c_str());
+    container->opaque = this;
+    defaultIoOpen = container->io_open;
+    container->io_open = &Impl::GuardedIoOpen;
+    fileName = name;
+    refusedUrl.clear();
+
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    error = avformat_open_input(&container, name.c_str(), format, &options);
+    av_dict_free(&options);
+    if (error < 0) {  // avformat_open_input frees the context on failure
+      container = nullptr;
+      lastError = refusedUrl.empty() ? ErrorText(error) : RefusedText(name);
+      CloseFile();
+      return false;
+    }
+    isImage2 = std::strcmp(container->iformat->name, "image2") == 0;
+
+    // Refuse an absurd picture size before the probe below allocates anything for it.
+    if (!VideoSizesSane(name)) return false;
+
+    std::vector<AVDictionary*> streamOptions(container->nb_streams, nullptr);
+    for (AVDictionary*& one : streamOptions) {
+      av_dict_set_int(&one, "max_pixels", platform::Picture::kMaxPixels, 0);
+    }
+    error = avformat_find_stream_info(container, streamOptions.empty() ? nullptr : streamOptions.data());
+    for (AVDictionary*& one : streamOptions) av_dict_free(&one);
+    if (error < 0) {
+      lastError = refusedUrl.empty() ? Format("%s: could not find codec parameters", name.c_str()) : RefusedText(name);
+      CloseFile();
+      return false;
+    }
+    if (!refusedUrl.empty()) {
+      lastError = RefusedText(name);
+      CloseFile();
+      return false;
+    }
+    if (!VideoSizesSane(name)) return false;
+
+    videoCount = 0;
+    for (unsigned i = 0; i < container->nb_streams; ++i) {
+      const AVMediaType type = container->streams[i]->codecpar->codec_type;
+      if (type == AVMEDIA_TYPE_VIDEO) {
+        if (firstVideo < 0) firstVideo = static_cast<int>(i);
+        ++videoCount;
+      } else if (type == AVMEDIA_TYPE_AUDIO && firstAudio < 0) {
+        firstAudio = static_cast<int>(i);
+      } else if (type == AVMEDIA_TYPE_SUBTITLE && firstSubtitle < 0) {
+        firstSubtitle = static_cast<int>(i);
+      }
+    }
+    if (firstVideo >= 0) {
+      startTime = container->streams[firstVideo]->start_time;
+    } else if (firstAudio >= 0) {
+      startTime = container->streams[firstAudio]->start_time;
+    } else {
+      startTime = container->start_time;
+    }
+    if (startTime == AV_NOPTS_VALUE) startTime = 0;
+    return true;
+  }
+
+  std::string RefusedText(const std::string& name) const {
+    return Format("%s: refers to another file or address (%s), which is not opened", name.c_str(),
+                  refusedUrl.c_str());
+  }
+
+  bool VideoSizesSane(const std::string& name) {
+    for (unsigned i = 0; i < container->nb_streams; ++i) {
+      const AVCodecParameters* parameters = container->streams[i]->codecpar;
+      if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+      if (SizeIsAbsurd(parameters->width, parameters->height)) {
+        lastError = name + ": video " + AbsurdSizeText(parameters->width, parameters->height);
+        CloseFile();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  AVStream* VideoStream() const { return decodeStream >= 0 ? container->streams[decodeStream] : nullptr; }
+
+  bool OpenCodec() {
+    const AVStream* stream = container->streams[decodeStream];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->width == 0 || parameters->height == 0) {
+      lastError = "frame size of codec is invalid.";
+      return false;
+    }
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    if (!decoder) {
+      lastError = Format("Unsupported codec (id=%d) for input file stream #%d", static_cast<int>(parameters->codec_id),
+                         decodeStream);
+      return false;
+    }
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec) throw std::bad_alloc();
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "max_pixels", platform::Picture::kMaxPixels, 0);
+    // The codec's own threads hand pictures back in the same order and with the same
+    // packet times as one thread would (FFmpeg keeps each picture's packet fields).
+    codec->thread_count = threadCount;
+    codec->pkt_timebase = stream->time_base;
+    int error = avcodec_parameters_to_context(codec, parameters);
+    if (error >= 0) error = avcodec_open2(codec, decoder, &options);
+    av_dict_free(&options);
+    if (error < 0) {
+      CloseCodec();
+      lastError = Format("Error while opening codec for input file stream #%d", decodeStream);
+      return false;
+    }
+    draining = false;
+    return true;
+  }
+
+  // Takes the picture the decoder has ready and holds it instead of the previous one; true
+  // when there was one. Without one the previous picture stays held.
+  bool ReceivePicture(int& status) {
+    status = avcodec_receive_frame(codec, incoming);
+    if (status < 0) return false;
+    if (SizeIsAbsurd(incoming->width, incoming->height)) {
+      lastError = "video " + AbsurdSizeText(incoming->width, incoming->height);
+      av_frame_unref(incoming);
+      status = kRefusedPicture;
+      return false;
+    }
+    av_frame_unref(frame);
+    av_frame_move_ref(frame, incoming);
+    keyFrame = frame->key_frame != 0;
+    // The decoding time of the packet the picture came with, else the presentation time the
+    // decoder handed back with it (which is that packet's presentation time).
+    std::int64_t time = frame->pkt_dts;
+    if (time == AV_NOPTS_VALUE) time = frame->pts;
+    if (time == AV_NOPTS_VALUE) {
+      frameTime = platform::NoTimestamp;
+    } else {
+      frameTime = Rescale(time - startTime, UsableTimeBase(VideoStream()->time_base), kMicrosecondBase);
+    }
+    pictureReady = true;
+    return true;
+  }
+
+  bool ReaderAtEnd() const { return container->pb && avio_feof(container->pb); }
+
+  bool DecodeNext() {
+    if (!container) {
+      lastError = "file not loaded.";
+      return false;
+    }
+    if (decodeStream < 0) {
+      if (firstVideo < 0) {
+        lastError = "no video stream.";
+        return false;
+      }
+      decodeStream = firstVideo;
+    }
+    if (pictureReady && isImage2) return true;
+    if (endOfStream) {
+      lastError = "stream eof reached.";
+      return false;
+    }
+    if (!codec && !OpenCodec()) return false;
+
+    for (;;) {
+      int status = 0;
+      if (ReceivePicture(status)) return true;
+      if (status == AVERROR_EOF) {
+        // Everything the decoder held back at the end of the input has been delivered.
+        lastError = "stream eof reached.";
+        endOfStream = true;
+        return false;
+      }
+      if (status == kRefusedPicture) return false;
+      // Any other status: the decoder wants more input (a damaged packet is skipped).
+      if (draining) {
+        lastError = "stream eof reached.";
+        endOfStream = true;
+        return false;
+      }
+
+      const int read = av_read_frame(container, packet);
+      if (read < 0) {
+        if (read == AVERROR(EAGAIN)) {
+          lastError = "no data, please try again.";
+          return false;
+        }
+        if (read == AVERROR_EOF || ReaderAtEnd()) {
+          // Drain: the decoder still holds the last pictures of the file.
+          avcodec_send_packet(codec, nullptr);
+          draining = true;
+          continue;
+        }
+        lastError = Format("unknown error #%d.", read);
+        return false;
+      }
+      if (packet->stream_index == decodeStream) {
+        // A packet the decoder rejects (damaged data) is dropped and reading goes on.
+        avcodec_send_packet(codec, packet);
+      }
+      av_packet_unref(packet);
+    }
+  }
+
+  bool SeekTo(platform::Microseconds time) {
+    if (!container) {
+      lastError = "file not loaded.";
+      return false;
+    }
+    if (isImage2) {
+      lastError = "\"image2\" format cannot to be seeked.";
+      return false;
+    }
+    if (container->pb) lastError = Format("current position %lld bytes", static_cast<long long>(avio_tell(container->pb)));
+
+    const int stream = decodeStream >= 0 ? decodeStream : firstVideo;
+    const AVRational base = stream >= 0 ? UsableTimeBase(container->streams[stream]->time_base) : AVRational{1, AV_TIME_BASE};
+    std::int64_t target = Rescale(std::max<platform::Microseconds>(time, 0), kMicrosecondBase, base);
+    if (startTime > 0) target += startTime;
+
+    if (codec) avcodec_flush_buffers(codec);
+    draining = false;
+    endOfStream = false;
+    pictureReady = false;
+    keyFrame = false;
+    av_frame_unref(frame);
+    frameTime = platform::NoTimestamp;
+
+    int result;
+    if (time > 0) {
+      result = av_seek_frame(container, stream, target, 0);
+    } else {
+      result = av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD);
+      if (result < 0) result = av_seek_frame(container, stream, target, 0);
+    }
+    if (result < 0) {
+      lastError = Format("could not seek to position %0.3f seconds", static_cast<double>(time) / 1e6);
+    }
+    if (container->pb) lastError = Format("seek to position %lld bytes", static_cast<long long>(avio_tell(container->pb)));
+    if (ReaderAtEnd()) {
+      endOfStream = true;
+      if (result >= 0) lastError = "stream eof reached.";
+      return false;
+    }
+    return result >= 0;
+  }
+
+  static AVPixelFormat TargetFormat(int bits) {
+    switch (bits) {
+      case 32: return AV_PIX_FMT_BGRA;
+      case 24: return AV_PIX_FMT_BGR24;
+      case 8: return AV_PIX_FMT_BGR8;
+      default: return AV_PIX_FMT_NONE;
+    }
+  }
+
+  SwsContext* Scaler(int width, int height, int source, int target) {
+    if (scaler && width == scalerWidth && height == scalerHeight && source == scalerSource && target == scalerTarget) {
+      return scaler;
+    }
+    sws_freeContext(scaler);
+    scaler = sws_alloc_context();
+    if (!scaler) return nullptr;
+    av_opt_set_int(scaler, "srcw", width, 0);
+    av_opt_set_int(scaler, "srch", height, 0);
+    av_opt_set_int(scaler, "src_format", source, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_int(scaler, "dst_format", target, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+      sws_freeContext(scaler);
+      scaler = nullptr;
+      return nullptr;
+    }
+    scalerWidth = width;
+    scalerHeight = height;
+    scalerSource = source;
+    scalerTarget = target;
+    return scaler;
+  }
+
+  bool CopyTo(platform::Picture& picture) {
+    if (!pictureReady) {
+      lastError = "picture not ready, please decode first";
+      return false;
+    }
+    const AVPixelFormat target = TargetFormat(outputBits);
+    if (target == AV_PIX_FMT_NONE) {
+      lastError = Format("pictures of %d bits cannot be copied out; use 8, 24 or 32", outputBits);
+      return false;
+    }
+    const int width = frame->width;
+    const int height = frame->height;
+    // Reuse the caller's pixel memory when it already has the right shape: every byte of
+    // it is overwritten below.
+    if (picture.width() != width || picture.height() != height || picture.depth() != outputBits) {
+      picture = platform::Picture(width, height, outputBits);
+    }
+    if (outputBits == 8) {
+      // BGR8 packs blue, green and red as 2:3:3 bits; the table spreads each to 0..255.
+      auto& table = picture.colorTable();
+      table.resize(256);
+      for (int i = 0; i < 256; ++i) {
+        table[i] = platform::Rgb{static_cast<std::uint8_t>((i & 7) * 255 / 7),
+                                 static_cast<std::uint8_t>(((i >> 3) & 7) * 255 / 7),
+                                 static_cast<std::uint8_t>(((i >> 6) & 3) * 255 / 3)};
+      }
+    }
+
+    const int rowBytes = width * outputBits / 8;
+    if (frame->format == target && width % 2 == 0 && height % 2 == 0 && frame->linesize[0] == picture.stride()) {
+      for (int y = 0; y < height; ++y) std::memcpy(picture.row(y), frame->data[0] + y * frame->linesize[0], rowBytes);
+      return true;
+    }
+    SwsContext* context = Scaler(width, height, frame->format, target);
+    if (!context) {
+      picture.fill(0);
+      lastError = "Cannot initialize the toRGB conversion context";
+      return false;
+    }
+    std::uint8_t* destination[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    int destinationStride[4] = {picture.stride(), 0, 0, 0};
+    sws_scale(context, frame->data, frame->linesize, 0, height, destination, destinationStride);
+    return true;
+  }
 };
 
 TFFDecoder::TFFDecoder() : impl_(std::make_unique<Impl>()) {}
 TFFDecoder::~TFFDecoder() = default;
 
-bool TFFDecoder::LibrariesLoaded() const { return false; }
-bool TFFDecoder::LoadLibraries(const std::string&) { impl_->lastError = "not implemented yet"; return false; }
-bool TFFDecoder::OpenFile(const std::string&) { impl_->lastError = "not implemented yet"; return false; }
-bool TFFDecoder::GetFileInfo(TFileStreamInfo& info) { info = {}; impl_->lastError = "file not loaded."; return false; }
-bool TFFDecoder::GetVideoStreamInfo(TVideoStreamInfo& info, int) { info = {}; impl_->lastError = "file not loaded."; return false; }
-bool TFFDecoder::Seek(platform::Microseconds) { impl_->lastError = "file not loaded."; return false; }
-bool TFFDecoder::DecodeNextFrame() { impl_->lastError = "file not loaded."; return false; }
-void TFFDecoder::SetOutputBits(int bits) { impl_->outputBits = bits; }
+bool TFFDecoder::LibrariesLoaded() const { return impl_->librariesLoaded; }
+
+bool TFFDecoder::LoadLibraries(const std::string& folder) {
+  impl_->libraryFolder = folder;
+  const struct {
+    const char* raisedText;
+    const void* symbol;
+    const char* fallbackName;
+    unsigned version;
+    int builtMajor;
+  } libraries[] = {
+      {"LibAVCodec not loaded.", reinterpret_cast<const void*>(&avcodec_version), "libavcodec", avcodec_version(),
+       LIBAVCODEC_VERSION_MAJOR},
+      {"LibAVFormat not loaded.", reinterpret_cast<const void*>(&avformat_version), "libavformat", avformat_version(),
+       LIBAVFORMAT_VERSION_MAJOR},
+      {"LibAVUtil not loaded.", reinterpret_cast<const void*>(&avutil_version), "libavutil", avutil_version(),
+       LIBAVUTIL_VERSION_MAJOR},
+      {"LibSwScale not loaded.", reinterpret_cast<const void*>(&swscale_version), "libswscale", swscale_version(),
+       LIBSWSCALE_VERSION_MAJOR},
+  };
+  for (const auto& library : libraries) {
+    const std::string error =
+        LibraryVersionError(LibraryPathOf(library.symbol, library.fallbackName), library.version, library.builtMajor);
+    if (!error.empty()) {
+      impl_->librariesLoaded = false;
+      impl_->failedLibraryText = library.raisedText;
+      impl_->lastError = error;
+      return false;
+    }
+  }
+  impl_->failedLibraryText.clear();
+  impl_->librariesLoaded = true;
+  return true;
+}
+
+bool TFFDecoder::OpenFile(const std::string& fileName) {
+  if (!impl_->librariesLoaded && !LoadLibraries(impl_->libraryFolder)) {
+    throw std::runtime_error(impl_->failedLibraryText);
+  }
+  return impl_->Open(fileName);
+}
+
+bool TFFDecoder::GetFileInfo(TFileStreamInfo& info) {
+  info = TFileStreamInfo{};
+  const AVFormatContext* container = impl_->container;
+  if (!container) {
+    impl_->lastError = "file not loaded.";
+    return false;
+  }
+  // The container reports its times in AV_TIME_BASE units, which are microseconds.
+  static_assert(AV_TIME_BASE == 1'000'000);
+  if (container->start_time != AV_NOPTS_VALUE) info.StartTime = container->start_time;
+  if (container->duration != AV_NOPTS_VALUE) info.Duration = container->duration;
+  info.BitRate = ClampToInt32(container->bit_rate);
+  const AVDictionary* tags = container->metadata;
+  std::int64_t created = 0;
+  const std::string creation = Tag(tags, "creation_time");
+  if (!creation.empty() && av_parse_time(&created, creation.c_str(), 0) == 0) info.Timestamp = created;
+  const std::string date = Tag(tags, "date").empty() ? Tag(tags, "year") : Tag(tags, "date");
+  if (!date.empty()) info.Year = std::atoi(date.c_str());
+  const std::string track = Tag(tags, "track");
+  if (!track.empty()) info.Track = std::atoi(track.c_str());
+  info.Title = Tag(tags, "title");
+  info.Author = Tag(tags, "author").empty() ? Tag(tags, "artist") : Tag(tags, "author");
+  info.Copyright = Tag(tags, "copyright");
+  info.Comment = Tag(tags, "comment");
+  info.Album = Tag(tags, "album");
+  info.Genre = Tag(tags, "genre");
+  return true;
+}
+
+bool TFFDecoder::GetVideoStreamInfo(TVideoStreamInfo& info, int streamIndex) {
+  info = TVideoStreamInfo{};
+  const AVFormatContext* container = impl_->container;
+  if (!container) {
+    impl_->lastError = "file not loaded.";
+    return false;
+  }
+  if (streamIndex < 0) {
+    if (impl_->firstVideo < 0) {
+      impl_->lastError = "no video stream.";
+      return false;
+    }
+    streamIndex = impl_->firstVideo;
+  } else if (streamIndex >= static_cast<int>(container->nb_streams)) {
+    impl_->lastError = Format("stream index #%d is invalid.", streamIndex);
+    return false;
+  }
+  const AVStream* stream = container->streams[streamIndex];
+  const AVCodecParameters* parameters = stream->codecpar;
+  if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) {
+    impl_->lastError = Format("stream #%d is not video stream.", streamIndex);
+    return false;
+  }
+  const AVRational base = UsableTimeBase(stream->time_base);
+
+  info.Language = Tag(stream->metadata, "language");
+  if (AVCodecContext* described = avcodec_alloc_context3(nullptr)) {
+    if (avcodec_parameters_to_context(described, parameters) >= 0) {
+      char text[512] = {};
+      avcodec_string(text, sizeof text, described, 0);
+      info.Codec = text;
+    }
+    avcodec_free_context(&described);
+  }
+  info.StartTime = stream->start_time;
+  if (stream->start_time != AV_NOPTS_VALUE) info.StartTimeMicroseconds = Rescale(stream->start_time, base, kMicrosecondBase);
+  info.Duration = stream->duration;
+  if (stream->duration != AV_NOPTS_VALUE) info.DurationMicroseconds = Rescale(stream->duration, base, kMicrosecondBase);
+  info.BitRate = ClampToInt32(parameters->bit_rate);
+  info.Height = parameters->height;
+  info.Width = parameters->width;
+  if (parameters->height != 0 && parameters->sample_aspect_ratio.den != 0) {
+    info.DisplayAspect = static_cast<float>(av_q2d(parameters->sample_aspect_ratio) * parameters->width /
+                                            parameters->height);
+  }
+  info.PixelFormat = parameters->format;
+  const AVRational rate =
+      stream->avg_frame_rate.num != 0 && stream->avg_frame_rate.den != 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+  info.FrameRateNum = rate.num;
+  info.FrameRateDen = rate.den;
+  return true;
+}
+
+bool TFFDecoder::Seek(platform::Microseconds time) { return impl_->SeekTo(time); }
+
+bool TFFDecoder::DecodeNextFrame() { return impl_->DecodeNext(); }
+
+void TFFDecoder::SetOutputBits(int bits) {
+  if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) {
+    throw std::invalid_argument(Format("Invalid BitsPixel %d", bits));
+  }
+  impl_->outputBits = bits;
+}
+
 int TFFDecoder::OutputBits() const { return impl_->outputBits; }
-bool TFFDecoder::CopyFrameTo(platform::Picture&) { impl_->lastError = "picture not ready, please decode first"; return false; }
-platform::Microseconds TFFDecoder::FrameTime() const { return platform::NoTimestamp; }
-bool TFFDecoder::EndOfStream() const { return false; }
-bool TFFDecoder::PictureReady() const { return false; }
-bool TFFDecoder::KeyFrame() const { return false; }
+
+bool TFFDecoder::CopyFrameTo(platform::Picture& picture) { return impl_->CopyTo(picture); }
+
+void TFFDecoder::SetThreadCount(int count) { impl_->threadCount = std::max(count, 0); }
+
+platform::Microseconds TFFDecoder::FrameTime() const { return impl_->frameTime; }
+bool TFFDecoder::EndOfStream() const { return impl_->endOfStream; }
+bool TFFDecoder::PictureReady() const { return impl_->pictureReady; }
+bool TFFDecoder::KeyFrame() const { return impl_->pictureReady && impl_->keyFrame; }
 const std::string& TFFDecoder::LastError() const { return impl_->lastError; }
-int TFFDecoder::VideoStreamCount() const { return -1; }
+int TFFDecoder::VideoStreamCount() const { return impl_->videoCount; }
 
 }  // namespace video

@@ -11,6 +11,9 @@
 
 namespace video {
 
+// Largest picture side the decoder accepts; with Picture::kMaxPixels it bounds what is allocated.
+inline constexpr int kMaxPictureSide = 16384;
+
 // Facts about the container. Numbers are -1 when unknown or when no file is open.
 struct TFileStreamInfo {
   std::int64_t StartTime = -1;  // microseconds
@@ -48,6 +51,10 @@ struct TVideoStreamInfo {
 // One open file at a time; every caller seeks before it reads, since the reader is shared.
 // Failures are reported by the result plus LastError(); only SetOutputBits (bad depth) and
 // OpenFile (FFmpeg unusable) throw std::runtime_error / std::invalid_argument.
+// "Load library %s error: %s" when a run-time library's version (as its *_version() returns it)
+// has another major number than the program was built against; empty when it matches.
+std::string LibraryVersionError(const std::string& libraryPath, unsigned runtimeVersion, int builtMajor);
+
 class TFFDecoder {
  public:
   TFFDecoder();
@@ -79,6 +86,10 @@ class TFFDecoder {
   int OutputBits() const;
   // Converts the held picture into picture (same size, the chosen depth, upright).
   bool CopyFrameTo(platform::Picture& picture);
+
+  // Threads of the video codec: 0 (the default) lets it choose, 1 decodes on the calling thread.
+  // Pictures and their times are the same either way. Takes effect at the next file's first decode.
+  void SetThreadCount(int count);
 
   // Time of the last decoded picture from the stream's start; NoTimestamp when unknown.
   platform::Microseconds FrameTime() const;

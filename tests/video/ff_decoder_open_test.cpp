@@ -1,0 +1,305 @@
+// Opening files and reporting their facts: good clips, files that are not media, and files
+// the program must refuse to follow.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+extern "C" {
+#include <libavutil/avutil.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "clips.h"
+#include "video/ff_decoder.h"
+#include "video_fixtures.h"
+
+namespace {
+
+using video::TFFDecoder;
+using video::TFileStreamInfo;
+using video::TVideoStreamInfo;
+namespace fs = std::filesystem;
+
+void ExpectAllUnknown(const TVideoStreamInfo& info) {
+  EXPECT_EQ(info.StartTime, -1);
+  EXPECT_EQ(info.StartTimeMicroseconds, -1);
+  EXPECT_EQ(info.Duration, -1);
+  EXPECT_EQ(info.DurationMicroseconds, -1);
+  EXPECT_EQ(info.BitRate, -1);
+  EXPECT_EQ(info.Height, -1);
+  EXPECT_EQ(info.Width, -1);
+  EXPECT_EQ(info.DisplayAspect, -1.0f);
+  EXPECT_EQ(info.PixelFormat, -1);
+  EXPECT_EQ(info.FrameRateNum, -1);
+  EXPECT_EQ(info.FrameRateDen, -1);
+  EXPECT_EQ(info.Language, "");
+  EXPECT_EQ(info.Codec, "");
+}
+
+TEST(FFDecoderLibraries, LoadCheckAcceptsTheLinkedLibraries) {
+  TFFDecoder decoder;
+  EXPECT_FALSE(decoder.LibrariesLoaded());
+  EXPECT_TRUE(decoder.LoadLibraries("/nonexistent/LibAV"));
+  EXPECT_TRUE(decoder.LibrariesLoaded());
+}
+
+TEST(FFDecoderLibraries, AnotherMajorVersionIsALoadError) {
+  EXPECT_EQ(video::LibraryVersionError("/lib/libavcodec.so.59", (59u << 16) | (37u << 8) | 100u, 59), "");
+  EXPECT_EQ(video::LibraryVersionError("/lib/libavcodec.so.60", (60u << 16) | 3u, 59),
+            "Load library /lib/libavcodec.so.60 error: major version 60 found, 59 expected");
+}
+
+TEST(FFDecoderOpen, NothingOpenReportsFileNotLoaded) {
+  TFFDecoder decoder;
+  EXPECT_EQ(decoder.VideoStreamCount(), -1);
+  EXPECT_EQ(decoder.FrameTime(), platform::NoTimestamp);
+  EXPECT_FALSE(decoder.EndOfStream());
+  EXPECT_FALSE(decoder.PictureReady());
+
+  TFileStreamInfo file;
+  file.Duration = 123;
+  file.Title = "left over";
+  EXPECT_FALSE(decoder.GetFileInfo(file));
+  EXPECT_EQ(decoder.LastError(), "file not loaded.");
+  EXPECT_EQ(file.StartTime, -1);
+  EXPECT_EQ(file.Duration, -1);
+  EXPECT_EQ(file.BitRate, -1);
+  EXPECT_EQ(file.Timestamp, -1);
+  EXPECT_EQ(file.Title, "");
+
+  TVideoStreamInfo stream;
+  stream.Width = 5;
+  EXPECT_FALSE(decoder.GetVideoStreamInfo(stream));
+  EXPECT_EQ(decoder.LastError(), "file not loaded.");
+  ExpectAllUnknown(stream);
+
+  decoder.SetOutputBits(32);  // leaves LastError alone
+  EXPECT_FALSE(decoder.Seek(0));
+  EXPECT_EQ(decoder.LastError(), "file not loaded.");
+  EXPECT_FALSE(decoder.DecodeNextFrame());
+  EXPECT_EQ(decoder.LastError(), "file not loaded.");
+}
+
+TEST(FFDecoderOpen, ClipFactsAt25FramesPerSecond) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(videotest::Bars25())) << decoder.LastError();
+  EXPECT_TRUE(decoder.LibrariesLoaded());  // opening loads them on first need
+  EXPECT_EQ(decoder.VideoStreamCount(), 1);
+
+  TFileStreamInfo file;
+  ASSERT_TRUE(decoder.GetFileInfo(file));
+  EXPECT_EQ(file.StartTime, 0);
+  EXPECT_EQ(file.Duration, 2'000'000);
+  EXPECT_GT(file.BitRate, 0);
+
+  TVideoStreamInfo info;
+  ASSERT_TRUE(decoder.GetVideoStreamInfo(info)) << decoder.LastError();
+  EXPECT_EQ(info.Width, 160);
+  EXPECT_EQ(info.Height, 120);
+  EXPECT_EQ(info.FrameRateNum, 25);
+  EXPECT_EQ(info.FrameRateDen, 1);
+  EXPECT_EQ(info.StartTime, 0);
+  EXPECT_EQ(info.StartTimeMicroseconds, 0);
+  EXPECT_EQ(info.DurationMicroseconds, 2'000'000);
+  EXPECT_EQ(info.PixelFormat, AV_PIX_FMT_YUV420P);
+  EXPECT_FLOAT_EQ(info.DisplayAspect, 160.0f / 120.0f);
+  EXPECT_NE(info.Codec.find("h264"), std::string::npos) << info.Codec;
+  EXPECT_GT(info.BitRate, 0);
+}
+
+TEST(FFDecoderOpen, ClipFactsAtNtscRateWithAnAudioStream) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(videotest::Ntsc())) << decoder.LastError();
+  EXPECT_EQ(decoder.VideoStreamCount(), 1);
+  TVideoStreamInfo info;
+  ASSERT_TRUE(decoder.GetVideoStreamInfo(info));
+  EXPECT_EQ(info.FrameRateNum, 30000);
+  EXPECT_EQ(info.FrameRateDen, 1001);
+  EXPECT_EQ(info.StartTimeMicroseconds, 0);
+
+  // The module can describe a stream by index; the audio stream is not a video stream.
+  ASSERT_TRUE(decoder.GetVideoStreamInfo(info, 0));
+  EXPECT_EQ(info.Width, 160);
+  EXPECT_FALSE(decoder.GetVideoStreamInfo(info, 1));
+  EXPECT_EQ(decoder.LastError(), "stream #1 is not video stream.");
+  ExpectAllUnknown(info);
+  EXPECT_FALSE(decoder.GetVideoStreamInfo(info, 2));
+  EXPECT_EQ(decoder.LastError(), "stream index #2 is invalid.");
+  ExpectAllUnknown(info);
+}
+
+TEST(FFDecoderOpen, RawStreamHasNoStartTime) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(videotest::RawH264())) << decoder.LastError();
+  TVideoStreamInfo info;
+  ASSERT_TRUE(decoder.GetVideoStreamInfo(info));
+  EXPECT_EQ(info.StartTime, AV_NOPTS_VALUE);  // as stored
+  EXPECT_EQ(info.StartTimeMicroseconds, -1);
+  EXPECT_EQ(info.Width, 160);
+  EXPECT_EQ(info.FrameRateNum, 25);
+}
+
+TEST(FFDecoderOpen, AudioOnlyFileOpensWithoutVideo) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(videotest::AudioOnly())) << decoder.LastError();
+  EXPECT_EQ(decoder.VideoStreamCount(), 0);
+  TFileStreamInfo file;
+  EXPECT_TRUE(decoder.GetFileInfo(file));
+  EXPECT_EQ(file.Duration, 1'000'000);
+  TVideoStreamInfo info;
+  EXPECT_FALSE(decoder.GetVideoStreamInfo(info));
+  EXPECT_EQ(decoder.LastError(), "no video stream.");
+  ExpectAllUnknown(info);
+  EXPECT_FALSE(decoder.DecodeNextFrame());
+  EXPECT_EQ(decoder.LastError(), "no video stream.");
+  EXPECT_FALSE(decoder.PictureReady());
+}
+
+TEST(FFDecoderOpen, NonAsciiFileNameOpens) {
+  const fs::path folder = testsupport::MakeTempDir("video-unicode");
+  const fs::path name = folder / "Überraschung 日本語 клип ✓.mp4";
+  fs::copy_file(videotest::Bars25(), name);
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(name.string())) << decoder.LastError();
+  EXPECT_EQ(decoder.VideoStreamCount(), 1);
+  EXPECT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
+}
+
+struct BadFileCase {
+  const char* label;
+  std::string name;
+  std::string bytes;
+  std::string expectedError;  // whole text, or empty to only require some text
+};
+
+void PrintTo(const BadFileCase& bad, std::ostream* out) { *out << bad.label; }
+
+class FFDecoderBadFile : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(FFDecoderBadFile, IsRefusedAndLeavesNothingOpen) {
+  const BadFileCase& bad = GetParam();
+  const std::string path = videotest::WriteFile(bad.name, bad.bytes);
+  TFFDecoder decoder;
+  // A good file first: a failed open must close it, not keep it.
+  ASSERT_TRUE(decoder.OpenFile(videotest::Bars25()));
+  ASSERT_TRUE(decoder.DecodeNextFrame());
+  EXPECT_FALSE(decoder.OpenFile(path));
+  if (bad.expectedError.empty()) {
+    EXPECT_FALSE(decoder.LastError().empty());
+  } else {
+    EXPECT_EQ(decoder.LastError(), bad.expectedError);
+  }
+  EXPECT_EQ(decoder.VideoStreamCount(), -1);
+  EXPECT_FALSE(decoder.PictureReady());
+  EXPECT_EQ(decoder.FrameTime(), platform::NoTimestamp);
+  EXPECT_FALSE(decoder.DecodeNextFrame());
+  EXPECT_EQ(decoder.LastError(), "file not loaded.");
+  EXPECT_EQ(videotest::ReadFile(path), bad.bytes) << "the user's file must stay as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotMedia, FFDecoderBadFile,
+    ::testing::Values(BadFileCase{"Empty", "empty.mp4", "", "Invalid data found when processing input"},
+                      BadFileCase{"Text", "notes.mp4", std::string(400, 'x') + "\nnot a video\n",
+                                  "Invalid data found when processing input"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FFDecoderOpen, MissingFileIsReported) {
+  TFFDecoder decoder;
+  EXPECT_FALSE(decoder.OpenFile(testsupport::MakeTempDir("video-missing") + "/nothing-here.mp4"));
+  EXPECT_EQ(decoder.LastError(), "No such file or directory");
+}
+
+// Playlists and scripts that name other files: the named file must never be read. Each
+// case names a real clip, so a demuxer that followed it would open successfully.
+TEST(FFDecoderOpen, PlaylistsNamingOtherFilesAreRefused) {
+  const std::string clip = videotest::Bars25();
+  const struct {
+    const char* name;
+    std::string text;
+    const char* format;
+  } playlists[] = {
+      {"list.ffconcat", "ffconcat version 1.0\nfile '" + clip + "'\n", "concat"},
+      {"list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + clip + "\n#EXT-X-ENDLIST\n", "hls"},
+      {"list.txt", "ffconcat version 1.0\nfile 'file:" + clip + "'\n", "concat"},
+  };
+  for (const auto& playlist : playlists) {
+    SCOPED_TRACE(playlist.name);
+    const std::string path = videotest::WriteFile(playlist.name, playlist.text);
+    TFFDecoder decoder;
+    EXPECT_FALSE(decoder.OpenFile(path));
+    EXPECT_EQ(decoder.LastError(), path + ": a \"" + playlist.format +
+                                       "\" file refers to other files or addresses and is not opened");
+    EXPECT_EQ(decoder.VideoStreamCount(), -1);
+  }
+}
+
+TEST(FFDecoderOpen, AddressesAreNotOpened) {
+  TFFDecoder decoder;
+  EXPECT_FALSE(decoder.OpenFile("http://127.0.0.1:9/clip.mp4"));
+  EXPECT_FALSE(decoder.LastError().empty());
+  EXPECT_FALSE(decoder.OpenFile("subfile,,start,0,end,0,,:" + videotest::Bars25()));
+  EXPECT_FALSE(decoder.LastError().empty());
+  EXPECT_EQ(decoder.VideoStreamCount(), -1);
+}
+
+// A header that claims a huge picture is refused before anything is allocated for it.
+// Some sizes the demuxer itself already refuses; the open fails either way.
+TEST(FFDecoderOpen, AbsurdPictureSizeIsRefused) {
+  enum Outcome { kOpens, kRefusedBySizeCheck, kRefusedByDemuxer };
+  const struct {
+    int width;
+    int height;
+    Outcome outcome;
+  } cases[] = {{20000, 16, kRefusedBySizeCheck},
+               {16, 16385, kRefusedBySizeCheck},
+               {16384, 16385, kRefusedByDemuxer},
+               {99999, 99999, kRefusedByDemuxer},
+               {16384, 16, kOpens}};
+  for (const auto& size : cases) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    const std::string path = videotest::WriteFile(
+        "huge.y4m", "YUV4MPEG2 W" + std::to_string(size.width) + " H" + std::to_string(size.height) +
+                        " F25:1 Ip A1:1 C420jpeg\nFRAME\n");
+    TFFDecoder decoder;
+    const bool opened = decoder.OpenFile(path);
+    EXPECT_EQ(opened, size.outcome == kOpens) << decoder.LastError();
+    if (size.outcome == kRefusedBySizeCheck) {
+      EXPECT_EQ(decoder.LastError(), path + ": video picture size " + std::to_string(size.width) + " x " +
+                                         std::to_string(size.height) +
+                                         " is too large (at most 16384 pixels on a side and 268435456 pixels)");
+    }
+    if (!opened) {
+      EXPECT_EQ(decoder.VideoStreamCount(), -1);
+    }
+  }
+}
+
+// A stream whose codec this FFmpeg has no decoder for: the file opens, decoding says why not.
+TEST(FFDecoderOpen, UnknownCodecIsReportedAtDecode) {
+  std::string bytes = videotest::ReadFile(testsupport::MakeClip(
+      "video-ffv1.avi", {"-f", "lavfi", "-i", "color=c=red:size=32x24:rate=25:duration=0.2", "-c:v", "ffv1"}));
+  ASSERT_FALSE(bytes.empty());
+  for (std::size_t at = bytes.find("FFV1"); at != std::string::npos; at = bytes.find("FFV1", at)) {
+    bytes.replace(at, 4, "QQQQ");
+  }
+  const std::string path = videotest::WriteFile("unknown.avi", bytes);
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(path)) << decoder.LastError();
+  EXPECT_EQ(decoder.VideoStreamCount(), 1);
+  EXPECT_FALSE(decoder.DecodeNextFrame());
+  EXPECT_EQ(decoder.LastError(), "Unsupported codec (id=0) for input file stream #0");
+}
+
+TEST(FFDecoderOpen, ImageSequenceCannotBeSought) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(videotest::ImageSequence())) << decoder.LastError();
+  EXPECT_EQ(decoder.VideoStreamCount(), 1);
+  EXPECT_FALSE(decoder.Seek(0));
+  EXPECT_EQ(decoder.LastError(), "\"image2\" format cannot to be seeked.");
+}
+
+}  // namespace

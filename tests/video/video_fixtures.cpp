@@ -1,0 +1,80 @@
+#include "video_fixtures.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "clips.h"
+
+namespace videotest {
+
+namespace fs = std::filesystem;
+
+std::string Bars25() {
+  return testsupport::MakeClip("video-bars25.mp4",
+                               {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-pix_fmt", "yuv420p",
+                                "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-g", "12", "-sc_threshold", "0"});
+}
+
+std::string Ntsc() {
+  return testsupport::MakeClip(
+      "video-ntsc.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=1", "-f", "lavfi", "-i",
+                         "sine=frequency=440:duration=1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset",
+                         "veryfast", "-g", "15", "-c:a", "aac", "-map", "0:v", "-map", "1:a"});
+}
+
+std::string RawH264() {
+  return testsupport::MakeClip("video-raw.h264", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
+                                                  "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast",
+                                                  "-f", "h264"});
+}
+
+std::string AudioOnly() {
+  return testsupport::MakeClip("video-tone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"});
+}
+
+std::string ImageSequence() {
+  const fs::path folder = fs::path(testsupport::TestDataDir()) / "video-sequence";
+  const fs::path last = folder / "img003.png";
+  if (!fs::exists(last)) {
+    const std::string work = testsupport::MakeTempDir("video-sequence");
+    const testsupport::RunResult run =
+        testsupport::Run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
+                          "testsrc2=size=48x32:rate=25", "-frames:v", "3", "-start_number", "1", work + "/img%03d.png"});
+    if (run.exitCode != 0) throw std::runtime_error("ffmpeg could not make the image sequence: " + run.err);
+    std::error_code error;
+    fs::rename(work, folder, error);  // another test process may have won the race; its copy is the same
+  }
+  return (folder / "img%03d.png").string();
+}
+
+std::string TwoBands() {
+  // The colours are made as RGB from the start, so no step of the fixture rounds them.
+  return testsupport::MakeClip("video-two-bands-rgb.mkv",
+                               {"-f", "lavfi", "-i",
+                                "color=c=0x3366CC:s=64x24:r=25:d=0.2,format=bgr0[a];"
+                                "color=c=0xCC9933:s=64x24:r=25:d=0.2,format=bgr0[b];[a][b]vstack",
+                                "-pix_fmt", "bgr0", "-c:v", "ffv1"});
+}
+
+std::string SolidYuv() {
+  return testsupport::MakeClip("video-solid.mp4",
+                               {"-f", "lavfi", "-i", "color=c=0x3366CC:size=64x48:rate=25:duration=0.2", "-pix_fmt",
+                                "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-qp", "0"});
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  const fs::path path = fs::path(testsupport::MakeTempDir("video")) / name;
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  return path.string();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace videotest

@@ -1,0 +1,33 @@
+// Small media files for the decoder tests, made with the ffmpeg tool on first use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace videotest {
+
+// 160 x 120 H.264 with B-frames, 25 fps, 2 s (50 pictures), a key frame every 12 pictures.
+std::string Bars25();
+inline constexpr int kBars25Frames = 50;
+inline constexpr int kBars25KeyInterval = 12;
+
+// 160 x 120 H.264 at 30000/1001 fps, 1 s (30 pictures), with an AAC audio stream after the video.
+std::string Ntsc();
+inline constexpr int kNtscFrames = 30;
+
+// A raw H.264 elementary stream: its pictures carry no time.
+std::string RawH264();
+// One second of a sine tone, no video.
+std::string AudioOnly();
+// Three numbered PNG pictures; returns the pattern name (".../img%03d.png").
+std::string ImageSequence();
+// 64 x 48, lossless (FFV1, 8-bit RGB): top half colour 0x3366CC, bottom half 0xCC9933; 5 pictures.
+std::string TwoBands();
+// 64 x 48 H.264 (4:2:0) of the solid colour 0x3366CC; 5 pictures.
+std::string SolidYuv();
+
+// Writes bytes to a new file in a fresh folder and returns its path.
+std::string WriteFile(const std::string& name, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+}  // namespace videotest
