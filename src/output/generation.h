@@ -119,6 +119,7 @@ enum class GenerationOutcome {
   NoFolder,            // "To Folder " with an empty folder text
   FolderUnusable,      // the folder did not exist and could not be created
   Refused,             // a picture the run needs is too large to hold or to store
+  Failed,              // an unexpected failure outside any one picture ended the run (Message says why)
 };
 
 // What one run did.

@@ -74,11 +74,14 @@ std::string OverwriteQuestion(const std::string& path, bool* cut) {
 
 std::optional<double> ParseDecimal(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  // strtod alone would accept hexadecimal, "inf", "nan" and leading blanks; a delay field never holds those.
+  // The delay field accepts only digits and full stops; strtod alone would also take signs,
+  // exponents, hexadecimal, "inf", "nan" and leading blanks.
+  bool digit = false;
   for (char c : text) {
-    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-    if (!allowed) return std::nullopt;
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c != '.') return std::nullopt;
   }
+  if (!digit) return std::nullopt;
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);

@@ -32,8 +32,8 @@ std::string OutputFileName(const std::string& folderPrefix, const std::string& b
 // carriage return, then "already exist,overwrite currently file?". `cut` says whether it was cut.
 std::string OverwriteQuestion(const std::string& path, bool* cut = nullptr);
 
-// Reads a delay or other decimal text the way the windows do: a plain decimal number
-// (digits with at most one full stop, optional sign and exponent); nullopt when it is not one.
+// Reads a delay text: digits with at most one full stop ("0.25", "2", ".5"); nullopt for
+// anything else ("1.2.3", "", "-1", "1e2").
 std::optional<double> ParseDecimal(const std::string& text);
 
 // A number in its normal short decimal form ("0.1", "0.25", "2", "0").

@@ -79,6 +79,9 @@ TEST(OutputNaming, DelayTextsAreReadAsPlainDecimals) {
   EXPECT_FALSE(ParseDecimal("abc").has_value());
   EXPECT_FALSE(ParseDecimal("0x10").has_value());
   EXPECT_FALSE(ParseDecimal(" 1").has_value());
+  EXPECT_FALSE(ParseDecimal("-1").has_value());
+  EXPECT_FALSE(ParseDecimal("1e2").has_value());
+  EXPECT_FALSE(ParseDecimal(".").has_value());
   EXPECT_EQ(FormatDecimal(0.1), "0.1");
   EXPECT_EQ(FormatDecimal(0.25), "0.25");
   EXPECT_EQ(FormatDecimal(2), "2");

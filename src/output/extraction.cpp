@@ -1,0 +1,95 @@
+#include "output/extraction.h"
+
+#include <algorithm>
+
+#include "effects/fast_dib.h"
+
+namespace output {
+namespace {
+
+// Decodes the next frame and, when wanted, makes its thumbnail: black, 100 x stripHeight,
+// with the frame resampled to 95 x (stripHeight - 2) at (1, 1). False when nothing was decoded.
+bool GrabThumbnail(FrameSource& source, FrameEntry& entry, int stripHeight, bool makeThumbnail) {
+  if (!source.DecodeNextFrame()) return false;
+  if (!makeThumbnail) return true;
+  platform::Picture frame;
+  if (!source.CopyFrameTo(frame) || frame.empty()) return true;  // the black thumbnail stays
+  if (stripHeight <= 2) return true;
+  effects::TFastDIB whole;
+  whole.LoadFromPicture(frame);
+  effects::TFastDIB small;
+  small.SetGeometry(kThumbnailWidth - 5, stripHeight - 2, static_cast<std::uint8_t>(whole.BitsPerPixel()));
+  whole.ResampleInto(small);
+  small.PaintAt(entry.Thumbnail, 1, 1);
+  return true;
+}
+
+}  // namespace
+
+StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clipFrameRate, std::int64_t decoded) {
+  StripCounters counters;
+  const std::int64_t count = static_cast<std::int64_t>(frames.size());
+  const std::int64_t stretchAndPreroll = plan.RangeFrameCount + static_cast<std::int64_t>(clipFrameRate) * plan.PrerollSeconds;
+  const std::int64_t overshoot = decoded > stretchAndPreroll ? decoded - stretchAndPreroll : 0;
+  counters.LastIncluded =
+      overshoot == 0 ? count - 1 : count - platform::RoundHalfEven(static_cast<double>(overshoot) / plan.SampleStep);
+  counters.LastIndex = count - 1;
+  for (std::int64_t i = std::max<std::int64_t>(counters.LastIncluded + 1, 0); i < count; ++i)
+    frames[static_cast<std::size_t>(i)].Included = false;
+  counters.LeadingExcluded =
+      plan.PrerollSeconds == 0
+          ? 0
+          : platform::RoundHalfEven(static_cast<double>(clipFrameRate) * static_cast<double>(plan.PrerollSeconds) /
+                                    plan.SampleStep);
+  for (std::int64_t i = 0; i < std::min(counters.LeadingExcluded, count); ++i)
+    frames[static_cast<std::size_t>(i)].Included = false;
+  counters.IncludedCount = CountIncluded(frames);
+  return counters;
+}
+
+ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
+                               ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
+  ExtractionResult result;
+  extractCancel = false;
+  frames.clear();
+
+  const int frameRate = std::max(settings.ClipFrameRate, 1);
+  result.Plan = PlanStepping(settings.RangeStart, settings.RangeEnd, frameRate, settings.IPS);
+  source.Seek(result.Plan.SeekTarget);
+  callbacks.LetEventsRun();
+
+  const std::int64_t limit =
+      result.Plan.RangeFrameCount + static_cast<std::int64_t>(frameRate) * result.Plan.PrerollSeconds + 150;
+  callbacks.SetProgressMaximum(limit);
+
+  std::int64_t decoded = 0;
+  FrameStepper stepper(result.Plan.SampleStep);
+  while (!extractCancel) {
+    if (!stepper.NextIsKept()) {
+      source.DecodeNextFrame();  // a skipped frame is decoded but never converted
+      stepper.Skipped();
+      ++decoded;
+      callbacks.SetProgress(decoded);
+      callbacks.LetEventsRun();
+      continue;
+    }
+    if (source.EndOfStream()) break;
+    FrameEntry entry;
+    if (settings.MakeThumbnails) entry.Thumbnail = platform::Picture(kThumbnailWidth, std::max(settings.StripHeight, 1), 32);
+    if (!GrabThumbnail(source, entry, settings.StripHeight, settings.MakeThumbnails)) break;
+    if (decoded > limit) break;
+    entry.Included = true;
+    frames.push_back(std::move(entry));
+    stepper.Kept();
+    callbacks.SetProgress(decoded);
+    ++decoded;
+    callbacks.LetEventsRun();
+  }
+
+  result.Decoded = decoded;
+  result.Counters = MarkExcluded(frames, result.Plan, frameRate, decoded);
+  result.Cancelled = extractCancel;
+  return result;
+}
+
+}  // namespace output

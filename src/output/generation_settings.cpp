@@ -1,0 +1,15 @@
+#include "output/generation.h"
+
+namespace output {
+
+std::uint16_t LoopCountForCycle(CycleItem item) {
+  switch (item) {
+    case CycleItem::AlwaysCycling: return 0;
+    case CycleItem::FiveTimes: return 4;
+    case CycleItem::TwoTimes: return 1;
+    case CycleItem::OneTime: return 0;
+  }
+  return 0;
+}
+
+}  // namespace output

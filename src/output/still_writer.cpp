@@ -1,0 +1,294 @@
+#include "output/still_writer.h"
+
+#include <Magick++.h>
+#include <libexif/exif-data.h>
+
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "output/generation.h"
+#include "output/picture_ops.h"
+#include "platform/atomic_file.h"
+
+namespace output {
+namespace {
+
+void InitializeMagickOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+}
+
+// A Magick++ image of a 24- or 32-bit picture, 8 bits per sample, no alpha.
+Magick::Image ToMagick(const platform::Picture& picture) {
+  const platform::Picture packed = picture.depth() == 24 ? picture : ToDepth24(picture);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(packed.width()) * packed.height() * 3);
+  for (int y = 0; y < packed.height(); ++y)
+    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * packed.width() * 3, packed.row(y),
+                static_cast<std::size_t>(packed.width()) * 3);
+  Magick::Image image(packed.width(), packed.height(), "BGR", Magick::CharPixel, pixels.data());
+  image.quiet(true);
+  image.depth(8);
+  image.matte(false);
+  return image;
+}
+
+// Reduces the image to at most `colours` palette entries held as a palette picture.
+void ReduceToPalette(Magick::Image& image, std::size_t colours) {
+  image.quantizeColors(colours);
+  image.quantizeDither(false);
+  image.quantize();
+  image.type(Magick::PaletteType);
+  image.depth(8);
+}
+
+void MakeBilevel(Magick::Image& image) {
+  image.type(Magick::BilevelType);
+  image.depth(1);
+}
+
+std::vector<std::uint8_t> ToBytes(Magick::Image& image, const char* magick) {
+  image.magick(magick);
+  Magick::Blob blob;
+  image.write(&blob);
+  const auto* data = static_cast<const std::uint8_t*>(blob.data());
+  if (data == nullptr || blob.length() == 0) throw std::runtime_error(std::string("Cannot encode the ") + magick + " picture");
+  return std::vector<std::uint8_t>(data, data + blob.length());
+}
+
+// ImageMagick tags Deflate TIFFs with the Adobe code 8; the file is to carry the code 32946,
+// which every TIFF reader decodes the same way. Patches tag 259 of the first IFD in place.
+void SetTiffCompressionCode(std::vector<std::uint8_t>& tiff, std::uint16_t code) {
+  if (tiff.size() < 8) return;
+  const bool little = tiff[0] == 'I';
+  auto read16 = [&](std::size_t at) -> std::uint32_t {
+    return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1];
+  };
+  auto read32 = [&](std::size_t at) -> std::uint32_t {
+    return little ? read16(at) | (read16(at + 2) << 16) : (read16(at) << 16) | read16(at + 2);
+  };
+  const std::size_t ifd = read32(4);
+  if (ifd + 2 > tiff.size()) return;
+  const std::uint32_t entries = read16(ifd);
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const std::size_t entry = ifd + 2 + i * 12;
+    if (entry + 12 > tiff.size()) return;
+    if (read16(entry) != 259) continue;
+    const std::size_t value = entry + 8;
+    tiff[value + (little ? 0 : 1)] = static_cast<std::uint8_t>(code & 0xFF);
+    tiff[value + (little ? 1 : 0)] = static_cast<std::uint8_t>(code >> 8);
+    return;
+  }
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const platform::Picture& picture, const StillImageOptions& options) {
+  Magick::Image image = ToMagick(picture);
+  image.type(Magick::TrueColorType);
+  image.quality(static_cast<std::size_t>(std::clamp(options.JpegQuality, 1, 100)));
+  image.strip();
+  const std::vector<std::uint8_t> jpeg = ToBytes(image, "JPEG");
+  return InsertExifSegment(jpeg, BuildExifBlock(kExifMake, kExifModel, kExifSoftware));
+}
+
+std::vector<std::uint8_t> EncodeBmp(const platform::Picture& picture, const StillImageOptions& options) {
+  switch (options.Bmp) {
+    case BmpColors::BlackWhite:
+    case BmpColors::BlackWhiteDithering: {
+      const platform::Picture bw = ReduceToBlackWhite(picture, options.Bmp == BmpColors::BlackWhiteDithering);
+      Magick::Image image = ToMagick(ToDepth24(bw));
+      MakeBilevel(image);
+      return ToBytes(image, "BMP3");
+    }
+    case BmpColors::Colors16: {
+      Magick::Image image = ToMagick(picture);
+      ReduceToPalette(image, 16);
+      return ToBytes(image, "BMP3");
+    }
+    case BmpColors::Colors256: {
+      Magick::Image image = ToMagick(picture);
+      ReduceToPalette(image, 256);
+      return ToBytes(image, "BMP3");
+    }
+    case BmpColors::TrueColor24: {
+      Magick::Image image = ToMagick(picture);
+      image.type(Magick::TrueColorType);
+      return ToBytes(image, "BMP3");
+    }
+  }
+  throw std::runtime_error("Unknown BMP colour option");
+}
+
+void ApplyLayeredColours(Magick::Image& image, LayeredColors colours) {
+  switch (colours) {
+    case LayeredColors::Monochrome: MakeBilevel(image); break;
+    case LayeredColors::Colors256: ReduceToPalette(image, 256); break;
+    case LayeredColors::TrueColor24: image.type(Magick::TrueColorType); break;
+  }
+}
+
+std::vector<std::uint8_t> EncodeTga(const platform::Picture& picture, const StillImageOptions& options) {
+  Magick::Image image = ToMagick(picture);
+  ApplyLayeredColours(image, options.Tga);
+  image.compressType(options.TgaCompression ? Magick::RLECompression : Magick::NoCompression);
+  return ToBytes(image, "TGA");
+}
+
+std::vector<std::uint8_t> EncodeTif(const platform::Picture& picture, const StillImageOptions& options) {
+  Magick::Image image = ToMagick(picture);
+  ApplyLayeredColours(image, options.Tif);
+  bool zip = false;
+  switch (options.TifCompressionKind) {
+    case TifCompression::Uncompressed: image.compressType(Magick::NoCompression); break;
+    case TifCompression::Lzw: image.compressType(Magick::LZWCompression); break;
+    case TifCompression::Jpeg:
+      // JPEG inside TIFF always uses quality 90, whatever the JPEG format's own setting says.
+      image.compressType(Magick::JPEGCompression);
+      image.quality(90);
+      break;
+    case TifCompression::Zip:
+      image.compressType(Magick::ZipCompression);
+      zip = true;
+      break;
+  }
+  std::vector<std::uint8_t> bytes = ToBytes(image, "TIFF");
+  if (zip) SetTiffCompressionCode(bytes, 32946);
+  return bytes;
+}
+
+std::vector<std::uint8_t> EncodeIco(const platform::Picture& picture, const StillImageOptions& options) {
+  const int size = options.IcoSize == 16 || options.IcoSize == 64 ? options.IcoSize : 32;
+  Magick::Image image = ToMagick(picture);
+  image.filterType(Magick::LanczosFilter);
+  Magick::Geometry exact(size, size);
+  exact.aspect(true);
+  image.resize(exact);
+  switch (options.Ico) {
+    case IcoColors::Colors16: ReduceToPalette(image, 16); break;
+    case IcoColors::Colors256: ReduceToPalette(image, 256); break;
+    case IcoColors::TrueColor: image.type(Magick::TrueColorType); break;
+  }
+  if (options.IcoTransparent) {
+    const auto& c = options.IcoTransparentColor;
+    Magick::ColorRGB colour(c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    image.colorFuzz(0);
+    image.transparent(colour);
+  }
+  return ToBytes(image, "ICO");
+}
+
+}  // namespace
+
+bool StillFormatForExtension(const std::string& extension, OutputFormat& format) {
+  static const std::pair<const char*, OutputFormat> kTable[] = {
+      {".jpg", OutputFormat::Jpeg}, {".bmp", OutputFormat::Bmp}, {".tga", OutputFormat::Tga},
+      {".tif", OutputFormat::Tif},  {".pcx", OutputFormat::Pcx}, {".png", OutputFormat::Png},
+      {".ico", OutputFormat::Ico},  {".gif", OutputFormat::StillGif}};
+  for (const auto& [ext, f] : kTable) {
+    if (extension == ext) {
+      format = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, OutputFormat format,
+                                             const StillImageOptions& options) {
+  if (picture.empty()) throw std::runtime_error("There is no picture to write");
+  if (picture.depth() != 24 && picture.depth() != 32) throw std::runtime_error("Still pictures are written from 24 or 32 bits");
+  InitializeMagickOnce();
+  try {
+    switch (format) {
+      case OutputFormat::Jpeg: return EncodeJpeg(picture, options);
+      case OutputFormat::Bmp: return EncodeBmp(picture, options);
+      case OutputFormat::Tga: return EncodeTga(picture, options);
+      case OutputFormat::Tif: return EncodeTif(picture, options);
+      case OutputFormat::Pcx: {
+        Magick::Image image = ToMagick(picture);
+        ReduceToPalette(image, 256);
+        return ToBytes(image, "PCX");
+      }
+      case OutputFormat::Png: {
+        Magick::Image image = ToMagick(picture);
+        ReduceToPalette(image, 256);
+        return ToBytes(image, "PNG8");
+      }
+      case OutputFormat::Ico: return EncodeIco(picture, options);
+      case OutputFormat::StillGif: {
+        Magick::Image image = ToMagick(picture);
+        ReduceToPalette(image, 256);
+        return ToBytes(image, "GIF");
+      }
+      case OutputFormat::AnimatedGif: break;
+    }
+  } catch (const Magick::Exception& error) {
+    throw std::runtime_error(std::string("Cannot encode the picture: ") + error.what());
+  }
+  throw std::runtime_error("The animated GIF is not a still format");
+}
+
+void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  platform::AtomicFile file(path);
+  if (!file.isOpen()) throw std::runtime_error(file.error());
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
+    file.discard();
+    throw std::runtime_error("Cannot write \"" + path + "\"");
+  }
+  if (!file.commit()) throw std::runtime_error(file.error());
+}
+
+void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,
+                       const StillImageOptions& options) {
+  WriteFileAtomically(path, EncodeStillPicture(picture, format, options));
+}
+
+std::vector<std::uint8_t> BuildExifBlock(const std::string& make, const std::string& model, const std::string& software) {
+  ExifData* exif = exif_data_new();
+  if (exif == nullptr) throw std::runtime_error("Cannot build the EXIF block");
+  exif_data_set_byte_order(exif, EXIF_BYTE_ORDER_INTEL);
+  ExifMem* mem = exif_mem_new_default();
+  auto addText = [&](ExifTag tag, const std::string& text) {
+    ExifEntry* entry = exif_entry_new_mem(mem);
+    const std::size_t size = text.size() + 1;  // ASCII tags count their terminating zero
+    auto* buffer = static_cast<unsigned char*>(exif_mem_alloc(mem, static_cast<ExifLong>(size)));
+    std::memcpy(buffer, text.c_str(), size);
+    entry->data = buffer;
+    entry->size = static_cast<unsigned int>(size);
+    entry->tag = tag;
+    entry->components = size;
+    entry->format = EXIF_FORMAT_ASCII;
+    exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
+    exif_entry_unref(entry);
+  };
+  addText(EXIF_TAG_MAKE, make);
+  addText(EXIF_TAG_MODEL, model);
+  addText(EXIF_TAG_SOFTWARE, software);
+  unsigned char* data = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(exif, &data, &size);
+  exif_mem_unref(mem);
+  exif_data_unref(exif);
+  if (data == nullptr || size == 0) throw std::runtime_error("Cannot build the EXIF block");
+  std::vector<std::uint8_t> block(data, data + size);
+  std::free(data);
+  return block;
+}
+
+std::vector<std::uint8_t> InsertExifSegment(const std::vector<std::uint8_t>& jpeg, const std::vector<std::uint8_t>& exif) {
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::runtime_error("Not a JPEG stream");
+  // A segment's length field counts itself and is 16 bits wide.
+  const std::size_t length = exif.size() + 2;
+  if (length > 0xFFFF) throw std::runtime_error("The EXIF block is too large for a JPEG segment");
+  std::vector<std::uint8_t> out;
+  out.reserve(jpeg.size() + length + 2);
+  out.insert(out.end(), jpeg.begin(), jpeg.begin() + 2);
+  out.push_back(0xFF);
+  out.push_back(0xE1);
+  out.push_back(static_cast<std::uint8_t>(length >> 8));
+  out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  out.insert(out.end(), exif.begin(), exif.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+}  // namespace output
