@@ -1,0 +1,415 @@
+#include "app/main_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+
+#include "app/about_form.h"
+#include "app/artwork.h"
+#include "app/build_settings.h"
+#include "app/window_placement.h"
+#include "controls/button_art.h"
+#include "controls/look.h"
+#include "controls/paint_box.h"
+#include "controls/pip_button.h"
+#include "controls/window_frame.h"
+#include "platform/app_dir.h"
+#include "platform/shell.h"
+
+namespace app {
+namespace {
+
+using controls::ButtonArt;
+using controls::ButtonKind;
+using controls::Glyph;
+namespace look = controls::look;
+
+controls::TPipButton* MakeButton(QWidget* parent, const char* name, QPoint at, const ButtonArt& art,
+                                 const QString& hint = {}) {
+  auto* button = new controls::TPipButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setPicture(controls::MakeButtonStrip(art));
+  button->move(at);
+  if (!hint.isEmpty()) button->setToolTip(hint);
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& rect, const char* role = nullptr,
+                  const char* name = nullptr) {
+  auto* label = new QLabel(text, parent);
+  if (name) label->setObjectName(QLatin1String(name));
+  if (role) label->setProperty("role", QLatin1String(role));
+  label->setGeometry(rect);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  return label;
+}
+
+QSpinBox* MakeSpin(QWidget* parent, const char* name, const QRect& rect, int minimum, int value) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(QLatin1String(name));
+  spin->setRange(minimum, 10000);
+  spin->setValue(value);
+  spin->setGeometry(rect);
+  return spin;
+}
+
+QLineEdit* MakeTimeField(QWidget* parent, const char* name, const QRect& rect, QMenu* menu) {
+  auto* field = new QLineEdit(QStringLiteral("00"), parent);
+  field->setObjectName(QLatin1String(name));
+  field->setProperty("role", QLatin1String("time"));
+  field->setMaxLength(2);
+  field->setAlignment(Qt::AlignCenter);
+  field->setGeometry(rect);
+  // The fields' own context menu is the empty PopupMenu1, so no clipboard menu appears.
+  field->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(field, &QWidget::customContextMenuRequested, field, [field, menu](const QPoint& at) {
+    if (!menu->isEmpty()) menu->popup(field->mapToGlobal(at));
+  });
+  return field;
+}
+
+QLabel* MakePicture(QWidget* parent, const char* name, const QRect& rect, const QImage& image) {
+  auto* picture = new QLabel(parent);
+  picture->setObjectName(QLatin1String(name));
+  picture->setGeometry(rect);
+  picture->setPixmap(QPixmap::fromImage(image));
+  return picture;
+}
+
+QFrame* MakeHandle(QWidget* parent, const char* name, int left, const QString& hint) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QLatin1String(name));
+  panel->setFrameShape(QFrame::NoFrame);
+  panel->setGeometry(left, 412, 11, 18);
+  auto* picture = new QLabel(panel);
+  picture->setGeometry(0, 0, 11, 18);
+  picture->setPixmap(QPixmap::fromImage(artwork::RangeHandle()));
+  picture->setToolTip(hint);
+  return panel;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromUtf8(kApplicationTitle));
+  setWindowIcon(QIcon(QPixmap::fromImage(artwork::ProgramIcon())));
+  setFixedSize(artwork::kMainWidth, artwork::kMainHeight);
+  CreateControls();
+
+  // Window creation, in the order the program relies on.
+  setMask(controls::RoundedOutline(rect()));
+  AppDir = platform::AppDir();
+  ConstrainActive = true;
+  PlaybackStopped = true;
+  SeekBarBuffer = artwork::SeekBarEmpty();
+  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog1->setOption(QFileDialog::ReadOnly, false);
+  OpenDialog1->setSizeGripEnabled(true);
+  for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
+    button->setEnabled(false);
+  }
+  PreviewBitmap = platform::Picture();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+  const QColor title = look::kTitleBand;
+  const QColor group = look::kGroupBox;
+
+  MAIN_IMAGE = MakePicture(this, "MAIN_IMAGE", rect(), artwork::MainBackground(QString::fromUtf8(build::kProductName)));
+  new controls::TWindowDragger(MAIN_IMAGE);
+
+  // Window commands: top right, and bottom left on the status band.
+  const QSize command(34, 28);
+  HELP_BUTTON = MakeButton(this, "HELP_BUTTON", {651, 6}, {command, Glyph::Help, {}, ButtonKind::Flat, title});
+  ABOUT_BUTTON = MakeButton(this, "ABOUT_BUTTON", {687, 6}, {command, Glyph::Info, {}, ButtonKind::Flat, title});
+  MIN_BUTTON = MakeButton(this, "MIN_BUTTON", {729, 6}, {command, Glyph::Minimise, {}, ButtonKind::Flat, title});
+  EXIT_BUTTON = MakeButton(this, "EXIT_BUTTON", {765, 6}, {command, Glyph::Close, {}, ButtonKind::FlatDanger, title});
+  const int statusY = artwork::kStatusBandTop + 7;
+  HOME_BUTTON = MakeButton(this, "HOME_BUTTON", {10, statusY},
+                           {{104, 28}, Glyph::Home, QStringLiteral("Home Page"), ButtonKind::Flat, title});
+  EMAIL_BUTTON = MakeButton(this, "EMAIL_BUTTON", {116, statusY},
+                            {{92, 28}, Glyph::Mail, QStringLiteral("Support"), ButtonKind::Flat, title});
+  PipButton3 = MakeButton(this, "PipButton3", {210, statusY},
+                          {{150, 28}, Glyph::Folder, QStringLiteral("Show Last Output"), ButtonKind::Flat, title});
+  PipButton3->setEnabled(false);
+
+  // Video and preview.
+  path = new QLineEdit(this);
+  path->setObjectName(QStringLiteral("path"));
+  path->setReadOnly(true);
+  path->setText(QStringLiteral("Please click \"Load Video\" to start."));
+  path->setStyleSheet(QStringLiteral("QLineEdit { color: silver; }"));
+  path->setGeometry(22, 54, 332, 26);
+  OPEN_BUTTON = MakeButton(this, "OPEN_BUTTON", {362, 53},
+                           {{140, 28}, Glyph::Folder, QStringLiteral("Load Video"), ButtonKind::Standard, group});
+
+  Panel3 = new QFrame(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->setFrameShape(QFrame::NoFrame);
+  Panel3->setStyleSheet(QStringLiteral("QFrame#Panel3 { background: black; }"));
+  Panel3->setGeometry(artwork::kPreviewFrame.adjusted(1, 1, -1, -1).topLeft().x(),
+                      artwork::kPreviewFrame.top() + 1, 478, 319);
+  display = new QLabel(Panel3);
+  display->setObjectName(QStringLiteral("display"));
+  display->setGeometry(0, 0, 478, 321);
+  display->setAlignment(Qt::AlignCenter);
+  display->setStyleSheet(QStringLiteral("QLabel#display { background: black; }"));
+  display->setCursor(Qt::ArrowCursor);
+
+  const QSize player(38, 32);
+  const int playerY = 413;
+  struct PlayerButton {
+    controls::TPipButton** field;
+    const char* name;
+    Glyph glyph;
+    const char* hint;
+  };
+  const PlayerButton players[] = {
+      {&PLAY_BUTTON, "PLAY_BUTTON", Glyph::Play, "Play"},
+      {&PAUSE_BUTTON, "PAUSE_BUTTON", Glyph::Pause, "Pause"},
+      {&STOP_BUTTON, "STOP_BUTTON", Glyph::Stop, "Stop"},
+      {&PREV_BUTTON, "PREV_BUTTON", Glyph::StepBack, "Previous frame"},
+      {&NEXT_BUTTON, "NEXT_BUTTON", Glyph::StepForward, "Next frame"},
+      {&CAP_BUTTON, "CAP_BUTTON", Glyph::Camera, "Capture"},
+  };
+  int x = 22;
+  for (const PlayerButton& b : players) {
+    *b.field = MakeButton(this, b.name, {x, playerY}, {player, b.glyph, {}, ButtonKind::Standard, group},
+                          QString::fromUtf8(b.hint));
+    x += player.width() + 4;
+  }
+
+  Image1 = MakePicture(this, "Image1", {282, 431, 219, 15}, artwork::SeekBarEmpty());
+  Image1->hide();
+  Image2 = MakePicture(this, "Image2", {282, 431, 1, 15}, artwork::SeekBarFilled());
+  Image2->hide();
+  PaintBox1 = new controls::TPaintBox(this);
+  PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+  PaintBox1->setGeometry(282, 431, 219, 15);
+  PaintBox1->OnPaint = [this](QPainter& painter) { PaintBox1Paint(painter); };
+  Panel1 = MakeHandle(this, "Panel1", 282, QStringLiteral("Start"));
+  Panel2 = MakeHandle(this, "Panel2", 489, QStringLiteral("End"));
+  work_image = MakePicture(this, "work_image", {293, 419, 195, 4}, artwork::SelectionBar());
+  work_image->hide();
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  const int timeY = 462;
+  auto speedButton = [this](const char* name, const QString& caption, const QString& hint, int left) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QLatin1String(name));
+    button->setProperty("role", QLatin1String("flat"));
+    button->setFlat(true);
+    button->setToolTip(hint);
+    button->setGeometry(left, timeY + 3, 30, 16);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+  };
+  auto colon = [this](int left) { MakeLabel(this, QStringLiteral(":"), {left, timeY, 6, 22}, "info"); };
+  MakeLabel(this, QStringLiteral("Stretch"), {22, 444, 120, 16}, "section");
+  SpeedButton1 = speedButton("SpeedButton1", QStringLiteral("Start"), QStringLiteral("Set Start"), 22);
+  SH_EDIT = MakeTimeField(this, "SH_EDIT", {58, timeY, 26, 22}, PopupMenu1);
+  colon(86);
+  SM_EDIT = MakeTimeField(this, "SM_EDIT", {93, timeY, 26, 22}, PopupMenu1);
+  colon(121);
+  SS_EDIT = MakeTimeField(this, "SS_EDIT", {128, timeY, 26, 22}, PopupMenu1);
+  SpeedButton2 = speedButton("SpeedButton2", QStringLiteral("End"), QStringLiteral("Set End"), 178);
+  EH_EDIT = MakeTimeField(this, "EH_EDIT", {214, timeY, 26, 22}, PopupMenu1);
+  colon(242);
+  EM_EDIT = MakeTimeField(this, "EM_EDIT", {249, timeY, 26, 22}, PopupMenu1);
+  colon(277);
+  ES_EDIT = MakeTimeField(this, "ES_EDIT", {284, timeY, 26, 22}, PopupMenu1);
+
+  // Clip information.
+  const QRect info = artwork::kClipInfoGroup;
+  struct InfoRow {
+    const char* caption;
+    QLabel** field;
+    const char* name;
+  };
+  const InfoRow rows[] = {
+      {"Duration:", &duration_info, "duration_info"}, {"Total frames:", &frame_info, "frame_info"},
+      {"Size:", &size_info, "size_info"},             {"Aspect:", &aspect_info, "aspect_info"},
+      {"Frame Rate:", &fps_info, "fps_info"},         {"Work Area:", &work_info, "work_info"},
+  };
+  int y = info.top() + 26;
+  for (const InfoRow& row : rows) {
+    MakeLabel(this, QString::fromUtf8(row.caption), {info.left() + 12, y, 90, 14});
+    *row.field = MakeLabel(this, QStringLiteral(" "), {info.left() + 104, y, info.width() - 116, 14}, "info", row.name);
+    y += 14;
+  }
+
+  // Output settings.
+  const QRect out = artwork::kOutputGroup;
+  const int left = out.left() + 12;
+  MakeLabel(this, QStringLiteral("Output Size:"), {left, out.top() + 12, 100, 20}, "section");
+  ComboBox2 = new QComboBox(this);
+  ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+  ComboBox2->addItems({QStringLiteral("Original Size"), QStringLiteral("User-defined")});
+  ComboBox2->setGeometry(out.left() + 108, out.top() + 10, 162, 24);
+
+  MakeLabel(this, QStringLiteral("Width:"), {left, out.top() + 42, 44, 20});
+  pic_width = MakeSpin(this, "pic_width", {left + 44, out.top() + 40, 76, 24}, 0, 0);
+  MakeLabel(this, QStringLiteral("Height:"), {left + 136, out.top() + 42, 46, 20});
+  pic_height = MakeSpin(this, "pic_height", {left + 182, out.top() + 40, 76, 24}, 0, 0);
+
+  CheckBox5 = new QCheckBox(QStringLiteral("Constrain Proportion"), this);
+  CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
+  CheckBox5->setChecked(true);
+  CheckBox5->setGeometry(left, out.top() + 70, 200, 20);
+
+  MakeLabel(this, QStringLiteral("Interpolation Option for resize:"), {left, out.top() + 96, 200, 18});
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->addItems({QStringLiteral("Smooth"), QStringLiteral("Sharpen"), QStringLiteral("Sawtooth")});
+  ComboBox1->setCurrentIndex(1);
+  ComboBox1->setGeometry(left, out.top() + 114, 120, 24);
+
+  IPS = new QDoubleSpinBox(this);
+  IPS->setObjectName(QStringLiteral("IPS"));
+  IPS->setRange(0.1, 10000);
+  IPS->setSingleStep(0.5);
+  IPS->setDecimals(1);
+  IPS->setValue(1);
+  IPS->setGeometry(left, out.top() + 146, 72, 24);
+  MakeLabel(this, QStringLiteral("Images per sec."), {left + 78, out.top() + 148, 96, 20});
+  total_info = MakeLabel(this, QStringLiteral(" "), {left + 174, out.top() + 148, 96, 20}, "info", "total_info");
+
+  RadioButton1 = new QRadioButton(QStringLiteral("General"), this);
+  RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+  RadioButton1->setChecked(true);
+  RadioButton1->setGeometry(left, out.top() + 178, 90, 20);
+  RadioButton2 = new QRadioButton(QStringLiteral("TV Wall"), this);
+  RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+  RadioButton2->setGeometry(left + 96, out.top() + 178, 90, 20);
+
+  const int wallY = out.top() + 200;
+  MakeLabel(this, QStringLiteral("Row:"), {left, wallY + 2, 30, 20});
+  row_info = MakeSpin(this, "row_info", {left + 30, wallY, 54, 24}, 1, 5);
+  MakeLabel(this, QStringLiteral("Col:"), {left + 92, wallY + 2, 26, 20});
+  col_info = MakeSpin(this, "col_info", {left + 118, wallY, 54, 24}, 1, 5);
+  MakeLabel(this, QStringLiteral("Space:"), {left + 180, wallY + 2, 38, 20});
+  space_info = MakeSpin(this, "space_info", {left + 216, wallY, 54, 24}, 0, 8);
+
+  // Effect.
+  const QRect fx = artwork::kEffectGroup;
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameShape(QFrame::StyledPanel);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setStyleSheet(QStringLiteral("QFrame#Bevel1 { background: white; border: 1px solid #c8cad0; border-radius: 4px; }"));
+  Bevel1->setGeometry(fx.left() + 10, fx.top() + 8, 180, 30);
+  effects_Image = MakePicture(this, "effects_Image", {fx.left() + 16, fx.top() + 13, 20, 20}, artwork::NoEffectIcon());
+  effects_Image->setScaledContents(true);
+  MakeLabel(this, QStringLiteral("Effect:"), {fx.left() + 42, fx.top() + 15, 40, 16});
+  Label11 = MakeLabel(this, SelectedEffect, {fx.left() + 84, fx.top() + 15, 100, 16}, "info", "Label11");
+  PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 198, fx.top() + 8},
+                          {{74, 30}, Glyph::Effects, QStringLiteral("Effects"), ButtonKind::Standard, group});
+
+  RUN_BUTTON = MakeButton(this, "RUN_BUTTON", {513, 456},
+                          {{282, 44}, Glyph::Convert, QStringLiteral("Convert"), ButtonKind::Primary,
+                           look::kWindowBody, {}, 15, true});
+
+  // Hidden helpers.
+  Image5 = new QLabel(this);
+  Image5->setObjectName(QStringLiteral("Image5"));
+  Image5->hide();
+  main_button3 = new QLabel(this);
+  main_button3->setObjectName(QStringLiteral("main_button3"));
+  main_button3->hide();
+  OpenDialog1 = new QFileDialog(this);
+  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+  SaveDialog1 = new QFileDialog(this);
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(200);
+
+  connect(MIN_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::MIN_BUTTONClick);
+  connect(EXIT_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::EXIT_BUTTONClick);
+  connect(HELP_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::HELP_BUTTONClick);
+  connect(ABOUT_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::ABOUT_BUTTONClick);
+  connect(HOME_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::HOME_BUTTONClick);
+  connect(EMAIL_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::EMAIL_BUTTONClick);
+  connect(PipButton3, &controls::TPipButton::OnClick, this, &TForm1::PipButton3Click);
+}
+
+void TForm1::MIN_BUTTONClick() { showMinimized(); }
+
+void TForm1::EXIT_BUTTONClick() { close(); }
+
+void TForm1::HELP_BUTTONClick() { platform::OpenFile(AppDir + QStringLiteral("Help.CHM")); }
+
+void TForm1::ABOUT_BUTTONClick() {
+  if (about_form) about_form->exec();
+}
+
+void TForm1::HOME_BUTTONClick() { platform::OpenWebAddress(QString::fromUtf8(build::kHomePage)); }
+
+void TForm1::EMAIL_BUTTONClick() { platform::OpenMail(QString::fromUtf8(build::kSupportMail)); }
+
+void TForm1::PipButton3Click() {
+  if (LastOutputPath.isEmpty() || !QFileInfo(LastOutputPath).isFile()) return;
+  platform::Shell().ShowInFileManager(LastOutputPath);
+}
+
+void TForm1::PaintBox1Paint(QPainter& painter) {
+  if (!SeekBarBuffer.isNull()) painter.drawImage(0, 0, SeekBarBuffer);
+}
+
+void TForm1::FormCloseQuery() {
+  PlaybackStopped = true;
+  Timer1->stop();
+  PreviewBitmap = platform::Picture();
+  SeekBarBuffer = QImage();
+  FrameList.clear();
+  FrameList.shrink_to_fit();
+}
+
+void TForm1::FormMove() {
+  if (!PickerDocked || !Form3) return;
+  // The flag is cleared around the move so the picker's own move handler, which mirrors
+  // this one, does not move the main window back.
+  PickerDocked = false;
+  Form3->move(x() + width() - 2, y());
+  PickerDocked = true;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    move(CentredOn(screen->geometry(), size()));
+  }
+  QWidget::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormCloseQuery();
+  event->accept();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FormMove();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  setMask(controls::RoundedOutline(rect()));
+}
+
+}  // namespace app

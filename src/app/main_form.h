@@ -1,0 +1,153 @@
+// The main window: video, preview, stretch, output settings and the window commands.
+#pragma once
+
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/main_state.h"
+#include "platform/picture.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace controls {
+class TPaintBox;
+class TPipButton;
+}  // namespace controls
+
+namespace app {
+
+class Tabout_form;
+
+// The caption of the main window and the application's title.
+inline constexpr const char* kApplicationTitle = "Velmora Mottlecast Converter";
+
+// The main window, 805 x 546, borderless with a rounded outline. It holds the program's
+// working state (MainState) and every control of its layout under its own object name.
+// Handlers of loading, playback, the stretch, conversion and the effect picker are added
+// by those features; their controls exist and do nothing until then.
+class TForm1 : public QWidget, public MainState {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Window commands.
+  QLabel* MAIN_IMAGE;
+  controls::TPipButton* MIN_BUTTON;
+  controls::TPipButton* EXIT_BUTTON;
+  controls::TPipButton* HELP_BUTTON;
+  controls::TPipButton* ABOUT_BUTTON;
+  controls::TPipButton* HOME_BUTTON;
+  controls::TPipButton* EMAIL_BUTTON;
+  controls::TPipButton* PipButton3;
+
+  // Video and preview.
+  QLineEdit* path;
+  controls::TPipButton* OPEN_BUTTON;
+  QFrame* Panel3;
+  QLabel* display;
+  controls::TPipButton* PLAY_BUTTON;
+  controls::TPipButton* PAUSE_BUTTON;
+  controls::TPipButton* STOP_BUTTON;
+  controls::TPipButton* PREV_BUTTON;
+  controls::TPipButton* NEXT_BUTTON;
+  controls::TPipButton* CAP_BUTTON;
+  controls::TPaintBox* PaintBox1;
+  QLabel* Image1;
+  QLabel* Image2;
+  QFrame* Panel1;
+  QFrame* Panel2;
+  QLabel* work_image;
+  QPushButton* SpeedButton1;
+  QPushButton* SpeedButton2;
+  QLineEdit* SH_EDIT;
+  QLineEdit* SM_EDIT;
+  QLineEdit* SS_EDIT;
+  QLineEdit* EH_EDIT;
+  QLineEdit* EM_EDIT;
+  QLineEdit* ES_EDIT;
+  QMenu* PopupMenu1;
+
+  // Clip information.
+  QLabel* duration_info;
+  QLabel* frame_info;
+  QLabel* size_info;
+  QLabel* aspect_info;
+  QLabel* fps_info;
+  QLabel* work_info;
+
+  // Output settings.
+  QComboBox* ComboBox2;
+  QSpinBox* pic_width;
+  QSpinBox* pic_height;
+  QCheckBox* CheckBox5;
+  QComboBox* ComboBox1;
+  QDoubleSpinBox* IPS;
+  QLabel* total_info;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QSpinBox* row_info;
+  QSpinBox* col_info;
+  QSpinBox* space_info;
+  controls::TPipButton* RUN_BUTTON;
+
+  // Effect.
+  QFrame* Bevel1;
+  QLabel* effects_Image;
+  QLabel* Label11;
+  controls::TPipButton* PipButton1;
+  QList<QImage> ImageList1;  // 32 x 32 effect icons in the picker's order
+
+  // Hidden helpers.
+  QLabel* Image5;
+  platform::Picture save_image;
+  QLabel* main_button3;
+  QFileDialog* OpenDialog1;
+  QFileDialog* SaveDialog1;
+  QTimer* Timer1;
+
+  // What the preview shows; the seek bar's back buffer.
+  platform::Picture PreviewBitmap;
+  QImage SeekBarBuffer;
+
+  // Windows the main window opens or keeps docked; set by start-up (not owned).
+  Tabout_form* about_form = nullptr;
+  QWidget* Form3 = nullptr;
+
+  void MIN_BUTTONClick();
+  void EXIT_BUTTONClick();
+  void HELP_BUTTONClick();
+  void ABOUT_BUTTONClick();
+  void HOME_BUTTONClick();
+  void EMAIL_BUTTONClick();
+  void PipButton3Click();
+  void PaintBox1Paint(QPainter& painter);
+  // Runs the close sequence: playback stopped, preview and seek-bar pictures and every
+  // collected frame freed. Safe to run more than once.
+  void FormCloseQuery();
+  // Keeps a docked effect picker against the window's right edge.
+  void FormMove();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+};
+
+}  // namespace app

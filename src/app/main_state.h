@@ -1,0 +1,39 @@
+// The main window's working state: single values that the other windows read and change.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "output/frame_list.h"
+
+namespace app {
+
+// One instance lives in the main window (TForm1 derives from it); other windows are
+// handed a reference. Times are microseconds. Values are those of a fresh start: no video.
+struct MainState {
+  QString AppDir;                       // the program's folder, ending with exactly one '/'
+  std::int64_t ClipDuration = 0;
+  int ClipFrameRate = 0;                // frames per second, at least 1 once a video is loaded
+  std::int64_t ClipFrameCount = 0;      // 0 means no video is loaded
+  std::int64_t FrameStep = 0;
+  int ClipWidth = 0;
+  int ClipHeight = 0;
+  std::int64_t RangeStart = 0;
+  std::int64_t RangeEnd = 0;
+  double RangeSeconds = 0.0;
+  std::int32_t RangeFrameCount = 0;
+  std::int64_t PreviewTime = 0;
+  std::int64_t PreviewFrame = 0;
+  std::int64_t EstimatedPosition = 0;
+  double ProportionRatio = 0.0;
+  bool ConstrainActive = true;
+  bool PlaybackStopped = true;
+  bool SuppressTimeEdits = false;
+  bool EscapeHeld = false;
+  bool PickerDocked = false;
+  QString LastOutputPath;               // the last file written by a generation run
+  QString SelectedEffect = QStringLiteral("None");
+  output::FrameList FrameList;
+};
+
+}  // namespace app

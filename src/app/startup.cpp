@@ -1,0 +1,46 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/about_form.h"
+#include "app/artwork.h"
+#include "app/logo_flash.h"
+#include "app/main_form.h"
+#include "app/window_placement.h"
+#include "controls/look.h"
+
+namespace app {
+
+Windows::Windows() = default;
+Windows::~Windows() = default;
+Windows::Windows(Windows&&) noexcept = default;
+Windows& Windows::operator=(Windows&&) noexcept = default;
+
+Windows CreateWindows() {
+  Windows windows;
+  windows.Form1 = std::make_unique<TForm1>();
+  windows.about_form = std::make_unique<Tabout_form>(windows.Form1.get());
+  windows.logo_flash = std::make_unique<Tlogo_flash>();
+  windows.Form1->about_form = windows.about_form.get();
+  return windows;
+}
+
+int RunProgram(QApplication& application) {
+  application.setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  application.setWindowIcon(QIcon(QPixmap::fromImage(artwork::ProgramIcon())));
+  controls::look::ApplyApplicationLook(application);
+
+  Windows windows = CreateWindows();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    windows.logo_flash->move(CentredOn(screen->geometry(), windows.logo_flash->size()));
+  }
+  windows.logo_flash->exec();
+  windows.logo_flash.reset();
+
+  windows.Form1->show();
+  return application.exec();
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+// Program start: the windows, created once in a fixed order, and the splash before the main window.
+#pragma once
+
+#include <memory>
+
+class QApplication;
+
+namespace app {
+
+class TForm1;
+class Tabout_form;
+class Tlogo_flash;
+
+// Every window of the program. The splash is released once it has closed.
+struct Windows {
+  std::unique_ptr<TForm1> Form1;
+  std::unique_ptr<Tabout_form> about_form;
+  std::unique_ptr<Tlogo_flash> logo_flash;
+
+  Windows();
+  ~Windows();
+  Windows(Windows&&) noexcept;
+  Windows& operator=(Windows&&) noexcept;
+};
+
+// Creates the windows hidden, in order: the main window first (it becomes the program's
+// main window), then the about box, then the splash; and wires the main window to them.
+Windows CreateWindows();
+
+// Sets the application's title and look, creates the windows, shows the splash centred
+// and modally until its fade ends, then shows the main window and runs the event loop.
+int RunProgram(QApplication& application);
+
+}  // namespace app

@@ -1,0 +1,58 @@
+#include "controls/look.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+
+namespace controls::look {
+
+QColor Mix(const QColor& a, const QColor& b, double amount) {
+  auto channel = [amount](int x, int y) { return static_cast<int>(x + (y - x) * amount + 0.5); };
+  return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
+}
+
+QString ApplicationStyleSheet() {
+  return QStringLiteral(R"(
+QLabel { background: transparent; color: #60636a; }
+QLabel[role="info"] { color: #222428; }
+QLabel[role="section"] { color: #222428; font-weight: bold; }
+QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox {
+  background: #ffffff; color: #222428; border: 1px solid #c8cad0; border-radius: 4px;
+  padding: 1px 4px; selection-background-color: #2684ff; min-height: 18px;
+}
+QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus { border: 1px solid #2684ff; }
+QLineEdit:read-only { background: #fafafa; }
+QLineEdit[role="time"] { padding: 0px; border-radius: 3px; min-height: 0px; }
+QSpinBox, QDoubleSpinBox { padding-right: 16px; }
+QSpinBox::up-button, QDoubleSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::down-button {
+  width: 15px; border-left: 1px solid #e0e1e5; background: #f6f6f7;
+}
+QSpinBox::up-button, QDoubleSpinBox::up-button { subcontrol-position: top right; border-top-right-radius: 4px; }
+QSpinBox::down-button, QDoubleSpinBox::down-button { subcontrol-position: bottom right; border-bottom-right-radius: 4px; }
+QSpinBox::up-button:hover, QDoubleSpinBox::up-button:hover, QSpinBox::down-button:hover,
+QDoubleSpinBox::down-button:hover { background: #e3eefe; }
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { width: 7px; height: 7px; }
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { width: 7px; height: 7px; }
+QComboBox::drop-down { width: 18px; border-left: 1px solid #e0e1e5; }
+QComboBox QAbstractItemView { background: #ffffff; border: 1px solid #c8cad0; selection-background-color: #2684ff; }
+QCheckBox, QRadioButton { background: transparent; color: #222428; spacing: 6px; }
+QPushButton[role="flat"] {
+  background: #ffffff; color: #3a3e46; border: 1px solid #c8cad0; border-radius: 3px; padding: 0px;
+}
+QPushButton[role="flat"]:hover { background: #e3eefe; border-color: #2684ff; }
+QPushButton[role="flat"]:pressed { background: #c9defd; }
+QPushButton[role="flat"]:disabled { color: #a8abb2; border-color: #dcdde1; }
+QToolTip { color: #222428; background: #ffffff; border: 1px solid #c8cad0; }
+)");
+}
+
+void ApplyApplicationLook(QApplication& app) {
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  QFont font = app.font();
+  font.setFamily(QStringLiteral("Sans Serif"));
+  font.setPixelSize(kCaptionPixels);
+  app.setFont(font);
+  app.setStyleSheet(ApplicationStyleSheet());
+}
+
+}  // namespace controls::look

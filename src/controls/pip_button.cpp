@@ -1,0 +1,133 @@
+#include "controls/pip_button.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "controls/blend_table.h"
+
+namespace controls {
+
+TPipButton::TPipButton(QWidget* parent) : QWidget(parent) {
+  resize(105, 105);
+  fadeTimer_.setInterval(kFadeIntervalMs);
+  connect(&fadeTimer_, &QTimer::timeout, this, &TPipButton::FadeTimerTick);
+}
+
+void TPipButton::setPicture(const QImage& strip) {
+  picture_ = strip;
+  if (!picture_.isNull() && picture_.width() > 0 && picture_.height() > 0) {
+    ani_ = true;
+    resize(picture_.width() / 4, picture_.height());
+  }
+  Paint();
+}
+
+QImage TPipButton::StateImage(int state) const {
+  const int width = StateWidth();
+  if (width <= 0 || picture_.height() <= 0 || state < 0 || state > 3) return {};
+  return picture_.copy(state * width, 0, width, picture_.height());
+}
+
+void TPipButton::Paint() { ShowState(isEnabled() ? StateNormal : StateDisabled); }
+
+void TPipButton::ShowState(int state) {
+  canvas_ = StateImage(state);
+  update();
+}
+
+void TPipButton::StopFade() {
+  fadeTimer_.stop();
+  fadingIn_ = false;
+  fadingOut_ = false;
+}
+
+void TPipButton::FadeTimerTick() {
+  // The work pictures are 24-bit: the blend works on three colour bytes per pixel.
+  normalWork_ = StateImage(StateNormal).convertToFormat(QImage::Format_RGB888);
+  hoverWork_ = StateImage(StateHover).convertToFormat(QImage::Format_RGB888);
+  auto blendAndDraw = [this] {
+    if (normalWork_.isNull()) return;
+    BlendInPlace(normalWork_, hoverWork_, fadeLevel_);
+    canvas_ = normalWork_;
+    update();
+  };
+  if (fadingIn_) {
+    blendAndDraw();
+    fadeLevel_ += kFadeStep;
+  } else if (fadingOut_) {
+    blendAndDraw();
+    fadeLevel_ -= kFadeStep;
+  }
+  if (fadeLevel_ >= 0 && fadeLevel_ <= 255) return;
+  if (fadingIn_) {
+    fadeLevel_ = 255;
+    ShowState(StateHover);
+  } else if (fadingOut_) {
+    fadeLevel_ = 0;
+    ShowState(StateNormal);
+  }
+  StopFade();
+}
+
+void TPipButton::paintEvent(QPaintEvent*) {
+  if (canvas_.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, canvas_);
+}
+
+void TPipButton::enterEvent(QEnterEvent* event) {
+  if (ani_ && isEnabled()) {
+    fadingIn_ = true;
+    fadingOut_ = false;
+    fadeTimer_.start();
+  } else if (isEnabled()) {
+    ShowState(StateHover);
+  }
+  QWidget::enterEvent(event);
+  emit OnMouseEnter();
+}
+
+void TPipButton::leaveEvent(QEvent* event) {
+  if (ani_ && isEnabled()) {
+    fadingOut_ = true;
+    fadingIn_ = false;
+    fadeTimer_.start();
+  } else if (isEnabled()) {
+    ShowState(StateNormal);
+  }
+  QWidget::leaveEvent(event);
+  emit OnMouseLeave();
+}
+
+void TPipButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    StopFade();
+    fadeLevel_ = 255;
+    ShowState(StatePressed);
+  }
+  emit OnMouseDown(event);
+}
+
+void TPipButton::mouseReleaseEvent(QMouseEvent* event) {
+  const bool left = event->button() == Qt::LeftButton;
+  if (left) {
+    StopFade();
+    ShowState(StateHover);
+  }
+  emit OnMouseUp(event);
+  if (left && rect().contains(event->position().toPoint())) emit OnClick();
+}
+
+void TPipButton::mouseMoveEvent(QMouseEvent* event) { emit OnMouseMove(event); }
+
+void TPipButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    // A fade left running would go on drawing the enabled looks over a disabled button.
+    StopFade();
+    Paint();
+  }
+  QWidget::changeEvent(event);
+}
+
+}  // namespace controls

@@ -1,0 +1,28 @@
+// Setup.ini: the program's few settings, in section "Setup" of an INI file beside the program.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The three keys of section "Setup", with the values a missing file or key reads as.
+struct SetupSettings {
+  QString OutputDir;      // a folder path; empty when absent
+  int OutputOption = 0;   // 0: "Original Image Folder", 1: "To Folder " (OutputDir)
+  int OutputFormat = 0;   // index into the output window's format list
+  friend bool operator==(const SetupSettings&, const SetupSettings&) = default;
+};
+
+// `appDir` + "Setup.ini".
+QString SetupIniPath(const QString& appDir);
+
+// Reads the keys from `iniPath`, opened and closed for this call. A missing file or key
+// gives the default; any OutputOption other than "0" reads as 1; an OutputFormat that is
+// not a decimal number reads as 0. Never creates the file.
+SetupSettings ReadSetupSettings(const QString& iniPath);
+
+// Writes all three keys (OutputOption as "0" or "1"), keeping the file's other sections and
+// keys. Returns false, and leaves the old file in place, when the file cannot be written.
+bool WriteSetupSettings(const QString& iniPath, const SetupSettings& settings);
+
+}  // namespace platform
