@@ -38,8 +38,7 @@ struct ClipCase {
   const char* label;
   std::string (*clip)();
   int frames;
-  Microseconds frameDuration;  // time step between pictures, in exact microseconds * 1001 / rate
-  std::int64_t rateNum;
+  std::int64_t rateNum;  // frame rate of the clip
   std::int64_t rateDen;
 };
 
@@ -100,8 +99,10 @@ TEST_P(FFDecoderClip, ThreadsGiveTheSamePicturesAndTimesAsOneThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, FFDecoderClip,
-                         ::testing::Values(ClipCase{"Bars25", videotest::Bars25, videotest::kBars25Frames, 40000, 25, 1},
-                                           ClipCase{"Ntsc", videotest::Ntsc, videotest::kNtscFrames, 33367, 30000,
+                         ::testing::Values(ClipCase{"Bars25", videotest::Bars25, videotest::kBars25Frames, 25, 1},
+                                           ClipCase{"Bars25InTransportStream", videotest::Bars25Ts,
+                                                    videotest::kBars25Frames, 25, 1},
+                                           ClipCase{"Ntsc", videotest::Ntsc, videotest::kNtscFrames, 30000,
                                                     1001}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -194,7 +195,7 @@ TEST(FFDecoderDecode, TruncatedClipsEndCleanly) {
   const std::string clips[] = {
       testsupport::MakeClip("video-bars25-faststart.mp4",
                             {"-i", videotest::Bars25(), "-c", "copy", "-movflags", "+faststart"}),
-      testsupport::MakeClip("video-bars25.ts", {"-i", videotest::Bars25(), "-c", "copy"}),
+      videotest::Bars25Ts(),
   };
   for (const std::string& clip : clips) {
     const std::string whole = videotest::ReadFile(clip);

@@ -17,6 +17,8 @@ std::string Bars25() {
                                 "-c:v", "libx264", "-preset", "veryfast", "-bf", "3", "-g", "12", "-sc_threshold", "0"});
 }
 
+std::string Bars25Ts() { return testsupport::MakeClip("video-bars25.ts", {"-i", Bars25(), "-c", "copy"}); }
+
 std::string Ntsc() {
   return testsupport::MakeClip(
       "video-ntsc.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=1", "-f", "lavfi", "-i",

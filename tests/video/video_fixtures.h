@@ -11,6 +11,9 @@ std::string Bars25();
 inline constexpr int kBars25Frames = 50;
 inline constexpr int kBars25KeyInterval = 12;
 
+// Bars25 in an MPEG transport stream, whose video starts at a positive time (1.4 s).
+std::string Bars25Ts();
+
 // 160 x 120 H.264 at 30000/1001 fps, 1 s (30 pictures), with an AAC audio stream after the video.
 std::string Ntsc();
 inline constexpr int kNtscFrames = 30;
