@@ -1,0 +1,176 @@
+#include "output/extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fake_frame_source.h"
+#include "output/decoder_frame_source.h"
+
+namespace output {
+namespace {
+
+using output::testing::FakeFrameSource;
+using output::testing::FrameColour;
+
+constexpr platform::Microseconds kSecond = 1'000'000;
+
+struct RecordingCallbacks : ExtractionCallbacks {
+  std::int64_t maximum = -1;
+  std::int64_t last = -1;
+  int events = 0;
+  std::function<void(int)> onEvent;
+  void SetProgressMaximum(std::int64_t m) override { maximum = m; }
+  void SetProgress(std::int64_t p) override { last = p; }
+  void LetEventsRun() override {
+    ++events;
+    if (onEvent) onEvent(events);
+  }
+};
+
+ExtractionSettings Settings(double startSeconds, double endSeconds, int fps, double ips) {
+  ExtractionSettings s;
+  s.RangeStart = static_cast<platform::Microseconds>(startSeconds * kSecond);
+  s.RangeEnd = static_cast<platform::Microseconds>(endSeconds * kSecond);
+  s.ClipFrameRate = fps;
+  s.IPS = ips;
+  return s;
+}
+
+// The frame a thumbnail shows, found from the colour at its centre; -1 when none matches.
+int FrameOf(const platform::Picture& thumbnail, int limit) {
+  const platform::Rgb c = thumbnail.pixel(50, thumbnail.height() / 2);
+  for (int k = 0; k < limit; ++k)
+    if (FrameColour(k) == c) return k;
+  return -1;
+}
+
+TEST(Extraction, WorkedExampleTwentyFiveFpsFivePerSecondTwelveToFourteen) {
+  FakeFrameSource source(25, 40 * 25);
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  const ExtractionResult r = ExtractFrames(source, Settings(12, 14, 25, 5), frames, callbacks, cancel);
+
+  EXPECT_EQ(source.lastSeek, 7 * kSecond);
+  EXPECT_EQ(callbacks.maximum, 325);
+  EXPECT_EQ(r.Decoded, 330);
+  ASSERT_EQ(frames.size(), 66u);
+  EXPECT_EQ(r.Counters.LeadingExcluded, 25);
+  EXPECT_EQ(r.Counters.LastIncluded, 35);
+  EXPECT_EQ(r.Counters.LastIndex, 65);
+  EXPECT_EQ(r.Counters.IncludedCount, 11);
+  EXPECT_FALSE(r.Cancelled);
+  for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].Included, i >= 25 && i <= 35) << i;
+
+  // Entry k is the frame 5k after the seek point (frame 175 = 7 s).
+  for (int k : {0, 1, 25, 35, 65}) EXPECT_EQ(FrameOf(frames[static_cast<std::size_t>(k)].Thumbnail, 1000), 175 + 5 * k) << k;
+}
+
+TEST(Extraction, ThumbnailIsBlackWithTheFrameAtOneOne) {
+  FakeFrameSource source(25, 10);
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  ExtractionSettings s = Settings(0, 0.2, 25, 25);
+  s.StripHeight = 75;
+  ExtractFrames(source, s, frames, callbacks, cancel);
+  ASSERT_FALSE(frames.empty());
+  const platform::Picture& t = frames[0].Thumbnail;
+  EXPECT_EQ(t.width(), 100);
+  EXPECT_EQ(t.height(), 75);
+  const platform::Rgb black{0, 0, 0};
+  const platform::Rgb frame = FrameColour(0);
+  EXPECT_EQ(t.pixel(0, 0), black);
+  EXPECT_EQ(t.pixel(1, 0), black);
+  EXPECT_EQ(t.pixel(0, 1), black);
+  EXPECT_EQ(t.pixel(1, 1), frame);
+  EXPECT_EQ(t.pixel(95, 73), frame);
+  EXPECT_EQ(t.pixel(96, 73), black);  // 4-pixel margin on the right
+  EXPECT_EQ(t.pixel(99, 40), black);
+  EXPECT_EQ(t.pixel(50, 74), black);  // 1-pixel margin at the bottom
+}
+
+TEST(Extraction, HalfFrameStepKeepsFramesWithGapsOfThirteenAndTwelve) {
+  FakeFrameSource source(25, 200);
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  ExtractFrames(source, Settings(0, 4, 25, 2), frames, callbacks, cancel);
+  ASSERT_GE(frames.size(), 6u);
+  const int expected[] = {0, 13, 25, 38, 50, 63};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(FrameOf(frames[static_cast<std::size_t>(i)].Thumbnail, 200), expected[i]);
+}
+
+TEST(Extraction, EndOfVideoBeforeTheEndOfTheStretchExcludesNothingAtTheEnd) {
+  FakeFrameSource source(25, 20);
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  const ExtractionResult r = ExtractFrames(source, Settings(0, 2, 25, 25), frames, callbacks, cancel);
+  ASSERT_EQ(frames.size(), 20u);
+  EXPECT_EQ(r.Counters.LeadingExcluded, 0);
+  EXPECT_EQ(r.Counters.LastIncluded, 19);
+  EXPECT_EQ(r.Counters.IncludedCount, 20);
+}
+
+TEST(Extraction, PrerollOfThreeSecondsExcludesItsFrames) {
+  // Start 3.4 s: seek to 0, PrerollSeconds 3, LeadingExcluded round(3 * 25 / 5) = 15.
+  FakeFrameSource source(25, 400);
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  const ExtractionResult r = ExtractFrames(source, Settings(3.4, 5.4, 25, 5), frames, callbacks, cancel);
+  EXPECT_EQ(source.lastSeek, 0);
+  EXPECT_EQ(r.Plan.PrerollSeconds, 3);
+  EXPECT_EQ(r.Counters.LeadingExcluded, 15);
+  EXPECT_FALSE(frames[14].Included);
+  EXPECT_TRUE(frames[15].Included);
+}
+
+TEST(Extraction, CancelStopsAndStillMarksThePartialList) {
+  FakeFrameSource source(25, 1000);
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{true};  // a stale request from before is cleared at the start
+  callbacks.onEvent = [&](int events) {
+    if (events == 40) cancel = true;
+  };
+  const ExtractionResult r = ExtractFrames(source, Settings(12, 14, 25, 5), frames, callbacks, cancel);
+  EXPECT_TRUE(r.Cancelled);
+  EXPECT_LT(source.decodes, 45);
+  EXPECT_FALSE(frames.empty());
+  EXPECT_EQ(r.Counters.LastIndex, static_cast<std::int64_t>(frames.size()) - 1);
+  EXPECT_EQ(r.Counters.IncludedCount, CountIncluded(frames));
+  // Only pre-roll so far: everything excluded.
+  EXPECT_EQ(r.Counters.IncludedCount, 0);
+}
+
+TEST(Extraction, NothingDecodableGivesAnEmptyList) {
+  FakeFrameSource source(25, 0);
+  FrameList frames(3);  // emptied first
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  const ExtractionResult r = ExtractFrames(source, Settings(0, 2, 25, 5), frames, callbacks, cancel);
+  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(r.Counters.IncludedCount, 0);
+  EXPECT_EQ(r.Counters.LastIndex, -1);
+  EXPECT_EQ(r.Counters.LastIncluded, -1);
+  EXPECT_FALSE(r.Cancelled);
+}
+
+TEST(Extraction, WithoutThumbnailsNoFrameIsConverted) {
+  FakeFrameSource source(25, 100);
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  ExtractionSettings s = Settings(0, 2, 25, 5);
+  s.MakeThumbnails = false;
+  const ExtractionResult r = ExtractFrames(source, s, frames, callbacks, cancel);
+  EXPECT_EQ(source.copies, 0);
+  EXPECT_EQ(r.Counters.IncludedCount, 11);  // both ends of the stretch are kept
+  for (const FrameEntry& e : frames) EXPECT_TRUE(e.Thumbnail.empty());
+}
+
+}  // namespace
+}  // namespace output
