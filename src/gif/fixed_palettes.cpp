@@ -13,17 +13,27 @@ constexpr std::array<platform::Rgb, 20> kSystem20 = {{
     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 }};
 
-// Grey shades that fill the gaps between the cube's greys (none equals a cube level).
-constexpr std::array<std::uint8_t, 20> kHalftoneGreys = {12,  24,  36,  45,  61,  73,  85,  94,  115, 121,
-                                                         134, 146, 166, 170, 182, 194, 213, 219, 231, 243};
+// Grey shades that fill the gaps between the cube's greys: i * 255 / 29 rounded for
+// i = 1..28 (none equals a cube level or a static grey).
+constexpr std::array<std::uint8_t, 28> kHalftoneGreys = {9,   18,  26,  35,  44,  53,  62,  70,  79,  88,
+                                                         97,  106, 114, 123, 132, 141, 149, 158, 167, 176,
+                                                         185, 193, 202, 211, 220, 229, 237, 246};
+
+bool IsStatic(const platform::Rgb& c) {
+  for (const platform::Rgb& s : kSystem20)
+    if (s == c) return true;
+  return false;
+}
 
 std::vector<platform::Rgb> MakeHalftone() {
   std::vector<platform::Rgb> p(kSystem20.begin(), kSystem20.begin() + 10);
   for (int r = 0; r < 6; ++r)
     for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b)
-        p.push_back({static_cast<std::uint8_t>(51 * r), static_cast<std::uint8_t>(51 * g),
-                     static_cast<std::uint8_t>(51 * b)});
+      for (int b = 0; b < 6; ++b) {
+        const platform::Rgb c{static_cast<std::uint8_t>(51 * r), static_cast<std::uint8_t>(51 * g),
+                              static_cast<std::uint8_t>(51 * b)};
+        if (!IsStatic(c)) p.push_back(c);
+      }
   for (const std::uint8_t v : kHalftoneGreys) p.push_back({v, v, v});
   p.insert(p.end(), kSystem20.begin() + 10, kSystem20.end());
   return p;
