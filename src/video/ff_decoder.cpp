@@ -508,11 +508,23 @@ struct TFFDecoder::Impl {
       result = av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD);
       if (result < 0) result = av_seek_frame(container, stream, target, 0);
     }
+    // A stream without times (a raw H.264 stream) cannot be sought at all, and the failed
+    // search leaves the reader at the end of the file. Going back to the start must still
+    // work, so the file is opened afresh, which puts the reader before its first picture.
+    bool reopened = false;
+    if (result < 0 && time <= 0) {
+      const std::string name = fileName;
+      reopened = Open(name);
+      if (!reopened) return false;  // Open said why; the file is closed
+      result = 0;
+    }
     if (result < 0) {
       lastError = Format("could not seek to position %0.3f seconds", static_cast<double>(time) / 1e6);
     }
     if (container->pb) lastError = Format("seek to position %lld bytes", static_cast<long long>(avio_tell(container->pb)));
-    if (ReaderAtEnd()) {
+    // Right after opening, the probe may have read a small file to its end while its packets
+    // are still waiting to be handed out, so the reader's end flag means nothing then.
+    if (!reopened && ReaderAtEnd()) {
       endOfStream = true;
       if (result >= 0) lastError = "stream eof reached.";
       return false;

@@ -170,6 +170,18 @@ TEST(FFDecoderDecode, RawStreamPicturesHaveNoTime) {
   EXPECT_EQ(pictures.front().time, NoTimestamp);
   for (const Decoded& one : pictures) EXPECT_EQ(one.time, NoTimestamp);
   EXPECT_TRUE(decoder.EndOfStream());
+
+  // Such a stream cannot be sought by time, but going back to the start still works, also
+  // after a seek inside it failed, and gives the same pictures again.
+  for (const Microseconds target : {Microseconds{0}, Microseconds{-1}}) {
+    SCOPED_TRACE(target);
+    decoder.Seek(500'000);
+    EXPECT_TRUE(decoder.Seek(target)) << decoder.LastError();
+    EXPECT_FALSE(decoder.EndOfStream());
+    const std::vector<Decoded> again = DecodeAll(decoder);
+    ASSERT_EQ(again.size(), pictures.size());
+    for (std::size_t i = 0; i < again.size(); ++i) EXPECT_TRUE(again[i].picture == pictures[i].picture) << i;
+  }
 }
 
 TEST(FFDecoderDecode, ImageSequenceKeepsItsPicture) {
