@@ -65,12 +65,16 @@ std::string AllowedDemuxerList() {
 }
 
 std::string Format(const char* pattern, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, pattern);
-  std::vsnprintf(buffer, sizeof buffer, pattern, args);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, pattern, args);
   va_end(args);
-  return buffer;
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+  va_end(again);
+  return text;
 }
 
 std::string ErrorText(int code) {
@@ -151,7 +155,8 @@ struct TFFDecoder::Impl {
 
   // The open file.
   AVFormatContext* container = nullptr;
-  std::string fileName;
+  std::string fileName;  // as the user gave it
+  std::string localPath;  // as FFmpeg is given it: always a path, never an address
   bool isImage2 = false;
   int firstVideo = -1;
   int firstAudio = -1;
@@ -212,6 +217,7 @@ struct TFFDecoder::Impl {
     avformat_close_input(&container);
     av_frame_unref(frame);
     fileName.clear();
+    localPath.clear();
     isImage2 = false;
     firstVideo = firstAudio = firstSubtitle = -1;
     videoCount = -1;
@@ -225,7 +231,7 @@ struct TFFDecoder::Impl {
     // A numbered still-image sequence opens the files its pattern names; the pattern is
     // the name the user chose, so those opens are the user's own.
     const bool sequence = context->iformat && std::strcmp(context->iformat->name, "image2") == 0;
-    if (!sequence && (url == nullptr || self->fileName != url)) {
+    if (!sequence && (url == nullptr || self->localPath != url)) {
       if (self->refusedUrl.empty()) self->refusedUrl = url ? url : "";
       return AVERROR(EPERM);
     }
@@ -257,9 +263,11 @@ struct TFFDecoder::Impl {
     pictureReady = false;
     keyFrame = false;
 
-    // Local files only: an address or a protocol prefix never reaches the network.
+    // FFmpeg reads "name:" at the start of a relative name as a protocol; "./" keeps every
+    // name a local path ("clip 1:2.mp4" opens, "http://host/x" is just a missing file).
+    const std::string path = name.empty() || name.front() == '/' ? name : "./" + name;
     int error = 0;
-    const AVInputFormat* format = DetectFormat(name, error);
+    const AVInputFormat* format = DetectFormat(path, error);
     if (!format) {
       lastError = ErrorText(error < 0 ? error : AVERROR_INVALIDDATA);
       return false;
@@ -278,11 +286,12 @@ struct TFFDecoder::Impl {
     defaultIoOpen = container->io_open;
     container->io_open = &Impl::GuardedIoOpen;
     fileName = name;
+    localPath = path;
     refusedUrl.clear();
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    error = avformat_open_input(&container, name.c_str(), format, &options);
+    error = avformat_open_input(&container, path.c_str(), format, &options);
     av_dict_free(&options);
     if (error < 0) {  // avformat_open_input frees the context on failure
       container = nullptr;

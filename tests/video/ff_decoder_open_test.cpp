@@ -168,6 +168,20 @@ TEST(FFDecoderOpen, NonAsciiFileNameOpens) {
   EXPECT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
 }
 
+// Names FFmpeg would read as an address ("clip:1" as protocol "clip") are local files here.
+TEST(FFDecoderOpen, RelativeNameWithAColonOpens) {
+  const fs::path folder = testsupport::MakeTempDir("video-colon");
+  fs::copy_file(videotest::Bars25(), folder / "clip:1.mp4");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  TFFDecoder decoder;
+  const bool opened = decoder.OpenFile("clip:1.mp4");
+  const bool decoded = opened && decoder.DecodeNextFrame();
+  fs::current_path(before);
+  EXPECT_TRUE(opened) << decoder.LastError();
+  EXPECT_TRUE(decoded) << decoder.LastError();
+}
+
 struct BadFileCase {
   const char* label;
   std::string name;
