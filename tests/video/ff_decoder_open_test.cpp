@@ -94,6 +94,9 @@ TEST(FFDecoderOpen, ClipFactsAt25FramesPerSecond) {
   EXPECT_EQ(file.StartTime, 0);
   EXPECT_EQ(file.Duration, 2'000'000);
   EXPECT_GT(file.BitRate, 0);
+  EXPECT_EQ(file.Year, -1);
+  EXPECT_EQ(file.Track, -1);
+  EXPECT_EQ(file.Title, "");
 
   TVideoStreamInfo info;
   ASSERT_TRUE(decoder.GetVideoStreamInfo(info)) << decoder.LastError();
@@ -119,6 +122,19 @@ TEST(FFDecoderOpen, ClipFactsAtNtscRateWithAnAudioStream) {
   EXPECT_EQ(info.FrameRateNum, 30000);
   EXPECT_EQ(info.FrameRateDen, 1001);
   EXPECT_EQ(info.StartTimeMicroseconds, 0);
+
+  TFileStreamInfo file;
+  ASSERT_TRUE(decoder.GetFileInfo(file));
+  EXPECT_EQ(file.Title, "Mottlecast test");
+  EXPECT_EQ(file.Author, "Tester");
+  EXPECT_EQ(file.Album, "Album");
+  EXPECT_EQ(file.Comment, "Comment");
+  EXPECT_EQ(file.Genre, "Genre");
+  EXPECT_EQ(file.Copyright, "Nobody");
+  EXPECT_EQ(file.Year, 2024);
+  EXPECT_EQ(file.Track, 3);
+  EXPECT_EQ(file.Timestamp, 1714979289LL * 1'000'000);  // 2024-05-06T07:08:09Z
+  EXPECT_EQ(file.Reserved, -1);
 
   // The module can describe a stream by index; the audio stream is not a video stream.
   ASSERT_TRUE(decoder.GetVideoStreamInfo(info, 0));

@@ -21,9 +21,13 @@ std::string Bars25Ts() { return testsupport::MakeClip("video-bars25.ts", {"-i", 
 
 std::string Ntsc() {
   return testsupport::MakeClip(
-      "video-ntsc.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=1", "-f", "lavfi", "-i",
-                         "sine=frequency=440:duration=1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset",
-                         "veryfast", "-g", "15", "-c:a", "aac", "-map", "0:v", "-map", "1:a"});
+      "video-ntsc-tagged.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30000/1001:duration=1", "-f", "lavfi", "-i",
+       "sine=frequency=440:duration=1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-g", "15",
+       "-c:a", "aac", "-map", "0:v", "-map", "1:a", "-metadata", "title=Mottlecast test", "-metadata", "artist=Tester",
+       "-metadata", "album=Album", "-metadata", "comment=Comment", "-metadata", "genre=Genre", "-metadata",
+       "copyright=Nobody", "-metadata", "date=2024", "-metadata", "track=3", "-metadata",
+       "creation_time=2024-05-06T07:08:09Z"});
 }
 
 std::string RawH264() {

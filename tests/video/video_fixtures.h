@@ -14,7 +14,9 @@ inline constexpr int kBars25KeyInterval = 12;
 // Bars25 in an MPEG transport stream, whose video starts at a positive time (1.4 s).
 std::string Bars25Ts();
 
-// 160 x 120 H.264 at 30000/1001 fps, 1 s (30 pictures), with an AAC audio stream after the video.
+// 160 x 120 H.264 at 30000/1001 fps, 1 s (30 pictures), with an AAC audio stream after the video,
+// tagged: title "Mottlecast test", artist "Tester", album "Album", comment "Comment", genre
+// "Genre", copyright "Nobody", date 2024, track 3, created 2024-05-06T07:08:09Z.
 std::string Ntsc();
 inline constexpr int kNtscFrames = 30;
 
