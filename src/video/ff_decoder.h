@@ -48,13 +48,13 @@ struct TVideoStreamInfo {
   std::int32_t FrameRateDen = -1;
 };
 
-// One open file at a time; every caller seeks before it reads, since the reader is shared.
-// Failures are reported by the result plus LastError(); only SetOutputBits (bad depth) and
-// OpenFile (FFmpeg unusable) throw std::runtime_error / std::invalid_argument.
 // "Load library %s error: %s" when a run-time library's version (as its *_version() returns it)
 // has another major number than the program was built against; empty when it matches.
 std::string LibraryVersionError(const std::string& libraryPath, unsigned runtimeVersion, int builtMajor);
 
+// One open file at a time; every caller seeks before it reads, since the reader is shared.
+// Failures are reported by the result plus LastError(); only SetOutputBits (bad depth) and
+// OpenFile (FFmpeg unusable) throw std::invalid_argument / std::runtime_error.
 class TFFDecoder {
  public:
   TFFDecoder();
@@ -69,7 +69,9 @@ class TFFDecoder {
   bool LoadLibraries(const std::string& folder);
 
   // Opens and probes a local file (UTF-8 name); false with LastError on failure, the
-  // previous file closed in any case. Throws std::runtime_error when FFmpeg is unusable.
+  // previous file closed in any case. Only that file is read: addresses, playlists and other
+  // files that name further files, and video larger than kMaxPictureSide or
+  // Picture::kMaxPixels are refused. Throws std::runtime_error when FFmpeg is unusable.
   bool OpenFile(const std::string& fileName);
   // Fills info with the container's facts; without a file all numbers are -1 and it returns false.
   bool GetFileInfo(TFileStreamInfo& info);
@@ -79,12 +81,15 @@ class TFFDecoder {
   // Puts the reader at a key frame near time (microseconds); 0 or less goes to the start.
   bool Seek(platform::Microseconds time);
   // Decodes up to and including the next picture of the video stream; true when one is held.
+  // At the end of the input the pictures the codec still holds come out before EndOfStream.
   bool DecodeNextFrame();
   // Depth of pictures from CopyFrameTo: 8, 15, 16, 24 or 32 (24 at creation);
   // throws std::invalid_argument "Invalid BitsPixel %d" for anything else.
   void SetOutputBits(int bits);
   int OutputBits() const;
-  // Converts the held picture into picture (same size, the chosen depth, upright).
+  // Converts the held picture into picture (same size, the chosen depth, upright): 32 bits as
+  // blue, green, red, alpha; 24 as blue, green, red; 8 as 3-3-2 indexes with their colour table.
+  // 15 and 16 bits have no Picture form and fail with a message.
   bool CopyFrameTo(platform::Picture& picture);
 
   // Threads of the video codec: 0 (the default) lets it choose, 1 decodes on the calling thread.
