@@ -1,15 +1,464 @@
 #include "output/generation.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "effects/effect_filters.h"
+#include "gif/color_reduction.h"
+#include "gif/gif_image.h"
+#include "gif/global_color_table.h"
+#include "gif/optimize.h"
+#include "output/frame_stepping.h"
+#include "output/output_naming.h"
+#include "output/picture_ops.h"
+#include "output/still_writer.h"
+#include "output/tv_wall.h"
+
 namespace output {
 
-std::uint16_t LoopCountForCycle(CycleItem item) {
-  switch (item) {
-    case CycleItem::AlwaysCycling: return 0;
-    case CycleItem::FiveTimes: return 4;
-    case CycleItem::TwoTimes: return 1;
-    case CycleItem::OneTime: return 0;
+const char* const kNoFolderText = "          Please select output folder!";
+const char* const kFolderDisabledText = "          Error! current path is disabled!";
+const char* const kFinishText =
+    "                 Generation process finish!\r         Do you want to open destination folder?";
+
+namespace {
+
+// The largest side a GIF logical screen or frame can have: the format stores sides in 16 bits.
+constexpr std::int64_t kMaxGifSide = 65535;
+
+gif::ReductionMode ReductionFor(GifQuality quality) {
+  switch (quality) {
+    case GifQuality::BestQuality: return gif::ReductionMode::ReduceOptimized;
+    case GifQuality::Windows256: return gif::ReductionMode::ReduceHalftone256;
+    case GifQuality::Netscape216: return gif::ReductionMode::ReduceWebSafe216;
+    case GifQuality::GrayScale: return gif::ReductionMode::ReduceGray256;
+    case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
+    case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
+    case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
   }
-  return 0;
+  return gif::ReductionMode::ReduceOptimized;
+}
+
+std::string SizeText(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Clears GenerationRunning however the run ends.
+struct RunningFlag {
+  explicit RunningFlag(GenerationState& state) : state_(state) { state_.GenerationRunning = true; }
+  ~RunningFlag() { state_.GenerationRunning = false; }
+  GenerationState& state_;
+};
+
+// One run: the state that the frame loop, the frame decoration and the finish share.
+class Generation {
+ public:
+  Generation(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
+             GenerationCallbacks& callbacks, GenerationState& state)
+      : source_(source), frames_(frames), s_(settings), cb_(callbacks), state_(state) {}
+
+  GenerationResult Run();
+  // What the run did so far (for a failure that ends it early).
+  GenerationResult Partial() const { return result_; }
+
+ private:
+  bool CheckDestination();
+  std::optional<std::string> CheckSizes() const;
+  void FrameLoop();
+  void RunPass(bool& leave);
+  void AddAnimatedFrame(const platform::Picture& picture);
+  void Decorate(int index);
+  void FinishAnimatedGif();
+  void FinishBestQuality();
+  void SaveDocument();
+  void Fail(const std::string& what) {
+    ++result_.Failed;
+    result_.Failures.push_back(what);
+  }
+  bool Cancelled() const { return state_.GenerationCancel.load(); }
+
+  FrameSource& source_;
+  const FrameList& frames_;
+  const GenerationSettings& s_;
+  GenerationCallbacks& cb_;
+  GenerationState& state_;
+  GenerationResult result_;
+
+  std::string folderPrefix_;
+  std::string base_;
+  std::string ext_;
+  bool animated_ = false;
+  bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
+  bool singleFile_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  int total_ = 0;
+  int progress_ = 0;
+  int number_ = 0;
+  std::size_t listIndex_ = 0;
+  std::unique_ptr<FrameStepper> stepper_;
+  std::unique_ptr<gif::TGIFImage> document_;
+  std::vector<platform::Picture> bands_;  // the best-quality strip, one band per frame
+  platform::Picture wall_;
+  std::unique_ptr<TvWallCursor> cursor_;
+  double delaySeconds_ = 0.1;
+  std::uint32_t delay_ = 10;
+};
+
+bool Generation::CheckDestination() {
+  if (!s_.ToFolder) {
+    folderPrefix_ = FolderPrefix(FolderOf(s_.VideoPath));
+    return true;
+  }
+  if (s_.DestinationFolder.empty()) {
+    cb_.ShowMessage(MessageMode::OkOnly, kNoFolderText, "");
+    result_.Outcome = GenerationOutcome::NoFolder;
+    result_.Message = kNoFolderText;
+    return false;
+  }
+  std::error_code error;
+  const std::filesystem::path folder(s_.DestinationFolder);
+  if (!std::filesystem::is_directory(folder, error)) {
+    // One level only, as the system's create-directory call does.
+    error.clear();
+    const bool created = std::filesystem::create_directory(folder, error);
+    if (!created || error) {
+      cb_.ShowMessage(MessageMode::OkOnly, kFolderDisabledText, "");
+      result_.Outcome = GenerationOutcome::FolderUnusable;
+      result_.Message = kFolderDisabledText;
+      return false;
+    }
+  }
+  folderPrefix_ = FolderPrefix(s_.DestinationFolder);
+  return true;
+}
+
+// Refuses, before anything is allocated, a picture the run would need that cannot be held
+// in memory or stored in the chosen format.
+std::optional<std::string> Generation::CheckSizes() const {
+  const std::int64_t width = platform::RoundHalfEven(s_.PicWidth);
+  const std::int64_t height = platform::RoundHalfEven(s_.PicHeight);
+  const bool gifFile = s_.Format == OutputFormat::AnimatedGif || s_.Format == OutputFormat::StillGif;
+  if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX ||
+      width * height > platform::Picture::kMaxPixels)
+    return "The output size " + SizeText(width, height) + " is too large: a picture may hold at most " +
+           std::to_string(platform::Picture::kMaxPixels) + " pixels.";
+  if (s_.TvWall) {
+    const TvWallGeometry wall = ComputeTvWall(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
+    if (wall.Width <= 0 || wall.Height <= 0 || wall.Cells <= 0 || wall.Width > INT32_MAX || wall.Height > INT32_MAX)
+      return "The TV Wall of " + SizeText(wall.Width, wall.Height) + " pixels cannot be made.";
+    if (wall.Width > platform::Picture::kMaxPixels / wall.Height)
+      return "The TV Wall picture of " + SizeText(wall.Width, wall.Height) +
+             " pixels is too large: a picture may hold at most " + std::to_string(platform::Picture::kMaxPixels) +
+             " pixels.";
+    if (gifFile && (wall.Width > kMaxGifSide || wall.Height > kMaxGifSide))
+      return "The TV Wall picture of " + SizeText(wall.Width, wall.Height) +
+             " pixels is too large for a GIF file, which stores at most 65535 pixels on a side.";
+    return std::nullopt;
+  }
+  if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
+    return "The output size " + SizeText(width, height) +
+           " is too large for a GIF file, which stores at most 65535 pixels on a side.";
+  if (bestStrip_ && width * height > 0 &&
+      static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
+    return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
+           " pixels are too many to choose one palette over: at most " + std::to_string(platform::Picture::kMaxPixels) +
+           " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
+  return std::nullopt;
+}
+
+GenerationResult Generation::Run() {
+  result_.DelayText = s_.DelayText;
+  state_.OverwriteAll = false;
+  if (!CheckDestination()) return result_;
+
+  animated_ = s_.Format == OutputFormat::AnimatedGif;
+  singleFile_ = animated_ || s_.TvWall;
+  bestStrip_ = animated_ && s_.Quality == GifQuality::BestQuality && !s_.TvWall;
+  ext_ = ExtensionFor(s_.Format);
+  base_ = OutputBaseName(s_.VideoPath);
+
+  const SteppingPlan plan = PlanStepping(s_.RangeStart, s_.RangeEnd, std::max(s_.ClipFrameRate, 1), s_.IPS);
+  stepper_ = std::make_unique<FrameStepper>(plan.SampleStep);
+  source_.Seek(plan.SeekTarget);
+
+  total_ = CountIncluded(frames_);
+  state_.GenerationCancel = false;
+  cb_.SetProgressRange(0, total_);
+  cb_.SetProgress(0);
+  cb_.LetEventsRun();
+
+  if (const auto refusal = CheckSizes()) {
+    cb_.ShowMessage(MessageMode::OkOnly, *refusal, "");
+    result_.Outcome = GenerationOutcome::Refused;
+    result_.Message = *refusal;
+    result_.PictureTotal = total_;
+    return result_;
+  }
+  width_ = static_cast<int>(platform::RoundHalfEven(s_.PicWidth));
+  height_ = static_cast<int>(platform::RoundHalfEven(s_.PicHeight));
+
+  delaySeconds_ = ParseDecimal(s_.DelayText).value_or(0.1);
+  // The graphic control extension keeps the low 16 bits of this.
+  delay_ = static_cast<std::uint32_t>(platform::RoundHalfEven(delaySeconds_ * 100));
+
+  if (animated_) {
+    document_ = std::make_unique<gif::TGIFImage>();
+    document_->SetColorReduction(ReductionFor(s_.Quality));
+    document_->SetDitherMode(s_.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone);
+  }
+  if (s_.TvWall) {
+    const TvWallGeometry wall = ComputeTvWall(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
+    wall_ = platform::Picture(static_cast<int>(wall.Width), static_cast<int>(wall.Height), 24);
+    wall_.fill(255);
+    cursor_ = std::make_unique<TvWallCursor>(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
+    if (total_ >= wall.Cells) {
+      total_ = static_cast<int>(wall.Cells);
+      cb_.SetProgressRange(0, total_);
+    }
+  }
+  result_.PictureTotal = total_;
+
+  FrameLoop();
+
+  if (Cancelled()) {
+    result_.Outcome = GenerationOutcome::Cancelled;
+    return result_;
+  }
+  cb_.SetWindowEnabled(false);
+  if (result_.Declined == 0 && animated_ && number_ > 0) {
+    FinishAnimatedGif();
+  }
+  bands_.clear();
+  wall_ = platform::Picture();
+  document_.reset();
+
+  if (result_.Declined != number_) {
+    cb_.LetEventsRun();
+    const MessageReply reply = cb_.ShowMessage(MessageMode::OkCancel, kFinishText, "");
+    if (reply.MessageAnswer) cb_.OpenFolder(FolderOf(state_.LastOutputPath));
+  }
+  cb_.SetWindowEnabled(true);
+  cb_.LetEventsRun();
+  return result_;
+}
+
+void Generation::FrameLoop() {
+  for (;;) {
+    bool leave = false;
+    try {
+      RunPass(leave);
+    } catch (const std::exception& error) {
+      Fail(state_.LastOutputPath.empty() ? std::string(error.what()) : state_.LastOutputPath + ": " + error.what());
+      // Nothing more is due once every picture has been reached.
+      if (number_ >= total_) leave = true;
+    }
+    if (leave) break;
+  }
+  result_.Processed = number_;
+}
+
+// One pass of the frame loop; sets leave to end the loop.
+void Generation::RunPass(bool& leave) {
+  if (Cancelled()) {
+    leave = true;
+    return;
+  }
+  ++progress_;
+  cb_.SetProgress(std::min(progress_, total_));
+  cb_.LetEventsRun();
+  if (source_.EndOfStream()) {
+    leave = true;
+    return;
+  }
+  if (!stepper_->NextIsKept()) {
+    source_.DecodeNextFrame();
+    stepper_->Skipped();
+    cb_.LetEventsRun();
+    return;
+  }
+  if (!source_.DecodeNextFrame()) {
+    leave = true;
+    return;
+  }
+  stepper_->Kept();
+  if (listIndex_ >= frames_.size()) {
+    leave = true;
+    return;
+  }
+  if (!frames_[listIndex_++].Included) return;
+
+  const std::string name = OutputFileName(folderPrefix_, base_, ext_, !singleFile_, number_, total_);
+  state_.LastOutputPath = name;
+  cb_.OutputNamed(name);
+  ++number_;
+
+  // A TV Wall file is asked about only for the first frame of the wall.
+  const bool firstOfWall = !s_.TvWall || number_ == 1;
+  std::error_code error;
+  if (firstOfWall && !state_.OverwriteAll && std::filesystem::exists(name, error)) {
+    bool cut = false;
+    const std::string question = OverwriteQuestion(name, &cut);
+    const MessageReply reply = cb_.ShowMessage(MessageMode::Overwrite, question, cut ? name : std::string());
+    if (reply.OverwriteAll) state_.OverwriteAll = true;
+    cb_.LetEventsRun();
+    if (reply.MessageCancelled) {
+      ++result_.Declined;
+      leave = true;
+      return;
+    }
+    if (!reply.MessageAnswer) {
+      ++result_.Declined;
+      // A declined single file ends the run; a declined numbered picture is skipped.
+      leave = singleFile_;
+      return;
+    }
+    if (singleFile_) state_.OverwriteAll = true;
+  }
+
+  platform::Picture decoded;
+  if (!source_.CopyFrameTo(decoded) || decoded.empty())
+    throw std::runtime_error("The decoded frame could not be copied");
+  platform::Picture working = ToDepth24(decoded);
+  decoded = platform::Picture();
+  if (working.width() != width_ || working.height() != height_)
+    working = ResizePicture(working, width_, height_, s_.Filter);
+  effects::ApplyEffectInPlace(working, s_.SelectedEffect);
+  cb_.LetEventsRun();
+
+  if (s_.TvWall) {
+    if (cursor_->Full()) {
+      leave = true;
+      return;
+    }
+    DrawPicture(wall_, working, static_cast<int>(cursor_->X()), static_cast<int>(cursor_->Y()));
+    cursor_->Advance();
+    if (!cursor_->Full() && number_ < total_) return;
+    working = wall_;
+  }
+
+  if (animated_) {
+    AddAnimatedFrame(working);
+  } else {
+    WriteStillPicture(working, name, s_.Format, s_.Still);
+    result_.Written.push_back(name);
+    cb_.OutputWritten(name);
+  }
+  if (Cancelled() || number_ >= total_) leave = true;
+}
+
+void Generation::AddAnimatedFrame(const platform::Picture& picture) {
+  if (bestStrip_) {
+    bands_.push_back(picture);
+    return;
+  }
+  const int index = document_->AppendFrame(picture);
+  Decorate(index);
+}
+
+void Generation::Decorate(int index) {
+  gif::TGIFSubImage& frame = document_->Frame(index);
+  if (s_.Cycle != CycleItem::OneTime && index == 0) {
+    auto loop = std::make_unique<gif::TGIFAppExtNSLoop>(&frame);
+    loop->SetLoopCount(s_.LoopCount);
+    frame.Extensions().Add(std::move(loop));
+  }
+  auto control = std::make_unique<gif::TGIFGraphicControlExtension>(&frame);
+  control->SetDelay(delay_);
+  frame.Extensions().Add(std::move(control));
+  // The delay field shows the number the frames were given, in its normal form.
+  result_.DelayText = FormatDecimal(delaySeconds_);
+}
+
+void Generation::SaveDocument() {
+  const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
+  document_->SetProgressHandler([this](const gif::ProgressNotice& notice) {
+    switch (notice.stage) {
+      case gif::ProgressStage::Starting:
+        cb_.SetProgressRange(0, 100);
+        cb_.SetProgress(0);
+        break;
+      case gif::ProgressStage::Running: cb_.SetProgress(notice.percent); break;
+      case gif::ProgressStage::Ending: cb_.SetProgress(100); break;
+    }
+  });
+  document_->WriteToFile(name);
+  result_.Written.push_back(name);
+  cb_.OutputWritten(name);
+}
+
+void Generation::FinishAnimatedGif() {
+  try {
+    if (bestStrip_) {
+      FinishBestQuality();
+      return;
+    }
+    if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
+    gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    gif::BuildGlobalColorTable(*document_);
+    SaveDocument();
+  } catch (const std::exception& error) {
+    Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + error.what());
+  }
+}
+
+void Generation::FinishBestQuality() {
+  const int m = static_cast<int>(bands_.size());
+  if (m == 0) return;
+  cb_.SetProgressRange(0, m - 1);
+  cb_.SetProgress(0);
+  cb_.LetEventsRun();
+
+  // All frames stacked into one strip, so one palette is chosen over the whole animation.
+  platform::Picture strip(width_, height_ * m, 24);
+  for (int i = 0; i < m; ++i) {
+    DrawPicture(strip, bands_[static_cast<std::size_t>(i)], 0, i * height_);
+    bands_[static_cast<std::size_t>(i)] = platform::Picture();
+  }
+  bands_.clear();
+  const platform::Picture reduced =
+      gif::ReducePicture(strip, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+  strip = platform::Picture();
+
+  platform::Picture band(width_, height_, 8);
+  band.colorTable() = reduced.colorTable();
+  const std::size_t rowBytes = static_cast<std::size_t>(width_);
+  for (int i = 0; i < m; ++i) {
+    for (int y = 0; y < height_; ++y) std::copy_n(reduced.row(i * height_ + y), rowBytes, band.row(y));
+    cb_.SetProgress(i);
+    cb_.LetEventsRun();
+    const int index = document_->AppendFrame(band);
+    Decorate(index);
+    cb_.LetEventsRun();
+  }
+  gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
+                      gif::DitherKind::DitherNone, 8);
+  SaveDocument();
+}
+
+}  // namespace
+
+GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
+                          GenerationCallbacks& callbacks, GenerationState& state) {
+  RunningFlag running(state);
+  Generation generation(source, frames, settings, callbacks, state);
+  try {
+    return generation.Run();
+  } catch (const std::exception& error) {
+    // Only a failure outside the per-picture guard reaches here (memory exhausted while
+    // setting up); the run ends without writing anything more.
+    GenerationResult result = generation.Partial();
+    result.Outcome = GenerationOutcome::Failed;
+    result.Message = error.what();
+    ++result.Failed;
+    result.Failures.push_back(error.what());
+    return result;
+  }
 }
 
 }  // namespace output
