@@ -189,7 +189,7 @@ QImage SplashPicture(const QString& productName) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   AccentBand(painter, image.rect());
-  FilmMotif(painter, QRectF(238, 34, 160, 52), QColor(255, 255, 255, 200), QColor(255, 210, 80));
+  FilmMotif(painter, QRectF(266, 34, 132, 48), QColor(255, 255, 255, 200), QColor(255, 210, 80));
   painter.setPen(QColor(255, 255, 255));
   painter.setFont(SansPixels(36, true));
   painter.drawText(QRect(24, 22, 260, 60), Qt::AlignLeft | Qt::AlignVCenter, productName);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <algorithm>
 
 #include "app/artwork.h"
 #include "app/build_settings.h"
@@ -72,6 +73,9 @@ void Tlogo_flash::Image1MouseDownOrUp() {
     Timer2->start();
     SetOpacity(255);
   } else if (Timer2->isActive()) {
+    // The first hold begins with Level at 270; left there, the next tick would clamp it
+    // and start another 2-second hold instead of the fade-out the click asked for.
+    Level = std::min(Level, 255);
     FadingOut = true;
     Timer2->stop();
     Timer1->start();

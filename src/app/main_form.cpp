@@ -208,7 +208,7 @@ void TForm1::CreateControls() {
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  const int timeY = 462;
+  const int timeY = 464;
   auto speedButton = [this](const char* name, const QString& caption, const QString& hint, int left) {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(QLatin1String(name));
@@ -219,20 +219,20 @@ void TForm1::CreateControls() {
     button->setFocusPolicy(Qt::NoFocus);
     return button;
   };
-  auto colon = [this](int left) { MakeLabel(this, QStringLiteral(":"), {left, timeY, 6, 22}, "info"); };
-  MakeLabel(this, QStringLiteral("Stretch"), {22, 444, 120, 16}, "section");
-  SpeedButton1 = speedButton("SpeedButton1", QStringLiteral("Start"), QStringLiteral("Set Start"), 22);
-  SH_EDIT = MakeTimeField(this, "SH_EDIT", {58, timeY, 26, 22}, PopupMenu1);
-  colon(86);
-  SM_EDIT = MakeTimeField(this, "SM_EDIT", {93, timeY, 26, 22}, PopupMenu1);
-  colon(121);
-  SS_EDIT = MakeTimeField(this, "SS_EDIT", {128, timeY, 26, 22}, PopupMenu1);
-  SpeedButton2 = speedButton("SpeedButton2", QStringLiteral("End"), QStringLiteral("Set End"), 178);
-  EH_EDIT = MakeTimeField(this, "EH_EDIT", {214, timeY, 26, 22}, PopupMenu1);
-  colon(242);
-  EM_EDIT = MakeTimeField(this, "EM_EDIT", {249, timeY, 26, 22}, PopupMenu1);
-  colon(277);
-  ES_EDIT = MakeTimeField(this, "ES_EDIT", {284, timeY, 26, 22}, PopupMenu1);
+  auto colon = [this](int left) { MakeLabel(this, QStringLiteral(":"), {left, timeY, 7, 22}, "info"); };
+  MakeLabel(this, QStringLiteral("Stretch:"), {22, timeY + 1, 60, 20}, "section");
+  SpeedButton1 = speedButton("SpeedButton1", QStringLiteral("Start"), QStringLiteral("Set Start"), 84);
+  SH_EDIT = MakeTimeField(this, "SH_EDIT", {120, timeY, 26, 22}, PopupMenu1);
+  colon(148);
+  SM_EDIT = MakeTimeField(this, "SM_EDIT", {155, timeY, 26, 22}, PopupMenu1);
+  colon(183);
+  SS_EDIT = MakeTimeField(this, "SS_EDIT", {190, timeY, 26, 22}, PopupMenu1);
+  SpeedButton2 = speedButton("SpeedButton2", QStringLiteral("End"), QStringLiteral("Set End"), 282);
+  EH_EDIT = MakeTimeField(this, "EH_EDIT", {318, timeY, 26, 22}, PopupMenu1);
+  colon(346);
+  EM_EDIT = MakeTimeField(this, "EM_EDIT", {353, timeY, 26, 22}, PopupMenu1);
+  colon(381);
+  ES_EDIT = MakeTimeField(this, "ES_EDIT", {388, timeY, 26, 22}, PopupMenu1);
 
   // Clip information.
   const QRect info = artwork::kClipInfoGroup;
@@ -256,7 +256,7 @@ void TForm1::CreateControls() {
   // Output settings.
   const QRect out = artwork::kOutputGroup;
   const int left = out.left() + 12;
-  MakeLabel(this, QStringLiteral("Output Size:"), {left, out.top() + 12, 100, 20}, "section");
+  MakeLabel(this, QStringLiteral("Output Size:"), {left, out.top() + 12, 92, 20}, "section");
   ComboBox2 = new QComboBox(this);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
   ComboBox2->addItems({QStringLiteral("Original Size"), QStringLiteral("User-defined")});
@@ -298,12 +298,12 @@ void TForm1::CreateControls() {
   RadioButton2->setGeometry(left + 96, out.top() + 178, 90, 20);
 
   const int wallY = out.top() + 200;
-  MakeLabel(this, QStringLiteral("Row:"), {left, wallY + 2, 30, 20});
-  row_info = MakeSpin(this, "row_info", {left + 30, wallY, 54, 24}, 1, 5);
-  MakeLabel(this, QStringLiteral("Col:"), {left + 92, wallY + 2, 26, 20});
-  col_info = MakeSpin(this, "col_info", {left + 118, wallY, 54, 24}, 1, 5);
-  MakeLabel(this, QStringLiteral("Space:"), {left + 180, wallY + 2, 38, 20});
-  space_info = MakeSpin(this, "space_info", {left + 216, wallY, 54, 24}, 0, 8);
+  MakeLabel(this, QStringLiteral("Row:"), {left, wallY + 2, 28, 20});
+  row_info = MakeSpin(this, "row_info", {left + 28, wallY, 52, 24}, 1, 5);
+  MakeLabel(this, QStringLiteral("Col:"), {left + 88, wallY + 2, 26, 20});
+  col_info = MakeSpin(this, "col_info", {left + 114, wallY, 52, 24}, 1, 5);
+  MakeLabel(this, QStringLiteral("Space:"), {left + 174, wallY + 2, 42, 20});
+  space_info = MakeSpin(this, "space_info", {left + 216, wallY, 52, 24}, 0, 8);
 
   // Effect.
   const QRect fx = artwork::kEffectGroup;

@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QStyleFactory>
 
+// The style sheet's arrow and check pictures live in a resource file of this static library.
+static void InitLookResources() { Q_INIT_RESOURCE(look); }
+
 namespace controls::look {
 
 QColor Mix(const QColor& a, const QColor& b, double amount) {
@@ -31,11 +34,23 @@ QSpinBox::up-button, QDoubleSpinBox::up-button { subcontrol-position: top right;
 QSpinBox::down-button, QDoubleSpinBox::down-button { subcontrol-position: bottom right; border-bottom-right-radius: 4px; }
 QSpinBox::up-button:hover, QDoubleSpinBox::up-button:hover, QSpinBox::down-button:hover,
 QDoubleSpinBox::down-button:hover { background: #e3eefe; }
-QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { width: 7px; height: 7px; }
-QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { width: 7px; height: 7px; }
-QComboBox::drop-down { width: 18px; border-left: 1px solid #e0e1e5; }
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url(:/look/arrow-up.png); width: 8px; height: 5px; }
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: url(:/look/arrow-down.png); width: 8px; height: 5px; }
+QSpinBox::up-arrow:disabled, QDoubleSpinBox::up-arrow:disabled, QSpinBox::down-arrow:disabled,
+QDoubleSpinBox::down-arrow:disabled { image: none; }
+QComboBox::drop-down { width: 20px; border: none; border-left: 1px solid #e0e1e5; }
+QComboBox::down-arrow { image: url(:/look/arrow-down.png); width: 8px; height: 5px; }
 QComboBox QAbstractItemView { background: #ffffff; border: 1px solid #c8cad0; selection-background-color: #2684ff; }
 QCheckBox, QRadioButton { background: transparent; color: #222428; spacing: 6px; }
+QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid #b4b7be; background: #ffffff; }
+QCheckBox::indicator { border-radius: 3px; }
+QRadioButton::indicator { border-radius: 7px; }
+QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: #2684ff; }
+QCheckBox::indicator:checked { background: #2684ff; border-color: #1662cc; image: url(:/look/check.png); }
+QRadioButton::indicator:checked {
+  border-color: #1662cc;
+  background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 #2684ff, stop:0.5 #2684ff, stop:0.56 #ffffff, stop:1 #ffffff);
+}
 QPushButton[role="flat"] {
   background: #ffffff; color: #3a3e46; border: 1px solid #c8cad0; border-radius: 3px; padding: 0px;
 }
@@ -47,6 +62,7 @@ QToolTip { color: #222428; background: #ffffff; border: 1px solid #c8cad0; }
 }
 
 void ApplyApplicationLook(QApplication& app) {
+  InitLookResources();
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
   QFont font = app.font();
   font.setFamily(QStringLiteral("Sans Serif"));

@@ -1,0 +1,48 @@
+// Grabs every window built so far and writes it as a PNG into the build's screenshots folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+
+#include "app/about_form.h"
+#include "app/logo_flash.h"
+#include "app/main_form.h"
+#include "app/startup.h"
+#include "controls/look.h"
+#include "qt_test_app.h"
+
+namespace {
+
+const QString kFolder = QStringLiteral(MOTTLECAST_SCREENSHOT_DIR);
+
+// Saves `widget` as <folder>/<name>.png and returns the picture read back from the file.
+QImage Save(QWidget& widget, const QString& name) {
+  widget.ensurePolished();
+  const QImage shot = widget.grab().toImage();
+  const QString file = QDir(kFolder).filePath(name + QStringLiteral(".png"));
+  EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
+  return QImage(file);
+}
+
+TEST(Screenshots, EveryWindowIsWrittenAtItsOwnSize) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  app::Windows windows = app::CreateWindows();
+
+  windows.Form1->show();
+  const QImage main = Save(*windows.Form1, QStringLiteral("main"));
+  EXPECT_EQ(main.size(), QSize(805, 546));
+
+  windows.logo_flash->show();
+  windows.logo_flash->Image1MouseDownOrUp();  // a press during the fade-in: full opacity at once
+  EXPECT_EQ(windows.logo_flash->Opacity(), 255);
+  const QImage splash = Save(*windows.logo_flash, QStringLiteral("splash"));
+  EXPECT_EQ(splash.size(), QSize(420, 160));
+
+  windows.about_form->show();
+  const QImage about = Save(*windows.about_form, QStringLiteral("about"));
+  EXPECT_EQ(about.size(), QSize(431, 267));
+}
+
+}  // namespace
