@@ -16,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/parseutils.h>
 #include <libswscale/swscale.h>
@@ -33,7 +34,7 @@ constexpr int kRefusedPicture = AVERROR(E2BIG);
 // Demuxers that open further files or network addresses named inside the input (playlists,
 // manifests, session descriptions, scripts). The program reads only the file the user chose.
 constexpr const char* kRefusedDemuxers[] = {"hls", "dash", "concat", "imf", "sdp", "rtp", "rtsp",
-                                            "avisynth", "vapoursynth", "webm_dash_manifest"};
+                                            "sap", "avisynth", "vapoursynth"};
 
 bool IsRefusedDemuxer(const char* name) {
   if (!name) return false;
@@ -622,7 +623,10 @@ struct TFFDecoder::Impl {
   }
 };
 
-TFFDecoder::TFFDecoder() : impl_(std::make_unique<Impl>()) {}
+TFFDecoder::TFFDecoder() : impl_(std::make_unique<Impl>()) {
+  // The engine never prints: what went wrong comes back through LastError.
+  av_log_set_level(AV_LOG_QUIET);
+}
 TFFDecoder::~TFFDecoder() = default;
 
 bool TFFDecoder::LibrariesLoaded() const { return impl_->librariesLoaded; }

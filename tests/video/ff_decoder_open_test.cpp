@@ -308,20 +308,46 @@ TEST(FFDecoderOpen, AbsurdPictureSizeIsRefused) {
   }
 }
 
-// A stream whose codec this FFmpeg has no decoder for: the file opens, decoding says why not.
-TEST(FFDecoderOpen, UnknownCodecIsReportedAtDecode) {
-  std::string bytes = videotest::ReadFile(testsupport::MakeClip(
+// Damaged stream headers: the file opens (its facts can still be read), decoding says why it cannot.
+TEST(FFDecoderOpen, DamagedStreamHeadersAreReportedAtDecode) {
+  const std::string original = videotest::ReadFile(testsupport::MakeClip(
       "video-ffv1.avi", {"-f", "lavfi", "-i", "color=c=red:size=32x24:rate=25:duration=0.2", "-c:v", "ffv1"}));
-  ASSERT_FALSE(bytes.empty());
-  for (std::size_t at = bytes.find("FFV1"); at != std::string::npos; at = bytes.find("FFV1", at)) {
-    bytes.replace(at, 4, "QQQQ");
+  ASSERT_FALSE(original.empty());
+  const auto unknownCodec = [](std::string bytes) {
+    for (std::size_t at = bytes.find("FFV1"); at != std::string::npos; at = bytes.find("FFV1", at)) {
+      bytes.replace(at, 4, "QQQQ");
+    }
+    return bytes;
+  };
+  const auto noPictureSize = [](std::string bytes) {
+    // Width and height of the main header (avih) and of the stream format (strf).
+    const std::size_t main = bytes.find("avih");
+    const std::size_t format = bytes.find("strf");
+    if (main == std::string::npos || format == std::string::npos) return std::string();
+    bytes.replace(main + 8 + 32, 8, std::string(8, '\0'));
+    bytes.replace(format + 12, 8, std::string(8, '\0'));
+    return bytes;
+  };
+  const struct {
+    const char* label;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"unknown codec", unknownCodec(original), "Unsupported codec (id=0) for input file stream #0"},
+      {"no picture size", noPictureSize(original), "frame size of codec is invalid."},
+  };
+  for (const auto& damaged : cases) {
+    SCOPED_TRACE(damaged.label);
+    ASSERT_FALSE(damaged.bytes.empty());
+    const std::string path = videotest::WriteFile("damaged.avi", damaged.bytes);
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.OpenFile(path)) << decoder.LastError();
+    EXPECT_EQ(decoder.VideoStreamCount(), 1);
+    EXPECT_FALSE(decoder.DecodeNextFrame());
+    EXPECT_EQ(decoder.LastError(), damaged.error);
+    EXPECT_FALSE(decoder.PictureReady());
+    EXPECT_FALSE(decoder.EndOfStream());
   }
-  const std::string path = videotest::WriteFile("unknown.avi", bytes);
-  TFFDecoder decoder;
-  ASSERT_TRUE(decoder.OpenFile(path)) << decoder.LastError();
-  EXPECT_EQ(decoder.VideoStreamCount(), 1);
-  EXPECT_FALSE(decoder.DecodeNextFrame());
-  EXPECT_EQ(decoder.LastError(), "Unsupported codec (id=0) for input file stream #0");
 }
 
 TEST(FFDecoderOpen, ImageSequenceCannotBeSought) {
