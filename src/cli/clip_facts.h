@@ -1,0 +1,48 @@
+// The facts of a loaded clip, derived and worded as the main window derives and shows them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/timing.h"
+
+namespace cli {
+
+struct ClipFacts {
+  platform::Microseconds duration = 0;  // ClipDuration: the container's duration
+  int width = 0;                        // ClipWidth (-1 without a video stream)
+  int height = 0;                       // ClipHeight
+  std::int64_t frameRate = 1;           // ClipFrameRate: whole frames per second, at least 1
+  std::int64_t frameCount = 0;          // ClipFrameCount
+  platform::Microseconds frameStep = 0; // FrameStep
+};
+
+// The clip values a load derives from the container duration, the stream's size and its
+// frame-rate fraction; nullopt where the load fails with the not-recognised message
+// (a zero rate denominator, a frame count of 0 or less).
+std::optional<ClipFacts> DeriveClipFacts(platform::Microseconds duration, int width, int height, int rateNumerator,
+                                         int rateDenominator);
+
+// "hh:mm:ss:zzz": rounded to whole milliseconds, hours counted within a day.
+std::string FormatLongTime(platform::Microseconds time);
+
+// The "#.##" pattern: at most two decimals, no trailing zeros, no point for whole values,
+// no zero before the point below 1 (1.7777 -> "1.78", 2 -> "2", 0.75 -> ".75").
+std::string FormatRatio(double value);
+
+// The five information lines of `probe`: Duration, Total frames, Size, Aspect, Frame Rate.
+std::vector<std::string> ProbeLines(const ClipFacts& facts);
+
+// The output size for the size options: the clip's own size by default; one side given keeps
+// the clip's proportion exactly as the size fields settle it (each write rounds halves to
+// even and writes back until nothing changes, so a width can settle a pixel from the typed
+// value); both given are taken as they are. Sides stay within the fields' 0..10000.
+struct OutputSize {
+  int width = 0;
+  int height = 0;
+};
+OutputSize ConstrainedSize(int clipWidth, int clipHeight, std::optional<int> width, std::optional<int> height);
+
+}  // namespace cli

@@ -1,0 +1,314 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include <CLI/CLI.hpp>
+
+namespace cli {
+namespace {
+
+using platform::Microseconds;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// A whole number in [low, high] or a UsageError naming the option.
+int ParseInt(const std::string& option, const std::string& text, int low, int high) {
+  long long value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (!text.empty() && *first == '+') ++first;
+  auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || ptr != last || first == last) {
+    throw UsageError(option + ": '" + text + "' is not a whole number");
+  }
+  if (value < low || value > high) {
+    throw UsageError(option + ": " + text + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
+  }
+  return static_cast<int>(value);
+}
+
+// A plain decimal number (digits with an optional fraction) in [low, high].
+double ParseDecimal(const std::string& option, const std::string& text, double low, double high, const std::string& range) {
+  std::size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  const bool wellFormed = (AllDigits(whole) || (whole.empty() && !fraction.empty())) &&
+                          (dot == std::string::npos || AllDigits(fraction)) && whole.size() <= 9;
+  if (!wellFormed) throw UsageError(option + ": '" + text + "' is not a number");
+  const double value = std::stod("0" + text);
+  if (!(value >= low && value <= high)) throw UsageError(option + ": " + text + " is out of range (" + range + ")");
+  return value;
+}
+
+// The index of text among names (compared without regard to case), or a UsageError listing them.
+int ParseChoice(const std::string& option, const std::string& text, const std::vector<std::string>& names) {
+  const std::string wanted = Lower(text);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (Lower(names[i]) == wanted) return static_cast<int>(i);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  throw UsageError(option + ": unknown value '" + text + "' (choose " + list + ")");
+}
+
+// Seconds with up to six decimals, as exact microseconds; nullopt when malformed.
+std::optional<Microseconds> ParseSeconds(const std::string& text, bool wholeUnderSixty) {
+  const std::size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  if (!AllDigits(whole) || whole.size() > 9) return std::nullopt;
+  if (dot != std::string::npos && (!AllDigits(fraction) || fraction.size() > 6)) return std::nullopt;
+  const Microseconds seconds = std::stoll(whole);
+  if (wholeUnderSixty && (whole.size() != 2 || seconds >= 60)) return std::nullopt;
+  fraction.resize(6, '0');
+  return seconds * platform::kMicrosecondsPerSecond + std::stoll(fraction);
+}
+
+struct RawConvert {
+  std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
+      space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output;
+  bool noDither = false, tgaRle = false, overwrite = false, noOverwrite = false, quiet = false;
+};
+
+const std::vector<std::string> kFilters = {"smooth", "sharpen", "sawtooth"};
+const std::vector<std::string> kFormats = {"animated-gif", "still-gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
+const std::vector<std::string> kGifQualities = {"best", "win256", "web216", "gray", "win20", "gray4", "mono"};
+const std::vector<std::string> kCycles = {"always", "5", "2", "1"};
+const std::vector<std::string> kBmpColors = {"bw", "bw-dither", "16", "256", "24"};
+const std::vector<std::string> kThreeDepths = {"mono", "256", "24"};
+const std::vector<std::string> kTifCompressions = {"none", "lzw", "jpeg", "zip"};
+const std::vector<std::string> kIcoSizes = {"16", "32", "64"};
+const std::vector<std::string> kIcoColors = {"16", "256", "16m"};
+
+constexpr int kFieldMax = 10000;  // the largest value the windows' number fields take
+
+// Options that only mean something for one kind of output are refused elsewhere, so a
+// mistyped --format does not silently drop what the user asked for.
+void RequireFormat(const std::string& option, bool given, bool applies, const std::string& formats) {
+  if (given && !applies) throw UsageError(option + " applies only to " + formats);
+}
+
+ConvertOptions Resolve(const RawConvert& raw) {
+  ConvertOptions o;
+  o.video = raw.video;
+  if (!raw.start.empty()) {
+    o.start = ParseTime(raw.start);
+    if (!o.start) throw UsageError("--start: '" + raw.start + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
+  }
+  if (!raw.end.empty()) {
+    o.end = ParseTime(raw.end);
+    if (!o.end) throw UsageError("--end: '" + raw.end + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
+  }
+  if (o.start && o.end && *o.start >= *o.end) throw UsageError("--start must be before --end");
+  if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, 0.1, kFieldMax, "0.1 to 10000");
+  if (!raw.width.empty()) o.width = ParseInt("--width", raw.width, 1, kFieldMax);
+  if (!raw.height.empty()) o.height = ParseInt("--height", raw.height, 1, kFieldMax);
+  if (!raw.filter.empty()) o.filter = ParseChoice("--filter", raw.filter, kFilters);
+  if (!raw.effect.empty()) o.effect = EffectNames()[static_cast<std::size_t>(ParseChoice("--effect", raw.effect, EffectNames()))];
+  if (!raw.format.empty()) o.format = ParseChoice("--format", raw.format, kFormats);
+
+  const bool animated = o.format == 0;
+  RequireFormat("--gif-quality", !raw.gifQuality.empty(), animated, "--format animated-gif");
+  RequireFormat("--no-dither", raw.noDither, animated, "--format animated-gif");
+  RequireFormat("--delay", !raw.delay.empty(), animated, "--format animated-gif");
+  RequireFormat("--cycle", !raw.cycle.empty(), animated, "--format animated-gif");
+  RequireFormat("--jpeg-quality", !raw.jpegQuality.empty(), o.format == 2, "--format jpg");
+  RequireFormat("--bmp", !raw.bmp.empty(), o.format == 3, "--format bmp");
+  RequireFormat("--tga", !raw.tga.empty(), o.format == 4, "--format tga");
+  RequireFormat("--tga-rle", raw.tgaRle, o.format == 4, "--format tga");
+  RequireFormat("--tif", !raw.tif.empty(), o.format == 5, "--format tif");
+  RequireFormat("--tif-compression", !raw.tifCompression.empty(), o.format == 5, "--format tif");
+  RequireFormat("--ico-size", !raw.icoSize.empty(), o.format == 8, "--format ico");
+  RequireFormat("--ico-colors", !raw.icoColors.empty(), o.format == 8, "--format ico");
+  RequireFormat("--ico-transparent", !raw.icoTransparent.empty(), o.format == 8, "--format ico");
+
+  if (!raw.gifQuality.empty()) o.gifQuality = ParseChoice("--gif-quality", raw.gifQuality, kGifQualities);
+  o.dither = !raw.noDither;
+  // A GIF delay is stored in hundredths of a second in 16 bits.
+  if (!raw.delay.empty()) {
+    o.delaySeconds = ParseDecimal("--delay", raw.delay, 0.0, 655.35, "0 to 655.35 seconds");
+    o.delayText = raw.delay;
+  }
+  if (!raw.cycle.empty()) o.cycle = ParseChoice("--cycle", raw.cycle, kCycles);
+
+  if (!raw.tvWall.empty()) {
+    const std::string lower = Lower(raw.tvWall);
+    const std::size_t x = lower.find('x');
+    if (x == std::string::npos) throw UsageError("--tv-wall: '" + raw.tvWall + "' is not ROWSxCOLS (for example 5x5)");
+    o.rows = ParseInt("--tv-wall rows", lower.substr(0, x), 1, kFieldMax);
+    o.columns = ParseInt("--tv-wall columns", lower.substr(x + 1), 1, kFieldMax);
+    o.tvWall = true;
+  }
+  if (!raw.space.empty()) {
+    if (!o.tvWall) throw UsageError("--space applies only with --tv-wall");
+    o.spacing = ParseInt("--space", raw.space, 0, kFieldMax);
+  }
+
+  if (!raw.jpegQuality.empty()) o.jpegQuality = ParseInt("--jpeg-quality", raw.jpegQuality, 1, 100);
+  if (!raw.bmp.empty()) o.bmpColors = ParseChoice("--bmp", raw.bmp, kBmpColors);
+  if (!raw.tga.empty()) o.tgaColors = ParseChoice("--tga", raw.tga, kThreeDepths);
+  o.tgaCompression = raw.tgaRle;
+  if (!raw.tif.empty()) o.tifColors = ParseChoice("--tif", raw.tif, kThreeDepths);
+  if (!raw.tifCompression.empty()) o.tifCompression = ParseChoice("--tif-compression", raw.tifCompression, kTifCompressions);
+  if (!raw.icoSize.empty()) o.icoSize = ParseChoice("--ico-size", raw.icoSize, kIcoSizes);
+  if (!raw.icoColors.empty()) o.icoColors = ParseChoice("--ico-colors", raw.icoColors, kIcoColors);
+  if (!raw.icoTransparent.empty()) {
+    o.icoTransparent = ParseColor(raw.icoTransparent);
+    if (!o.icoTransparent) {
+      throw UsageError("--ico-transparent: '" + raw.icoTransparent + "' is not a colour (use #RRGGBB, R,G,B or a name like white)");
+    }
+  }
+
+  o.outputDir = raw.output;
+  if (raw.overwrite && raw.noOverwrite) throw UsageError("--overwrite and --no-overwrite exclude each other");
+  o.overwrite = raw.overwrite ? OverwritePolicy::Always : raw.noOverwrite ? OverwritePolicy::Never : OverwritePolicy::Ask;
+  o.quiet = raw.quiet;
+  return o;
+}
+
+}  // namespace
+
+const std::vector<std::string>& EffectNames() {
+  static const std::vector<std::string> names = {"None",   "Black/White", "GrayScale", "Emboss",
+                                                 "Invert", "Blur",        "Sharpen",   "Noise",
+                                                 "Brighten", "Red",       "Green",     "Blue"};
+  return names;
+}
+
+std::optional<Microseconds> ParseTime(const std::string& text) {
+  if (text.find(':') == std::string::npos) return ParseSeconds(text, false);
+  // hh:mm:ss[.fraction]; hours of any length, minutes and seconds as two digits below 60.
+  const std::size_t first = text.find(':');
+  const std::size_t second = text.find(':', first + 1);
+  if (second == std::string::npos || text.find(':', second + 1) != std::string::npos) return std::nullopt;
+  const std::string hours = text.substr(0, first);
+  const std::string minutes = text.substr(first + 1, second - first - 1);
+  if (!AllDigits(hours) || hours.size() > 6 || !AllDigits(minutes) || minutes.size() != 2) return std::nullopt;
+  const Microseconds m = std::stoll(minutes);
+  if (m >= 60) return std::nullopt;
+  const std::optional<Microseconds> seconds = ParseSeconds(text.substr(second + 1), true);
+  if (!seconds) return std::nullopt;
+  return (std::stoll(hours) * 3600 + m * 60) * platform::kMicrosecondsPerSecond + *seconds;
+}
+
+std::optional<platform::Rgb> ParseColor(const std::string& text) {
+  static const std::vector<std::pair<std::string, platform::Rgb>> names = {
+      {"black", {0, 0, 0}},     {"white", {255, 255, 255}}, {"red", {255, 0, 0}},
+      {"green", {0, 255, 0}},   {"blue", {0, 0, 255}},      {"yellow", {255, 255, 0}},
+      {"cyan", {0, 255, 255}},  {"magenta", {255, 0, 255}}, {"gray", {128, 128, 128}}};
+  const std::string lower = Lower(text);
+  for (const auto& [name, colour] : names) {
+    if (lower == name) return colour;
+  }
+  if (lower.find(',') != std::string::npos) {
+    std::vector<int> parts;
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t comma = lower.find(',', from);
+      const std::string part = lower.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+      if (!AllDigits(part) || part.size() > 3 || std::stoi(part) > 255) return std::nullopt;
+      parts.push_back(std::stoi(part));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    if (parts.size() != 3) return std::nullopt;
+    return platform::Rgb{static_cast<std::uint8_t>(parts[0]), static_cast<std::uint8_t>(parts[1]),
+                         static_cast<std::uint8_t>(parts[2])};
+  }
+  const std::string hex = !lower.empty() && lower[0] == '#' ? lower.substr(1) : lower;
+  if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) {
+    return std::nullopt;
+  }
+  const unsigned long value = std::stoul(hex, nullptr, 16);
+  return platform::Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+                       static_cast<std::uint8_t>(value)};
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CLI::App app("Turns a stretch of a video into an animated GIF, numbered still pictures or one TV Wall picture.",
+               "mottlecast-cli");
+  app.require_subcommand(1);
+  app.set_help_all_flag("--help-all", "Show the options of every command");
+
+  std::string probeVideo;
+  CLI::App* probe = app.add_subcommand("probe", "Print the clip's facts as the main window shows them");
+  probe->add_option("VIDEO", probeVideo, "The video file")->required()->type_name("");
+
+  RawConvert raw;
+  CLI::App* convert = app.add_subcommand("convert", "Convert a stretch of the video");
+  convert->add_option("VIDEO", raw.video, "The video file")->required()->type_name("");
+  convert->add_option("--start", raw.start, "Start of the stretch: seconds (2.5), hh:mm:ss or hh:mm:ss.mmm; default the clip's start")->type_name("T");
+  convert->add_option("--end", raw.end, "End of the stretch, same forms; default the clip's end")->type_name("T");
+  convert->add_option("--ips", raw.ips, "Images per second of video, 0.1 to 10000; default 1")->type_name("N");
+  convert->add_option("--width", raw.width, "Output width; alone, the height keeps the clip's proportion; default the clip's width")->type_name("W");
+  convert->add_option("--height", raw.height, "Output height; alone, the width keeps the clip's proportion; default the clip's height")->type_name("H");
+  convert->add_option("--filter", raw.filter, "Resize filter: smooth, sharpen (default) or sawtooth")->type_name("NAME");
+  convert->add_option("--effect", raw.effect, "Effect: None (default), Black/White, GrayScale, Emboss, Invert, Blur, Sharpen, Noise, Brighten, Red, Green, Blue")->type_name("NAME");
+  convert->add_option("--format", raw.format, "animated-gif (default), still-gif, jpg, bmp, tga, tif, pcx, png or ico")->type_name("NAME");
+  convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: best (default), win256, web216, gray, win20, gray4, mono")->type_name("NAME");
+  convert->add_flag("--no-dither", raw.noDither, "Animated GIF: do not dither colours");
+  convert->add_option("--delay", raw.delay, "Animated GIF: seconds between frames; default 0.1")->type_name("SECONDS");
+  convert->add_option("--cycle", raw.cycle, "Animated GIF: repeats, always (default), 5, 2 or 1")->type_name("TIMES");
+  convert->add_option("--tv-wall", raw.tvWall, "Tile the frames into one picture of ROWSxCOLS cells (for example 5x5)")->type_name("ROWSxCOLS");
+  convert->add_option("--space", raw.space, "TV Wall spacing in pixels; default 8")->type_name("N");
+  convert->add_option("--jpeg-quality", raw.jpegQuality, "JPEG quality 1 to 100; default 80")->type_name("N");
+  convert->add_option("--bmp", raw.bmp, "BMP colours: bw, bw-dither, 16, 256 or 24 (default)")->type_name("COLORS");
+  convert->add_option("--tga", raw.tga, "Targa colours: mono, 256 or 24 (default)")->type_name("COLORS");
+  convert->add_flag("--tga-rle", raw.tgaRle, "Targa: run-length compression");
+  convert->add_option("--tif", raw.tif, "TIFF colours: mono, 256 or 24 (default)")->type_name("COLORS");
+  convert->add_option("--tif-compression", raw.tifCompression, "TIFF compression: none (default), lzw, jpeg or zip")->type_name("NAME");
+  convert->add_option("--ico-size", raw.icoSize, "Icon size: 16, 32 (default) or 64")->type_name("N");
+  convert->add_option("--ico-colors", raw.icoColors, "Icon colours: 16, 256 (default) or 16m")->type_name("COLORS");
+  convert->add_option("--ico-transparent", raw.icoTransparent, "Icon: make this colour transparent (#RRGGBB, R,G,B or a name)")->type_name("COLOR");
+  convert->add_option("-o,--output", raw.output, "Destination folder (made when missing); default the video's folder")->type_name("DIR");
+  convert->add_flag("--overwrite", raw.overwrite, "Replace existing files without asking");
+  convert->add_flag("--no-overwrite", raw.noOverwrite, "Never replace existing files");
+  convert->add_flag("-q,--quiet", raw.quiet, "No progress bar");
+
+  if (!args.empty() && !args[0].empty() && args[0][0] != '-' && args[0] != "probe" && args[0] != "convert") {
+    throw UsageError("unknown command '" + args[0] + "' (use probe or convert; --help lists the options)");
+  }
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return CommandLine{CommandLine::Kind::Help, app.help(), {}, {}};
+  } catch (const CLI::CallForAllHelp&) {
+    return CommandLine{CommandLine::Kind::Help, app.help("", CLI::AppFormatMode::All), {}, {}};
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(e.what());
+  }
+
+  // An empty value ("--start ''") would otherwise read as the option not being given.
+  for (const CLI::Option* option : convert->get_options()) {
+    if (option->count() > 0 && option->get_type_size() != 0 && option->as<std::string>().empty()) {
+      throw UsageError(option->get_name() + ": needs a value");
+    }
+  }
+
+  CommandLine result;
+  if (probe->parsed()) {
+    result.kind = CommandLine::Kind::Probe;
+    result.video = probeVideo;
+  } else {
+    result.kind = CommandLine::Kind::Convert;
+    result.convert = Resolve(raw);
+  }
+  return result;
+}
+
+}  // namespace cli

@@ -1,0 +1,94 @@
+// The command line of mottlecast-cli: what the user asked for, checked before any file is opened.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/picture.h"
+#include "platform/timing.h"
+
+namespace cli {
+
+// The program's exit statuses; scripts rely on them.
+enum ExitCode : int {
+  kExitDone = 0,
+  kExitUsage = 1,    // bad command line or option value
+  kExitInput = 2,    // the video cannot be opened or has no picture
+  kExitOutput = 3,   // the output folder or a file cannot be written
+  kExitStopped = 4,  // Ctrl-C, or an overwrite that was refused
+};
+
+// A bad command line: what() is one line that names the offending option.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class OverwritePolicy {
+  Ask,     // ask on a terminal; refuse when standard input is not one
+  Always,  // --overwrite
+  Never,   // --no-overwrite
+};
+
+// Everything `convert` takes. Values that need the clip (times, size) are kept as given and
+// resolved once the clip is open. Indexes are the item orders of the windows' lists, so
+// the same numbers mean the same choices in the windows and here.
+struct ConvertOptions {
+  std::string video;
+  std::optional<platform::Microseconds> start;  // default: start of the clip
+  std::optional<platform::Microseconds> end;    // default: end of the clip
+  double imagesPerSecond = 1.0;
+  std::optional<int> width;   // default: the clip's width (or proportional to --height)
+  std::optional<int> height;  // default: the clip's height (or proportional to --width)
+  int filter = 1;             // 0 "Smooth", 1 "Sharpen", 2 "Sawtooth"
+  std::string effect = "None";  // one of EffectNames(), spelled as the windows spell it
+  int format = 0;             // 0 animated GIF, 1 still GIF, 2 jpg, 3 bmp, 4 tga, 5 tif, 6 pcx, 7 png, 8 ico
+  int gifQuality = 0;         // 0 best, 1 Windows 256, 2 Netscape 216, 3 grey, 4 Windows 20, 5 4 greys, 6 B/W
+  bool dither = true;
+  double delaySeconds = 0.1;
+  std::string delayText = "0.1";  // as typed, for the delay field
+  int cycle = 0;              // 0 "Always cycling", 1 "5 Times", 2 "2 Times", 3 "1 Times"
+  bool tvWall = false;
+  int rows = 5;
+  int columns = 5;
+  int spacing = 8;
+  int jpegQuality = 80;       // 1..100
+  int bmpColors = 4;          // 0 "B/W", 1 "B/W_Dithering", 2 "16 Color", 3 "256 Color", 4 "24-Bit True Color"
+  int tgaColors = 2;          // 0 "Monochrome", 1 "256 Color", 2 "24-Bit True Color"
+  bool tgaCompression = false;
+  int tifColors = 2;          // 0 "Monochrome", 1 "256 Color", 2 "24-Bit True Color"
+  int tifCompression = 0;     // 0 none, 1 LZW, 2 JPEG, 3 ZIP
+  int icoSize = 1;            // 0 16*16, 1 32*32, 2 64*64
+  int icoColors = 1;          // 0 "16 Color", 1 "256 Color", 2 "16M Color"
+  std::optional<platform::Rgb> icoTransparent;  // set: "TranspColor " checked with this colour
+  std::string outputDir;      // empty: the video's own folder
+  OverwritePolicy overwrite = OverwritePolicy::Ask;
+  bool quiet = false;
+};
+
+// What one run of the program is to do.
+struct CommandLine {
+  enum class Kind { Help, Probe, Convert };
+  Kind kind = Kind::Help;
+  std::string helpText;  // Kind::Help: the text to print
+  std::string video;     // Kind::Probe
+  ConvertOptions convert;  // Kind::Convert
+};
+
+// Parses the arguments after the program name. Throws UsageError with a one-line message.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// "2.5", "75", "hh:mm:ss" or "hh:mm:ss.mmm" (up to six decimals) as microseconds; nullopt
+// for anything else, negative times included.
+std::optional<platform::Microseconds> ParseTime(const std::string& text);
+
+// "#RRGGBB", "RRGGBB", "R,G,B" (0..255 each) or one of the names black, white, red, green,
+// blue, yellow, cyan, magenta, gray; nullopt otherwise.
+std::optional<platform::Rgb> ParseColor(const std::string& text);
+
+// The twelve effect names in the picker's order, starting with "None".
+const std::vector<std::string>& EffectNames();
+
+}  // namespace cli

@@ -1,0 +1,114 @@
+#include "cli/clip_facts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cli::ClipFacts;
+using cli::ConstrainedSize;
+using cli::DeriveClipFacts;
+
+TEST(ClipFacts, DerivesTheLoadValues) {
+  struct Case {
+    long long duration;
+    int num, den;
+    long long rate, count, step;
+  } cases[] = {
+      {12'000'000, 30, 1, 30, 360, 33'333},
+      // 29.97 counts as 29 whole frames per second.
+      {10'010'000, 30000, 1001, 29, 290, 34'517},
+      {10'000'000, 24000, 1001, 23, 230, 43'478},
+      // A rate below one frame per second counts as 1.
+      {5'000'000, 1, 2, 1, 5, 1'000'000},
+      // Without a video stream the rate fraction is -1/-1: one frame per second.
+      {3'000'000, -1, -1, 1, 3, 1'000'000},
+      // 2.5 frames round to the even 2.
+      {2'500'000, 1, 1, 1, 2, 1'250'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    const std::optional<ClipFacts> facts = DeriveClipFacts(c.duration, 640, 480, c.num, c.den);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->frameRate, c.rate);
+    EXPECT_EQ(facts->frameCount, c.count);
+    EXPECT_EQ(facts->frameStep, c.step);
+  }
+}
+
+TEST(ClipFacts, RefusesWhatTheLoadRefuses) {
+  EXPECT_FALSE(DeriveClipFacts(10'000'000, 640, 480, 25, 0));   // rate denominator 0
+  EXPECT_FALSE(DeriveClipFacts(-1, 640, 480, 25, 1));           // duration unknown
+  EXPECT_FALSE(DeriveClipFacts(15'000, 640, 480, 25, 1));       // shorter than half a frame
+  EXPECT_TRUE(DeriveClipFacts(25'000, 640, 480, 25, 1));        // 0.625 frames round to 1
+}
+
+TEST(ClipFacts, FormatsLongTimes) {
+  EXPECT_EQ(cli::FormatLongTime(83'456'789), "00:01:23:457");
+  EXPECT_EQ(cli::FormatLongTime(0), "00:00:00:000");
+  EXPECT_EQ(cli::FormatLongTime(12'000'000), "00:00:12:000");
+  EXPECT_EQ(cli::FormatLongTime(1'500), "00:00:00:002");   // 1.5 ms to the even 2
+  EXPECT_EQ(cli::FormatLongTime(2'500), "00:00:00:002");   // 2.5 ms to the even 2
+  EXPECT_EQ(cli::FormatLongTime(999'500), "00:00:01:000");
+  EXPECT_EQ(cli::FormatLongTime(25LL * 3600 * 1'000'000 + 61'000'000), "01:01:01:000");  // hours within a day
+}
+
+TEST(ClipFacts, FormatsRatiosLikeTheHashPattern) {
+  EXPECT_EQ(cli::FormatRatio(16.0 / 9.0), "1.78");
+  EXPECT_EQ(cli::FormatRatio(4.0 / 3.0), "1.33");
+  EXPECT_EQ(cli::FormatRatio(1.5), "1.5");
+  EXPECT_EQ(cli::FormatRatio(2.0), "2");
+  EXPECT_EQ(cli::FormatRatio(0.75), ".75");
+  EXPECT_EQ(cli::FormatRatio(1.0), "1");
+  EXPECT_EQ(cli::FormatRatio(0.001), "0");
+  EXPECT_EQ(cli::FormatRatio(1.2), "1.2");
+  EXPECT_EQ(cli::FormatRatio(0.5625), ".56");
+}
+
+TEST(ClipFacts, ProbeLinesForAFourByThreeClip) {
+  const std::optional<ClipFacts> facts = DeriveClipFacts(12'000'000, 640, 480, 30, 1);
+  ASSERT_TRUE(facts);
+  const std::vector<std::string> expected = {"Duration: 00:00:12:000", "Total frames: 360", "Size: 640 x 480",
+                                             "Aspect: 1.33 : 1", "Frame Rate: 30 FPS"};
+  EXPECT_EQ(cli::ProbeLines(*facts), expected);
+}
+
+TEST(ClipFacts, ProbeLinesWithoutAVideoStream) {
+  const std::optional<ClipFacts> facts = DeriveClipFacts(3'000'000, -1, -1, -1, -1);
+  ASSERT_TRUE(facts);
+  const std::vector<std::string> lines = cli::ProbeLines(*facts);
+  EXPECT_EQ(lines[2], "Size: -1 x -1");
+  EXPECT_EQ(lines[3], "Aspect: 1 : 1");
+  EXPECT_EQ(lines[4], "Frame Rate: 1 FPS");
+}
+
+TEST(ConstrainedSize, SettlesAsTheSizeFieldsDo) {
+  struct Case {
+    int clipW, clipH;
+    std::optional<int> w, h;
+    int wantW, wantH;
+  } cases[] = {
+      {640, 480, {}, {}, 640, 480},
+      {1920, 1080, 480, {}, 480, 270},
+      {1920, 1080, {}, 270, 480, 270},
+      {640, 480, 320, 100, 320, 100},  // both given: no proportion
+      // Ratio 1.5: 101 gives height 67, which writes width 100 (100.5 to the even 100).
+      {300, 200, 101, {}, 100, 67},
+      // Ratio 4: a width of 401 gives height 100, the height already shown, so nothing is
+      // written back and the typed width stays.
+      {400, 100, 401, {}, 401, 100},
+      // Typing the clip's own width changes nothing.
+      {400, 100, 400, {}, 400, 100},
+      // 1920x1080 at height 101: width round(179.56) = 180, height round(101.25) = 101.
+      {1920, 1080, {}, 101, 180, 101},
+      // The fields stop at 10000.
+      {100, 1000, 2000, {}, 1000, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.clipW) + "x" + std::to_string(c.clipH));
+    const cli::OutputSize size = ConstrainedSize(c.clipW, c.clipH, c.w, c.h);
+    EXPECT_EQ(size.width, c.wantW);
+    EXPECT_EQ(size.height, c.wantH);
+  }
+}
+
+}  // namespace
