@@ -71,6 +71,7 @@ class Generation {
   std::optional<std::string> CheckSizes() const;
   void FrameLoop();
   void RunPass(bool& leave);
+  void Emit(const platform::Picture& picture, const std::string& name);
   void AddAnimatedFrame(const platform::Picture& picture);
   void Decorate(int index);
   void FinishAnimatedGif();
@@ -105,6 +106,7 @@ class Generation {
   std::unique_ptr<gif::TGIFImage> document_;
   std::vector<platform::Picture> bands_;  // the best-quality strip, one band per frame
   platform::Picture wall_;
+  bool wallPending_ = false;  // frames drawn onto the wall since it was last written
   std::unique_ptr<TvWallCursor> cursor_;
   double delaySeconds_ = 0.1;
   std::uint32_t delay_ = 10;
@@ -261,6 +263,17 @@ void Generation::FrameLoop() {
     if (leave) break;
   }
   result_.Processed = number_;
+  // A wall whose last frame failed, or whose video ended early, still holds the frames drawn
+  // so far: it is finished like any other output rather than lost.
+  if (wallPending_ && !Cancelled() && result_.Declined == 0) {
+    wallPending_ = false;
+    const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
+    try {
+      Emit(wall_, name);
+    } catch (const std::exception& error) {
+      Fail(name + ": " + error.what());
+    }
+  }
 }
 
 // One pass of the frame loop; sets leave to end the loop.
@@ -337,19 +350,25 @@ void Generation::RunPass(bool& leave) {
       return;
     }
     DrawPicture(wall_, working, static_cast<int>(cursor_->X()), static_cast<int>(cursor_->Y()));
+    wallPending_ = true;
     cursor_->Advance();
     if (!cursor_->Full() && number_ < total_) return;
+    wallPending_ = false;
     working = wall_;
   }
 
-  if (animated_) {
-    AddAnimatedFrame(working);
-  } else {
-    WriteStillPicture(working, name, s_.Format, s_.Still);
-    result_.Written.push_back(name);
-    cb_.OutputWritten(name);
-  }
+  Emit(working, name);
   if (Cancelled() || number_ >= total_) leave = true;
+}
+
+void Generation::Emit(const platform::Picture& picture, const std::string& name) {
+  if (animated_) {
+    AddAnimatedFrame(picture);
+    return;
+  }
+  WriteStillPicture(picture, name, s_.Format, s_.Still);
+  result_.Written.push_back(name);
+  cb_.OutputWritten(name);
 }
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture) {

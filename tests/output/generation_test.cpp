@@ -487,6 +487,22 @@ TEST_F(GenerationTest, APictureThatFailsIsSkippedCountedAndReported) {
   EXPECT_EQ(Files(), (std::set<std::string>{"clip0.png", "clip2.png"}));
 }
 
+TEST_F(GenerationTest, ATvWallWhoseLastFrameFailsKeepsTheFramesBeforeIt) {
+  settings_.TvWall = true;
+  settings_.Rows = 2;
+  settings_.Columns = 2;
+  settings_.Spacing = 0;
+  settings_.Format = OutputFormat::Bmp;
+  OneBadFrame source(3);
+  const GenerationResult r = Generate(source, Included(4), settings_, callbacks_, state_);
+  EXPECT_EQ(r.Failed, 1);
+  ASSERT_EQ(r.Written, (std::vector<std::string>{dir_ + "/clip.bmp"}));
+  EXPECT_EQ(PixelOf(dir_ + "/clip.bmp", 2, 2), FrameColour(0));
+  EXPECT_EQ(PixelOf(dir_ + "/clip.bmp", 18, 2), FrameColour(1));
+  EXPECT_EQ(PixelOf(dir_ + "/clip.bmp", 2, 14), FrameColour(2));
+  EXPECT_EQ(PixelOf(dir_ + "/clip.bmp", 20, 16), (platform::Rgb{255, 255, 255}));  // the failed fourth cell
+}
+
 TEST_F(GenerationTest, EndOfVideoFinishesWhatWasProduced) {
   settings_.Format = OutputFormat::AnimatedGif;
   settings_.Quality = GifQuality::Windows256;
