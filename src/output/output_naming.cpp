@@ -61,13 +61,19 @@ std::string OutputFileName(const std::string& folderPrefix, const std::string& b
 std::string OverwriteQuestion(const std::string& path, bool* cut) {
   const std::size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const bool tooLong = name.size() > 40;
-  if (tooLong) {
-    // Cut on a character boundary so a UTF-8 name never ends in half a character.
-    std::size_t end = 40;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    name = name.substr(0, end) + "...";
+  // Counted in characters, not bytes, so a UTF-8 name is never cut inside a character.
+  std::size_t characters = 0;
+  std::size_t end = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;  // continuation byte
+    if (characters == 40) {
+      end = i;
+      break;
+    }
+    ++characters;
   }
+  const bool tooLong = end < name.size();
+  if (tooLong) name = name.substr(0, end) + "...";
   if (cut != nullptr) *cut = tooLong;
   return name + "\r" + "already exist,overwrite currently file?";
 }

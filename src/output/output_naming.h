@@ -28,8 +28,8 @@ std::string PaddedNumber(std::int64_t number, std::int64_t total);
 std::string OutputFileName(const std::string& folderPrefix, const std::string& base, const std::string& ext,
                            bool numbered, std::int64_t number, std::int64_t total);
 
-// The overwrite question for `path`: its file name part (cut to 40 characters + "...") , a
-// carriage return, then "already exist,overwrite currently file?". `cut` says whether it was cut.
+// The overwrite question for `path`: its file name part (past 40 characters cut to its first
+// 40 + "..."), a carriage return, then "already exist,overwrite currently file?". `cut` says whether it was cut.
 std::string OverwriteQuestion(const std::string& path, bool* cut = nullptr);
 
 // Reads a delay text: digits with at most one full stop ("0.25", "2", ".5"); nullopt for

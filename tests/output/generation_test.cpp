@@ -503,6 +503,18 @@ TEST_F(GenerationTest, ATvWallWhoseLastFrameFailsKeepsTheFramesBeforeIt) {
   EXPECT_EQ(PixelOf(dir_ + "/clip.bmp", 20, 16), (platform::Rgb{255, 255, 255}));  // the failed fourth cell
 }
 
+TEST_F(GenerationTest, AZeroOutputSizeFailsEveryPictureWithoutCrashing) {
+  for (bool wall : {false, true}) {
+    settings_.TvWall = wall;
+    settings_.PicWidth = 0;
+    settings_.PicHeight = 0;
+    const GenerationResult r = Run(Included(3));
+    EXPECT_EQ(r.Outcome, GenerationOutcome::Finished);
+    EXPECT_EQ(r.Failed, 3) << wall;
+    EXPECT_TRUE(Files().empty());
+  }
+}
+
 TEST_F(GenerationTest, EndOfVideoFinishesWhatWasProduced) {
   settings_.Format = OutputFormat::AnimatedGif;
   settings_.Quality = GifQuality::Windows256;

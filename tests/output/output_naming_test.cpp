@@ -64,10 +64,16 @@ TEST(OutputNaming, OverwriteQuestionCutsLongNamesAtFortyCharacters) {
   EXPECT_TRUE(cut);
 }
 
-TEST(OutputNaming, OverwriteQuestionNeverSplitsACharacter) {
-  // 39 ASCII letters then a two-byte letter: the cut falls inside it and moves before it.
+TEST(OutputNaming, OverwriteQuestionCountsCharactersNotBytes) {
+  // 39 ASCII letters, a two-byte letter, then more: the first 40 characters are kept whole.
   const std::string name = std::string(39, 'a') + "\xC3\xA9" + "tail.jpg";
-  EXPECT_EQ(OverwriteQuestion(name), std::string(39, 'a') + "...\ralready exist,overwrite currently file?");
+  EXPECT_EQ(OverwriteQuestion(name), std::string(39, 'a') + "\xC3\xA9" + "...\ralready exist,overwrite currently file?");
+  // Forty two-byte letters are exactly 40 characters: not cut.
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "\xC3\xA9";
+  bool cut = true;
+  EXPECT_EQ(OverwriteQuestion("/out/" + forty, &cut), forty + "\ralready exist,overwrite currently file?");
+  EXPECT_FALSE(cut);
 }
 
 TEST(OutputNaming, DelayTextsAreReadAsPlainDecimals) {
