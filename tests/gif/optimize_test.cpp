@@ -236,19 +236,23 @@ class OptimizeKeepsPictures : public ::testing::TestWithParam<PropertyCase> {};
 
 TEST_P(OptimizeKeepsPictures, OnRandomAnimations) {
   const PropertyCase c = GetParam();
-  int framesDropped = 0, framesCropped = 0;
+  int framesDropped = 0, framesCropped = 0, framesMasked = 0;
   for (unsigned seed = 1; seed <= 150; ++seed) {
     gif::TGIFImage image;
     RandomAnimation(seed).Build(image);
-    const int before = image.FrameCount();
+    std::map<const gif::TGIFSubImage*, std::pair<std::size_t, bool>> before;  // pixel count, transparent
+    for (const gif::TGIFSubImage* frame : image.Images()) before[frame] = {frame->Pixels().size(), frame->Transparent()};
     const Optimised r = OptimiseAndCompare(image, c.options, c.globalTable);
     ExpectSamePictures(r, "seed " + std::to_string(seed));
     if (HasFailure()) return;
-    framesDropped += before - image.FrameCount();
-    for (const gif::TGIFSubImage* frame : image.Images())
-      framesCropped += frame->Width() < image.Header().ScreenWidth() || frame->Height() < image.Header().ScreenHeight();
+    framesDropped += static_cast<int>(before.size()) - image.FrameCount();
+    for (const gif::TGIFSubImage* frame : image.Images()) {
+      framesCropped += frame->Pixels().size() < before.at(frame).first ? 1 : 0;
+      framesMasked += frame->Transparent() && !before.at(frame).second ? 1 : 0;
+    }
   }
-  // The animations are meant to exercise the steps, not to pass untouched.
+  // The animations are meant to exercise the steps, not to pass through untouched.
+  if (c.options & gif::MaskUnchanged) EXPECT_GT(framesMasked, 50);
   if (c.options & gif::MaskUnchanged && c.options & gif::TrimBorders) {
     EXPECT_GT(framesDropped, 20);
     EXPECT_GT(framesCropped, 20);
@@ -312,6 +316,8 @@ TEST(OptimizeKeepsPicturesOnClips, AsTheOutputGenerationRunsIt) {
       {"20 colours dithered, all options, global table", ReductionMode::ReduceSystem20, DitherKind::DitherFloydSteinberg,
        gif::kOptimizeAll, true},
       {"halftone, all options", ReductionMode::ReduceHalftone256, DitherKind::DitherNone, gif::kOptimizeAll, false},
+      {"halftone, all options, global table", ReductionMode::ReduceHalftone256, DitherKind::DitherNone, gif::kOptimizeAll,
+       true},
       {"grey, all options, global table", ReductionMode::ReduceGray256, DitherKind::DitherNone, gif::kOptimizeAll, true},
       {"octree, best quality", ReductionMode::ReduceOptimized, DitherKind::DitherNone, gif::kOptimizeBestQuality, false},
   };
