@@ -1,5 +1,7 @@
 #include "gif/lzw_encoder.h"
 
+#include <algorithm>
+
 #include "gif/gif_exception.h"
 
 namespace gif {
@@ -32,7 +34,7 @@ class CodeOutput {
   // nextFree is taken before the entry for the current miss is inserted, so the code that
   // follows the insertion of a width's last code still goes out narrow, exactly where
   // decoders switch.
-  void Emit(int code, int nextFree) {
+  [[gnu::always_inline]] void Emit(int code, int nextFree) {
     bucket_ |= static_cast<std::uint32_t>(code) << bits_;
     bits_ += width_;
     while (bits_ >= 8) {
@@ -91,25 +93,34 @@ void TLZWEncoder::Compress(ByteSink& sink, const std::uint8_t* pixels, int width
     table.Clear();
     nextFree = firstFree;
 
-    if (pixels[0] >= colorCount) throw GIFException(kErrColorNotInColorTable);
+    // Checked once up front (a vectorisable scan) rather than per pixel in the
+    // dependency chain of the table lookups below.
+    if (colorCount < 256) {
+      const std::uint8_t largest = *std::max_element(pixels, pixels + count);
+      if (largest >= colorCount) throw GIFException(kErrColorNotInColorTable);
+    }
     std::uint32_t prefix = pixels[0];
+    int prefixBase = THashTable::PrefixBase(prefix);
     for (std::size_t i = 1; i < count; ++i) {
       const std::uint8_t p = pixels[i];
-      if (p >= colorCount) throw GIFException(kErrColorNotInColorTable);
       const std::uint32_t key = (prefix << 8) | p;
-      const int found = table.Lookup(key);
+      const int home = THashTable::HomeOf(prefixBase, prefix, p);
+      int slot = 0;
+      const int found = table.Find(key, home, slot);
       if (found >= 0) {
         prefix = static_cast<std::uint32_t>(found);
+        prefixBase = table.BaseAt(slot);
         continue;
       }
       out.Emit(static_cast<int>(prefix), nextFree);
       prefix = p;
+      prefixBase = THashTable::PrefixBase(p);
       if (nextFree > kLastAssignableCode) {
         out.Emit(out.ClearCode(), nextFree);
         table.Clear();
         nextFree = firstFree;
       } else {
-        table.Insert(key, nextFree);
+        table.InsertAt(slot, key, nextFree);
         ++nextFree;
       }
     }

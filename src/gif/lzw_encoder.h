@@ -51,22 +51,56 @@ class THashTable {
   void Clear() { slots_.fill(kFree); }
   // The code stored for key, or -1.
   int Lookup(std::uint32_t key) const {
-    int h = Home(key);
+    int slot = 0;
+    return Find(key, Home(key), slot);
+  }
+  // The code stored for key, whose home slot is home, or -1; slot receives where it was
+  // found, or on a miss the free slot where Insert would put it. Most lookups end at the
+  // home slot; only collisions walk the probe sequence.
+  int Find(std::uint32_t key, int home, int& slot) const {
+    int h = home;
     for (int steps = 0;; ++steps) {
-      const std::uint32_t slot = slots_[h];
-      if ((slot >> 12) == key) return static_cast<int>(slot & 0xFFF);
-      if ((slot >> 12) == (kFree >> 12)) return -1;
+      const std::uint32_t value = slots_[h];
+      if ((value >> 12) == key) {
+        slot = h;
+        return static_cast<int>(value & 0xFFF);
+      }
+      if ((value >> 12) == (kFree >> 12)) {
+        slot = h;
+        return -1;
+      }
       h = Next(h, steps);
     }
   }
   // Stores code for key in the first free slot of the key's probe sequence.
-  void Insert(std::uint32_t key, int code) {
-    int h = Home(key);
+  void Insert(std::uint32_t key, int code) { Insert(key, code, Home(key)); }
+  void Insert(std::uint32_t key, int code, int home) {
+    int h = home;
     for (int steps = 0; (slots_[h] >> 12) != (kFree >> 12); ++steps) h = Next(h, steps);
-    slots_[h] = (key << 12) | static_cast<std::uint32_t>(code);
+    InsertAt(h, key, code);
   }
+  // Stores code for key in slot, the free slot a missed Find reported.
+  void InsertAt(int slot, std::uint32_t key, int code) {
+    slots_[slot] = (key << 12) | static_cast<std::uint32_t>(code);
+    codeBase_[slot] = static_cast<std::uint16_t>(PrefixBase(static_cast<std::uint32_t>(code)));
+  }
+  // PrefixBase of the code stored in an occupied slot, kept beside it so that the next
+  // home slot needs no division once a lookup has found its code.
+  int BaseAt(int slot) const { return codeBase_[slot]; }
+
   // The home slot of a key.
   static int Home(std::uint32_t key) { return static_cast<int>((key ^ (key >> 4)) % kSize); }
+  // The home slot of prefix * 256 + pixel split in two. The low 8 bits of
+  // key ^ (key >> 4) are ((prefix & 15) << 4) ^ pixel ^ (pixel >> 4), the rest depends on
+  // the prefix alone; so Home = (PrefixBase(prefix) + low part) mod kSize, and the sum is
+  // below 2 kSize, so one subtraction does.
+  static int PrefixBase(std::uint32_t prefix) {
+    return static_cast<int>((((prefix << 8) ^ (prefix << 4)) & ~0xFFu) % kSize);
+  }
+  static int HomeOf(int prefixBase, std::uint32_t prefix, std::uint32_t pixel) {
+    const int h = prefixBase + static_cast<int>(((prefix & 0xF) << 4) ^ pixel ^ (pixel >> 4));
+    return h >= kSize ? h - kSize : h;
+  }
   // The probe after slot h: h - (kSize - h), wrapped (that is 2h mod kSize; from 0 it goes
   // to kSize - 1). Doubling modulo 8009 cycles through only 4004 slots, fewer than the 4089
   // entries a 2-bit table can hold, so after a full cycle the walk goes on slot by slot;
@@ -82,6 +116,7 @@ class THashTable {
 
  private:
   std::array<std::uint32_t, kSize> slots_;
+  std::array<std::uint16_t, kSize> codeBase_{};
 };
 
 // Base of the image data compressors.

@@ -248,6 +248,16 @@ TEST(HashTable, ProbeSequenceAndLookup) {
   EXPECT_EQ(table.Lookup(keys[0]), -1);
 }
 
+TEST(HashTable, SplitHomeSlotEqualsTheHomeRule) {
+  // Every key the encoder can form: prefix codes 0..4095, pixels 0..255.
+  for (std::uint32_t prefix = 0; prefix < 4096; ++prefix) {
+    const int base = gif::THashTable::PrefixBase(prefix);
+    for (std::uint32_t pixel = 0; pixel < 256; ++pixel)
+      ASSERT_EQ(gif::THashTable::HomeOf(base, prefix, pixel), gif::THashTable::Home((prefix << 8) | pixel))
+          << prefix << "," << pixel;
+  }
+}
+
 TEST(HashTable, CrowdedProbeCycleStillInserts) {
   // Doubling modulo 8009 visits only 4004 slots; 4089 keys all homed on that cycle would
   // fill it. Every key must still be stored and found.
