@@ -101,6 +101,8 @@ BENCHMARK(BM_FfmpegToolBgraNull)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // Prints as usual and remembers each benchmark's wall time per run for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so a saved run reads cleanly.
+  RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
