@@ -116,6 +116,24 @@ Optimised OptimiseAndCompare(gif::TGIFImage& image, gif::OptimizeOptions options
   if (globalTable) gif::BuildGlobalColorTable(image);
   for (const gif::TGIFSubImage* frame : image.Images()) result.keptFrom.push_back(original.at(frame));
   result.after = Shown(image);
+  const gif::TGIFColorMap& global = image.GlobalColorMap();
+  if (globalTable && global.Count() == gif::TGIFColorMap::kMaxColors) {
+    // A full global table may stand for more colours than fit: each colour that did not fit
+    // is replaced by the kept colour nearest by channel sum, the same way in every frame, so
+    // what each frame showed before is compared after the same replacement. (Only where no
+    // empty canvas shows: its black is no colour of any frame.)
+    Colours kept = global.Entries();
+    bool anyTransparent = false;
+    for (const gif::TGIFSubImage* frame : image.Images()) anyTransparent = anyTransparent || frame->Transparent();
+    if (anyTransparent && !kept.empty()) kept.pop_back();  // the transparent entry is no colour
+    for (platform::Picture& picture : result.before)
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+          const platform::Rgb c = picture.pixel(x, y);
+          if (std::find(kept.begin(), kept.end(), c) == kept.end())
+            picture.setPixel(x, y, kept[static_cast<std::size_t>(gif::NearestByChannelSum(kept, c))]);
+        }
+  }
   return result;
 }
 
@@ -142,8 +160,12 @@ void ExpectSamePictures(const Optimised& r, const std::string& what) {
 // under different indices and maps), frames that change a random share of the previous
 // frame's pixels, some smaller or moved frames, duplicated colours, full 256-entry maps,
 // frames on the global map, frames that arrive transparent, zero and non-zero delays.
+//
+// With manyColours the pool holds hundreds of colours of the full range, so together the
+// frames use more colours than a global table holds; frame 0 then stays opaque, so the
+// black of the empty canvas never shows.
 struct RandomAnimation {
-  explicit RandomAnimation(unsigned seed) : rng(seed) {}
+  RandomAnimation(unsigned seed, bool manyColours) : rng(seed), manyColours(manyColours) {}
 
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
   bool Chance(double p) { return std::bernoulli_distribution(p)(rng); }
@@ -154,7 +176,8 @@ struct RandomAnimation {
     Colours palette;
     for (int c : used) palette.push_back(pool[static_cast<std::size_t>(c)]);
     const int extra = Uniform(0, 6);
-    for (int e = 0; e < extra; ++e) palette.push_back(pool[static_cast<std::size_t>(Uniform(0, static_cast<int>(pool.size()) - 1))]);
+    for (int e = 0; e < extra && palette.size() < 256; ++e)
+      palette.push_back(pool[static_cast<std::size_t>(Uniform(0, static_cast<int>(pool.size()) - 1))]);
     if (Chance(0.2)) {
       while (palette.size() < 256) palette.push_back(pool[static_cast<std::size_t>(Uniform(0, static_cast<int>(pool.size()) - 1))]);
     }
@@ -171,16 +194,19 @@ struct RandomAnimation {
   }
 
   void Build(gif::TGIFImage& image) {
-    const int screenWidth = Uniform(1, 12);
-    const int screenHeight = Uniform(1, 10);
+    // At most 256 pixels, so no frame needs more than 256 colours.
+    const int screenWidth = manyColours ? 16 : Uniform(1, 12);
+    const int screenHeight = manyColours ? 16 : Uniform(1, 10);
     const int frameCount = Uniform(2, 7);
     Colours pool;
-    const int poolSize = Uniform(2, 40);
+    const int poolSize = manyColours ? Uniform(300, 600) : Uniform(2, 40);
+    const int step = manyColours ? 1 : 85;
+    const int levels = 255 / step;
     for (int c = 0; c < poolSize; ++c)
-      pool.push_back({static_cast<std::uint8_t>(Uniform(0, 3) * 85), static_cast<std::uint8_t>(Uniform(0, 3) * 85),
-                      static_cast<std::uint8_t>(Uniform(0, 3) * 85)});
+      pool.push_back({static_cast<std::uint8_t>(Uniform(0, levels) * step), static_cast<std::uint8_t>(Uniform(0, levels) * step),
+                      static_cast<std::uint8_t>(Uniform(0, levels) * step)});
     // Frames on the global map share this palette.
-    const bool withGlobal = Chance(0.3);
+    const bool withGlobal = !manyColours && Chance(0.3);
     Colours globalPalette;
     if (withGlobal) {
       std::set<int> all;
@@ -220,32 +246,35 @@ struct RandomAnimation {
       AddDelay(frame, Chance(0.3) ? 0 : Uniform(1, 50));
       // Now and then a frame arrives with transparency of its own (never so in the
       // program, but the rules must hold for it too); the decoder is the reference.
-      if (Chance(0.15)) MakeTransparent(frame, pixels[static_cast<std::size_t>(Uniform(0, static_cast<int>(pixels.size()) - 1))]);
+      if ((f > 0 || !manyColours) && Chance(0.15)) MakeTransparent(frame, pixels[static_cast<std::size_t>(Uniform(0, static_cast<int>(pixels.size()) - 1))]);
     }
   }
 
   std::mt19937 rng;
+  bool manyColours;
 };
 
 struct PropertyCase {
   gif::OptimizeOptions options;
   bool globalTable;
+  bool manyColours = false;
 };
 
 class OptimizeKeepsPictures : public ::testing::TestWithParam<PropertyCase> {};
 
 TEST_P(OptimizeKeepsPictures, OnRandomAnimations) {
   const PropertyCase c = GetParam();
-  int framesDropped = 0, framesCropped = 0, framesMasked = 0;
+  int framesDropped = 0, framesCropped = 0, framesMasked = 0, tablesFull = 0;
   for (unsigned seed = 1; seed <= 150; ++seed) {
     gif::TGIFImage image;
-    RandomAnimation(seed).Build(image);
+    RandomAnimation(seed, c.manyColours).Build(image);
     std::map<const gif::TGIFSubImage*, std::pair<std::size_t, bool>> before;  // pixel count, transparent
     for (const gif::TGIFSubImage* frame : image.Images()) before[frame] = {frame->Pixels().size(), frame->Transparent()};
     const Optimised r = OptimiseAndCompare(image, c.options, c.globalTable);
     ExpectSamePictures(r, "seed " + std::to_string(seed));
     if (HasFailure()) return;
     framesDropped += static_cast<int>(before.size()) - image.FrameCount();
+    tablesFull += c.globalTable && image.GlobalColorMap().Count() == 256 ? 1 : 0;
     for (const gif::TGIFSubImage* frame : image.Images()) {
       framesCropped += frame->Pixels().size() < before.at(frame).first ? 1 : 0;
       framesMasked += frame->Transparent() && !before.at(frame).second ? 1 : 0;
@@ -253,6 +282,7 @@ TEST_P(OptimizeKeepsPictures, OnRandomAnimations) {
   }
   // The animations are meant to exercise the steps, not to pass through untouched.
   if (c.options & gif::MaskUnchanged) EXPECT_GT(framesMasked, 50);
+  if (c.manyColours && c.globalTable) EXPECT_GT(tablesFull, 50) << "more colours than a global table holds";
   if (c.options & gif::MaskUnchanged && c.options & gif::TrimBorders) {
     EXPECT_GT(framesDropped, 20);
     EXPECT_GT(framesCropped, 20);
@@ -267,10 +297,13 @@ INSTANTIATE_TEST_SUITE_P(OptionSets, OptimizeKeepsPictures,
                                            PropertyCase{gif::CompactColorMaps | gif::MaskUnchanged, false},
                                            PropertyCase{gif::kOptimizeBestQuality, false},
                                            PropertyCase{gif::kOptimizeAll, false},
-                                           PropertyCase{gif::kOptimizeAll, true}, PropertyCase{0, true}),
+                                           PropertyCase{gif::kOptimizeAll, true}, PropertyCase{0, true},
+                                           PropertyCase{gif::kOptimizeAll, false, true},
+                                           PropertyCase{gif::kOptimizeAll, true, true}, PropertyCase{0, true, true}),
                          [](const ::testing::TestParamInfo<PropertyCase>& info) {
                            return "Options" + std::to_string(info.param.options) +
-                                  (info.param.globalTable ? "WithGlobalTable" : "");
+                                  (info.param.globalTable ? "WithGlobalTable" : "") +
+                                  (info.param.manyColours ? "ManyColours" : "");
                          });
 
 // Frames of a real clip: a static colour-bar background with a moving square, and a busy
