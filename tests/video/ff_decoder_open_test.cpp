@@ -255,6 +255,14 @@ TEST(FFDecoderOpen, PlaylistsNamingOtherFilesAreRefused) {
       {"list.ffconcat", "ffconcat version 1.0\nfile '" + clip + "'\n", "concat"},
       {"list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + clip + "\n#EXT-X-ENDLIST\n", "hls"},
       {"list.txt", "ffconcat version 1.0\nfile 'file:" + clip + "'\n", "concat"},
+      {"manifest.mpd",
+       "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+       "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\" mediaPresentationDuration=\"PT2S\">"
+       "<Period><AdaptationSet mimeType=\"video/mp4\"><Representation id=\"1\" bandwidth=\"1000\">"
+       "<BaseURL>" + clip + "</BaseURL></Representation></AdaptationSet></Period></MPD>\n",
+       "dash"},
+      {"session.sdp", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=clip\nc=IN IP4 127.0.0.1\nt=0 0\nm=video 5004 RTP/AVP 96\n"
+                      "a=rtpmap:96 H264/90000\n", "sdp"},
   };
   for (const auto& playlist : playlists) {
     SCOPED_TRACE(playlist.name);
