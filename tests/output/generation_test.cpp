@@ -249,7 +249,22 @@ TEST_F(GenerationTest, BestQualityGifSharesOnePaletteAndKeepsExactColours) {
   }
   // One palette chosen over all frames: every frame's table is the same.
   for (const auto& f : gif.frames)
-    if (!f.localColorMap.empty()) EXPECT_EQ(f.localColorMap, gif.frames[0].localColorMap);
+    if (!f.localColorMap.empty()) {
+      EXPECT_EQ(f.localColorMap, gif.frames[0].localColorMap);
+    }
+}
+
+TEST_F(GenerationTest, ABlackWhiteBmpLeavesLaterBestQualityGifsTheirFullPalette) {
+  settings_.Format = OutputFormat::Bmp;
+  settings_.Still.Bmp = BmpColors::BlackWhiteDithering;
+  ASSERT_EQ(Run(Included(1)).Written.size(), 1u);
+  settings_.Format = OutputFormat::AnimatedGif;
+  settings_.Quality = GifQuality::BestQuality;
+  ASSERT_EQ(Run(Included(2)).Written.size(), 1u);
+  const testsupport::DecodedGif gif = testsupport::DecodeGifFile(dir_ + "/clip.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  const auto& map = gif.frames[0].localColorMap.empty() ? gif.globalColorMap : gif.frames[0].localColorMap;
+  EXPECT_EQ(map.size(), 256u);
 }
 
 struct LoopCase {
@@ -293,7 +308,9 @@ TEST_P(GifDelayTest, DelayFromTheDelayText) {
   ASSERT_FALSE(gif.frames.empty());
   for (const auto& f : gif.frames) {
     // A zero delay needs no graphic control extension; optimisation may drop it.
-    if (GetParam().hundredths != 0) EXPECT_TRUE(f.hasGraphicControl);
+    if (GetParam().hundredths != 0) {
+      EXPECT_TRUE(f.hasGraphicControl);
+    }
     EXPECT_EQ(f.delay, GetParam().hundredths);
   }
 }

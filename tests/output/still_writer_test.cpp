@@ -192,7 +192,9 @@ TEST_F(StillWriterTest, TiffDepthAndCompressionCodes) {
     EXPECT_EQ(tags.at(259), c.code) << name;
     EXPECT_EQ(tags.at(258), c.bits) << name;
     EXPECT_EQ(tags.count(277) ? tags.at(277) : 1u, c.samples) << name;
-    if (c.colours == LayeredColors::Colors256) EXPECT_EQ(tags.at(262), 3u) << name;  // palette
+    if (c.colours == LayeredColors::Colors256) {
+      EXPECT_EQ(tags.at(262), 3u) << name;  // palette
+    }
     // Every variant reads back as a 64 x 48 picture.
     const auto identify = testsupport::Run({"/usr/bin/identify", "-format", "%w %h", dir_ + "/" + name});
     EXPECT_EQ(identify.out, "64 48") << name << identify.err;
