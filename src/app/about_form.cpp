@@ -24,7 +24,7 @@ Tabout_form::Tabout_form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(rect());
-  Image1->setPixmap(QPixmap::fromImage(artwork::AboutBackground(product)));
+  Image1->setPixmap(QPixmap::fromImage(artwork::AboutBackground(product, devicePixelRatioF())));
   new controls::TWindowDragger(Image1);
 
   Label4 = new QLabel(QStringLiteral("Learn more information please visit"), this);

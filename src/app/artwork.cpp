@@ -53,6 +53,13 @@ void FilmMotif(QPainter& painter, const QRectF& area, const QColor& frameColour,
   }
 }
 
+// An opaque picture of `width` x `height` window pixels at `ratio` device pixels each.
+QImage Canvas(int width, int height, qreal ratio) {
+  QImage image(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
 void AccentBand(QPainter& painter, const QRectF& rect) {
   QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
   gradient.setColorAt(0.0, look::Mix(look::kAccent, QColor(255, 255, 255), 0.08));
@@ -62,8 +69,8 @@ void AccentBand(QPainter& painter, const QRectF& rect) {
 
 }  // namespace
 
-QImage MainBackground(const QString& productName) {
-  QImage image(kMainWidth, kMainHeight, QImage::Format_RGB32);
+QImage MainBackground(const QString& productName, qreal devicePixelRatio) {
+  QImage image = Canvas(kMainWidth, kMainHeight, devicePixelRatio);
   image.fill(look::kWindowBody);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -183,12 +190,12 @@ QImage NoEffectIcon() {
   return image.scaled(20, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage SplashPicture(const QString& productName) {
-  QImage image(420, 160, QImage::Format_RGB32);
+QImage SplashPicture(const QString& productName, qreal devicePixelRatio) {
+  QImage image = Canvas(420, 160, devicePixelRatio);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  AccentBand(painter, image.rect());
+  AccentBand(painter, QRectF(0, 0, 420, 160));
   FilmMotif(painter, QRectF(266, 34, 132, 48), QColor(255, 255, 255, 200), QColor(255, 210, 80));
   painter.setPen(QColor(255, 255, 255));
   painter.setFont(SansPixels(36, true));
@@ -206,8 +213,8 @@ QImage SplashPicture(const QString& productName) {
   return image;
 }
 
-QImage AboutBackground(const QString& productName) {
-  QImage image(431, 267, QImage::Format_RGB32);
+QImage AboutBackground(const QString& productName, qreal devicePixelRatio) {
+  QImage image = Canvas(431, 267, devicePixelRatio);
   image.fill(look::kWindowBody);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);

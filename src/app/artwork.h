@@ -7,6 +7,9 @@
 
 namespace app::artwork {
 
+// The large pictures take the screen's device pixel ratio, so they stay sharp on a scaled
+// screen; sizes below are in window pixels.
+
 // Where the background's panels lie in the main window; the window places its controls
 // inside them.
 inline constexpr int kMainWidth = 805;
@@ -20,7 +23,7 @@ inline constexpr QRect kOutputGroup{513, 168, 282, 230};
 inline constexpr QRect kEffectGroup{513, 404, 282, 46};
 
 // The main window's whole surface: outline, title band with `productName`, panels, status band.
-QImage MainBackground(const QString& productName);
+QImage MainBackground(const QString& productName, qreal devicePixelRatio = 1.0);
 // The empty seek bar, 219 x 15.
 QImage SeekBarEmpty();
 // One filled column of the seek bar, 1 x 15.
@@ -32,9 +35,9 @@ QImage SelectionBar();
 // The 20 x 20 icon shown while no effect is chosen.
 QImage NoEffectIcon();
 // The splash picture, 420 x 160.
-QImage SplashPicture(const QString& productName);
+QImage SplashPicture(const QString& productName, qreal devicePixelRatio = 1.0);
 // The about box background, 431 x 267.
-QImage AboutBackground(const QString& productName);
+QImage AboutBackground(const QString& productName, qreal devicePixelRatio = 1.0);
 // The program's icon, 64 x 64.
 QImage ProgramIcon();
 

@@ -17,7 +17,7 @@ Tlogo_flash::Tlogo_flash(QWidget* parent)
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(rect());
-  Image1->setPixmap(QPixmap::fromImage(artwork::SplashPicture(QString::fromUtf8(build::kProductName))));
+  Image1->setPixmap(QPixmap::fromImage(artwork::SplashPicture(QString::fromUtf8(build::kProductName), devicePixelRatioF())));
   Image1->installEventFilter(this);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -129,7 +129,7 @@ void TForm1::CreateControls() {
   const QColor title = look::kTitleBand;
   const QColor group = look::kGroupBox;
 
-  MAIN_IMAGE = MakePicture(this, "MAIN_IMAGE", rect(), artwork::MainBackground(QString::fromUtf8(build::kProductName)));
+  MAIN_IMAGE = MakePicture(this, "MAIN_IMAGE", rect(), artwork::MainBackground(QString::fromUtf8(build::kProductName), devicePixelRatioF()));
   new controls::TWindowDragger(MAIN_IMAGE);
 
   // Window commands: top right, and bottom left on the status band.

@@ -53,6 +53,7 @@ QRadioButton::indicator:checked {
 }
 QPushButton[role="flat"] {
   background: #ffffff; color: #3a3e46; border: 1px solid #c8cad0; border-radius: 3px; padding: 0px;
+  font-size: 11px;
 }
 QPushButton[role="flat"]:hover { background: #e3eefe; border-color: #2684ff; }
 QPushButton[role="flat"]:pressed { background: #c9defd; }
