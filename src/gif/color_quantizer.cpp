@@ -42,6 +42,15 @@ void TColorQuantizer::FreeNode(TOctreeNode* node) {
 }
 
 void TColorQuantizer::AddColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::uint32_t colour = (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+  if (lastLeaf_ != nullptr && colour == lastColour_) {
+    // Adding to an existing leaf creates nothing, so no reduction can follow.
+    ++lastLeaf_->pixelCount;
+    lastLeaf_->redSum += r;
+    lastLeaf_->greenSum += g;
+    lastLeaf_->blueSum += b;
+    return;
+  }
   TOctreeNode** slot = &root_;
   for (int level = 0;; ++level) {
     if (*slot == nullptr) *slot = NewNode(level);
@@ -51,13 +60,18 @@ void TColorQuantizer::AddColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
       node->redSum += r;
       node->greenSum += g;
       node->blueSum += b;
+      lastLeaf_ = node;
+      lastColour_ = colour;
       break;
     }
     const int shift = 7 - level;
     const int child = (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1);
     slot = &node->children[child];
   }
-  while (leafCount_ > maxColors_) Reduce();
+  if (leafCount_ > maxColors_) {
+    lastLeaf_ = nullptr;  // a reduction may free the leaf just reached
+    while (leafCount_ > maxColors_) Reduce();
+  }
 }
 
 void TColorQuantizer::Reduce() {

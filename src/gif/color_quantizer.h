@@ -57,6 +57,10 @@ class TColorQuantizer {
   // Nodes are recycled through a free list: the tree never holds more than a few thousand.
   std::vector<std::unique_ptr<TOctreeNode[]>> blocks_;
   TOctreeNode* freeList_ = nullptr;
+  // The leaf the previous colour reached, while no reduction has happened since: the same
+  // colour again reaches the same leaf, so runs of one colour skip the descent.
+  TOctreeNode* lastLeaf_ = nullptr;
+  std::uint32_t lastColour_ = 0;
 };
 
 }  // namespace gif

@@ -1,6 +1,7 @@
 #include "gif/gif_image.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 namespace gif {
@@ -375,37 +376,37 @@ void TGIFSubImage::Assign(const platform::Picture& picture) {
     if (exceeds) Warning(kWarnImageExceedsScreen);
   }
 
-  // Indexed pictures are taken as they are; the engine's pictures are 8-bit when indexed.
-  std::unique_ptr<platform::Picture> indexed;
-  if (picture.depth() == 8) {
-    indexed = std::make_unique<platform::Picture>(picture);
-  } else {
-    const ReductionMode mode = image != nullptr ? image->ColorReduction() : kDefaultReductionMode;
-    const DitherKind dither = image != nullptr ? image->DitherMode() : kDefaultDitherKind;
-    const unsigned bits = image != nullptr ? image->PaletteBits() : kDefaultPaletteBits;
-    indexed = std::make_unique<platform::Picture>(ReducePicture(picture, mode, dither, bits));
-  }
-
   const void* sender = image;
   if (image != nullptr) image->Progress(sender, ProgressStage::Starting, 0, kProgressConverting);
-  bool done = false;
   try {
+    // Indexed pictures are taken as they are; the engine's pictures are 8-bit when indexed.
+    std::unique_ptr<platform::Picture> indexed;
+    if (picture.depth() == 8) {
+      indexed = std::make_unique<platform::Picture>(picture);
+    } else {
+      const ReductionMode mode = image != nullptr ? image->ColorReduction() : kDefaultReductionMode;
+      const DitherKind dither = image != nullptr ? image->DitherMode() : kDefaultDitherKind;
+      const unsigned bits = image != nullptr ? image->PaletteBits() : kDefaultPaletteBits;
+      indexed = std::make_unique<platform::Picture>(ReducePicture(picture, mode, dither, bits));
+    }
     width_ = w;
     height_ = h;
     pixels_.assign(std::size_t{w} * h, 0);
     colorMap_.Assign(indexed->colorTable());
     for (int y = 0; y < h; ++y) {
       UnpackRow(indexed->row(y), indexed->depth(), w, Scanline(y));
-      if (image != nullptr && y % 32 == 0 && y > 0)
+      if (image != nullptr && y > 0 && y % 32 == 0)
         image->Progress(sender, ProgressStage::Running, y * 100 / h, kProgressConverting);
     }
     cached_ = std::move(indexed);
-    done = true;
+  } catch (const std::bad_alloc&) {
+    if (image != nullptr) image->Progress(sender, ProgressStage::Ending, 0, kProgressConverting);
+    throw GIFException(kErrDIBAllocation);
   } catch (...) {
     if (image != nullptr) image->Progress(sender, ProgressStage::Ending, 0, kProgressConverting);
     throw;
   }
-  if (image != nullptr) image->Progress(sender, ProgressStage::Ending, done ? 100 : 0, kProgressConverting);
+  if (image != nullptr) image->Progress(sender, ProgressStage::Ending, 100, kProgressConverting);
 }
 
 void TGIFSubImage::Assign(const TGIFSubImage& other) {

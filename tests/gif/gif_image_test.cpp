@@ -183,6 +183,22 @@ TEST(TGIFImage, FailedAppendLeavesTheListUnchanged) {
   EXPECT_EQ(image.FrameCount(), 1);
 }
 
+TEST(TGIFImage, FailedConversionSendsTheEndingNoticeAndDropsTheFrame) {
+  gif::TGIFImage image;
+  image.AppendFrame(Gradient(2, 2));
+  image.SetColorReduction(gif::ReductionMode::ReduceNone);  // cannot reduce a picture
+  std::vector<gif::ProgressNotice> notices;
+  image.SetProgressHandler([&](const gif::ProgressNotice& n) { notices.push_back(n); });
+  EXPECT_THROW(image.AppendFrame(Gradient(5, 7)), gif::GIFException);
+  EXPECT_EQ(image.FrameCount(), 1);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].stage, gif::ProgressStage::Starting);
+  EXPECT_EQ(notices[1].stage, gif::ProgressStage::Ending);
+  EXPECT_EQ(notices[1].percent, 0);
+  // The screen had already grown to the picture, as documented.
+  EXPECT_EQ(image.Header().ScreenWidth(), 5);
+}
+
 TEST(GraphicControl, CreationAndDestructionKeepTheFrameConsistent) {
   gif::TGIFImage image;
   image.AppendFrame(Gradient(4, 4));
