@@ -166,7 +166,10 @@ struct TFFDecoder::Impl {
   int decodeStream = -1;
   std::int64_t startTime = 0;  // stream units of the video stream
 
-  // Guard of nested opens: the demuxer may only open the file the user chose.
+  // Guard of the demuxer's own opens: only the file the user chose. (Demuxers that open
+  // files through contexts of their own are refused by name, see kRefusedDemuxers.) A
+  // refused open only fails that open; a demuxer that merely looks for companion files
+  // goes on without them.
   int (*defaultIoOpen)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
   std::string refusedUrl;
 
@@ -229,6 +232,7 @@ struct TFFDecoder::Impl {
   static int GuardedIoOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
                            AVDictionary** options) {
     auto* self = static_cast<Impl*>(context->opaque);
+    if (!self) return AVERROR(EPERM);  // a context of a demuxer's own that copied the callback
     // A numbered still-image sequence opens the files its pattern names; the pattern is
     // the name the user chose, so those opens are the user's own.
     const bool sequence = context->iformat && std::strcmp(context->iformat->name, "image2") == 0;
@@ -313,11 +317,6 @@ struct TFFDecoder::Impl {
     for (AVDictionary*& one : streamOptions) av_dict_free(&one);
     if (error < 0) {
       lastError = refusedUrl.empty() ? Format("%s: could not find codec parameters", name.c_str()) : RefusedText(name);
-      CloseFile();
-      return false;
-    }
-    if (!refusedUrl.empty()) {
-      lastError = RefusedText(name);
       CloseFile();
       return false;
     }
