@@ -51,11 +51,14 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
     bar_.Update(position);
   }
 
-  // Generation: ranges set before the first frame belong to the frame loop; after it, 0..100
-  // is the writing of the GIF file and any other the best-quality palette pass.
+  // Generation. The gauge of the frame loop moves per decoded frame and so reaches its end
+  // early; the bar counts the pictures reached instead. Ranges set once pictures were
+  // reached belong to the finish: 0..100 the writing of the GIF file, any other the
+  // best-quality palette pass.
   void SetProgressRange(int minimum, int maximum) override {
     Poll();
-    if (!advanced_) {
+    inLoop_ = named_ == 0;
+    if (inLoop_) {
       bar_.Begin("Converting", "frames", maximum - minimum);
     } else if (minimum == 0 && maximum == 100) {
       bar_.Begin("Writing   ", "%", 100);
@@ -65,8 +68,7 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
   }
   void SetProgress(int value) override {
     Poll();
-    if (value > 0) advanced_ = true;
-    bar_.Update(value);
+    if (!inLoop_) bar_.Update(value);
   }
   void LetEventsRun() override { Poll(); }
 
@@ -112,7 +114,11 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
     }
   }
 
-  void OutputNamed(const std::string& path) override { lastNamed_ = path; }
+  void OutputNamed(const std::string& path) override {
+    lastNamed_ = path;
+    ++named_;
+    if (inLoop_) bar_.Update(named_);
+  }
   void OutputWritten(const std::string& path) override {
     bar_.Clear();
     console_.out << path << "\n" << std::flush;
@@ -131,7 +137,8 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
   const std::atomic<bool>& interrupted_;
   std::atomic<bool>* cancel_ = nullptr;
   ProgressBar bar_;
-  bool advanced_ = false;  // the frame loop has made progress
+  int named_ = 0;         // pictures the frame loop has reached
+  bool inLoop_ = false;   // the bar shows the frame loop
   std::string lastNamed_;
   std::vector<std::string> refused_;
 };

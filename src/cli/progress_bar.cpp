@@ -35,9 +35,11 @@ void ProgressBar::Begin(const std::string& label, const std::string& unit, std::
 }
 
 void ProgressBar::Update(std::int64_t done) {
+  if (done == done_ && shown_) return;
+  const bool reachedEnd = done >= total_ && done_ < total_;
   done_ = done;
   const auto now = std::chrono::steady_clock::now();
-  if (!shown_ || done_ >= total_ || now - lastDraw_ >= std::chrono::milliseconds(100)) Draw();
+  if (!shown_ || reachedEnd || now - lastDraw_ >= std::chrono::milliseconds(100)) Draw();
 }
 
 void ProgressBar::Clear() {
