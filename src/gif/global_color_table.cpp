@@ -28,16 +28,13 @@ THistogram::THistogram(const TGIFColorMap& map) : map_(&map), mapCount_(map.Coun
 bool THistogram::AddFrame(TGIFSubImage& frame) {
   const int transparent = frame.Transparent() ? frame.TransparentIndex() : -1;
   bool usesTransparency = false;
-  bool warned = false;
   for (std::uint8_t& pixel : frame.Pixels()) {
     if (pixel == transparent) {
       usesTransparency = true;
       continue;
     }
     if (pixel >= mapCount_) {
-      // One warning per frame is enough to say the frame was damaged.
-      if (!warned) map_->Warning(kErrColorNotInColorTable);
-      warned = true;
+      map_->Warning(kErrColorNotInColorTable);
       pixel = 0;
     }
     ++entries_[pixel].count;

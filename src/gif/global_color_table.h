@@ -30,8 +30,8 @@ class THistogram {
 
   // Counts the pixels of frame. Pixels equal to a transparent frame's transparent index are
   // not counted but mark the frame as using transparency; a transparent frame without any
-  // loses its transparency (flag off, index 0). A pixel past the map is set to 0, counted as
-  // 0 and warned about ("Color not in color table"). Returns whether the frame uses
+  // loses its transparency (flag off, index 0). Each pixel past the map is set to 0, counted
+  // as 0 and warned about ("Color not in color table"). Returns whether the frame uses
   // transparency.
   bool AddFrame(TGIFSubImage& frame);
   // Orders the entries by count, largest first, and drops those no pixel uses.

@@ -10,9 +10,6 @@
 
 namespace gif {
 
-class TGIFSubImage;
-class TGIFImage;
-
 // The option bits of OptimizeFrames.
 enum OptimizeOption : std::uint8_t {
   TrimBorders = 0x01,       // crop transparent frames to their visible pixels; drop frames left empty

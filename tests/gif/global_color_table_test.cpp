@@ -237,8 +237,7 @@ TEST(BuildGlobalColorTable, PixelsPastTheMapBecomeIndexZeroWithAWarning) {
   image.SetWarningHandler([&](const void*, const std::string& message) { warnings.push_back(message); });
   AddFrame(image, 4, 1, {1, 7, 1, 9}, {kRed, kGreen});
   gif::BuildGlobalColorTable(image);
-  ASSERT_FALSE(warnings.empty());
-  EXPECT_EQ(warnings.front(), "Color not in color table");
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Color not in color table", "Color not in color table"}));
   // Red counted twice (two damaged pixels), green twice: red, the lower index, first.
   EXPECT_EQ(image.GlobalColorMap().Entries(), (Colours{kRed, kGreen}));
   EXPECT_EQ(image.Frame(0).Pixels(), (Bytes{1, 0, 1, 0}));

@@ -281,8 +281,12 @@ TEST_P(OptimizeKeepsPictures, OnRandomAnimations) {
     }
   }
   // The animations are meant to exercise the steps, not to pass through untouched.
-  if (c.options & gif::MaskUnchanged) EXPECT_GT(framesMasked, 50);
-  if (c.manyColours && c.globalTable) EXPECT_GT(tablesFull, 50) << "more colours than a global table holds";
+  if (c.options & gif::MaskUnchanged) {
+    EXPECT_GT(framesMasked, 50);
+  }
+  if (c.manyColours && c.globalTable) {
+    EXPECT_GT(tablesFull, 50) << "more colours than a global table holds";
+  }
   if (c.options & gif::MaskUnchanged && c.options & gif::TrimBorders) {
     EXPECT_GT(framesDropped, 20);
     EXPECT_GT(framesCropped, 20);
