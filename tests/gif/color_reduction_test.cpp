@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -232,6 +234,92 @@ TEST(Octree, ReductionMergesTheNewestDeepestNode) {
   quantizer.AddColor(0, 0, 101);
   quantizer.AddColor(0, 0, 101);
   EXPECT_EQ(quantizer.Palette()[2], (Rgb{0, 0, (100 + 3 * 101) / 4}));
+}
+
+// A plain octree written from the rules, with nodes in a vector and no shortcuts: the
+// reference for the quantizer on pictures with many reductions and runs of one colour.
+std::vector<Rgb> ReferenceOctree(const std::vector<Rgb>& pixels, int maxColours) {
+  struct Node {
+    bool leaf = false;
+    std::uint64_t n = 0, r = 0, g = 0, b = 0;
+    std::array<int, 8> child;
+    Node() { child.fill(-1); }
+  };
+  std::vector<Node> nodes;
+  std::array<std::vector<int>, 8> reducible;  // back = most recently created
+  int leaves = 0;
+  int root = -1;
+  auto make = [&](int level) {
+    nodes.emplace_back();
+    const int id = static_cast<int>(nodes.size()) - 1;
+    if (level == 8) {
+      nodes[id].leaf = true;
+      ++leaves;
+    } else {
+      reducible[level].push_back(id);
+    }
+    return id;
+  };
+  for (const Rgb c : pixels) {
+    if (root < 0) root = make(0);
+    int node = root;
+    for (int level = 0;; ++level) {
+      if (nodes[node].leaf) {
+        nodes[node].n += 1, nodes[node].r += c.r, nodes[node].g += c.g, nodes[node].b += c.b;
+        break;
+      }
+      const int s = 7 - level;
+      const int k = ((c.r >> s) & 1) * 4 + ((c.g >> s) & 1) * 2 + ((c.b >> s) & 1);
+      if (nodes[node].child[k] < 0) {
+        const int id = make(level + 1);
+        nodes[node].child[k] = id;
+      }
+      node = nodes[node].child[k];
+    }
+    while (leaves > maxColours) {
+      int level = 7;
+      while (level > 0 && reducible[level].empty()) --level;
+      const int id = reducible[level].back();
+      reducible[level].pop_back();
+      int children = 0;
+      for (int& ch : nodes[id].child) {
+        if (ch < 0) continue;
+        nodes[id].n += nodes[ch].n, nodes[id].r += nodes[ch].r, nodes[id].g += nodes[ch].g, nodes[id].b += nodes[ch].b;
+        ch = -1;
+        ++children;
+      }
+      nodes[id].leaf = true;
+      leaves -= children - 1;
+    }
+  }
+  std::vector<Rgb> palette;
+  std::function<void(int)> visit = [&](int id) {
+    if (id < 0) return;
+    const Node& nd = nodes[id];
+    if (nd.leaf) {
+      palette.push_back(nd.n == 0 ? Rgb{} : Rgb{static_cast<std::uint8_t>(nd.r / nd.n), static_cast<std::uint8_t>(nd.g / nd.n),
+                                                static_cast<std::uint8_t>(nd.b / nd.n)});
+      return;
+    }
+    for (const int ch : nd.child) visit(ch);
+  };
+  visit(root);
+  return palette;
+}
+
+TEST(Octree, MatchesAPlainReferenceOnRunsAndManyReductions) {
+  std::mt19937 rng(21);
+  for (const int maxColours : {2, 16, 256}) {
+    std::vector<Rgb> pixels;
+    while (pixels.size() < 20000) {
+      const Rgb c{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng() & 0xF0), static_cast<std::uint8_t>(rng())};
+      const int run = 1 + static_cast<int>(rng() % 6);
+      for (int i = 0; i < run; ++i) pixels.push_back(c);
+    }
+    gif::TColorQuantizer quantizer(maxColours);
+    for (const Rgb c : pixels) quantizer.AddColor(c.r, c.g, c.b);
+    EXPECT_EQ(quantizer.Palette(), ReferenceOctree(pixels, maxColours)) << maxColours;
+  }
 }
 
 TEST(ReducePicture, EveryModeKeepsSizeAndPaletteAndIndicesInRange) {
