@@ -111,6 +111,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   // Window creation, in the order the program relies on.
   setMask(controls::RoundedOutline(rect()));
   AppDir = platform::AppDir();
+  FAVProbe = std::make_unique<video::TFFDecoder>();
   ConstrainActive = true;
   PlaybackStopped = true;
   SeekBarBuffer = artwork::SeekBarEmpty();
@@ -375,6 +376,7 @@ void TForm1::PaintBox1Paint(QPainter& painter) {
 void TForm1::FormCloseQuery() {
   PlaybackStopped = true;
   Timer1->stop();
+  FAVProbe.reset();
   PreviewBitmap = platform::Picture();
   SeekBarBuffer = QImage();
   FrameList.clear();
@@ -391,6 +393,11 @@ void TForm1::FormMove() {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
+  // Centred whenever the program shows it; not when the window system restores it.
+  if (event->spontaneous()) {
+    QWidget::showEvent(event);
+    return;
+  }
   if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
     move(CentredOn(screen->geometry(), size()));
   }

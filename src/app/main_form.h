@@ -7,8 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 #include "app/main_state.h"
 #include "platform/picture.h"
+#include "video/ff_decoder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -118,6 +121,10 @@ class TForm1 : public QWidget, public MainState {
   QFileDialog* SaveDialog1;
   QTimer* Timer1;
 
+  // The program's one video decoder, from creation to the close sequence; null after it.
+  // Loops that let window messages run must check it again after each pump.
+  std::unique_ptr<video::TFFDecoder> FAVProbe;
+
   // What the preview shows; the seek bar's back buffer.
   platform::Picture PreviewBitmap;
   QImage SeekBarBuffer;
@@ -134,8 +141,8 @@ class TForm1 : public QWidget, public MainState {
   void EMAIL_BUTTONClick();
   void PipButton3Click();
   void PaintBox1Paint(QPainter& painter);
-  // Runs the close sequence: playback stopped, preview and seek-bar pictures and every
-  // collected frame freed. Safe to run more than once.
+  // Runs the close sequence: playback stopped, the decoder destroyed, preview and seek-bar
+  // pictures and every collected frame freed. Safe to run more than once.
   void FormCloseQuery();
   // Keeps a docked effect picker against the window's right edge.
   void FormMove();

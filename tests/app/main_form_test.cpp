@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include "app/about_form.h"
 #include "app/build_settings.h"
+#include "app/window_placement.h"
 #include "controls/pip_button.h"
 #include "qt_test_app.h"
 #include "recording_shell.h"
@@ -178,6 +180,7 @@ TEST_F(MainFormTest, StartsWithNoVideoAndAnEmptyFrameList) {
   EXPECT_TRUE(form_->FrameList.empty());
   EXPECT_TRUE(form_->AppDir.endsWith(QLatin1Char('/')));
   EXPECT_FALSE(form_->SeekBarBuffer.isNull());
+  EXPECT_NE(form_->FAVProbe, nullptr);
 }
 
 TEST_F(MainFormTest, VisibleControlsLieInsideTheWindowWithoutOverlapping) {
@@ -214,6 +217,7 @@ TEST_F(MainFormTest, CloseStopsPlaybackAndFreesEveryCollectedFrame) {
   EXPECT_FALSE(form_->isVisible());
   EXPECT_TRUE(form_->PlaybackStopped);
   EXPECT_FALSE(form_->Timer1->isActive());
+  EXPECT_EQ(form_->FAVProbe, nullptr);
   EXPECT_TRUE(form_->FrameList.empty());
   EXPECT_EQ(form_->FrameList.capacity(), 0u);
   EXPECT_TRUE(form_->PreviewBitmap.empty());
@@ -291,6 +295,15 @@ TEST_F(MainFormTest, DockedPickerFollowsTheMainWindowsRightEdge) {
   EXPECT_EQ(picker.pos(), QPoint(form_->x() + 805 - 2, form_->y()));
   EXPECT_TRUE(form_->PickerDocked);
   form_->Form3 = nullptr;
+}
+
+TEST_F(MainFormTest, CentredOnTheScreenEveryTimeItIsShown) {
+  const QPoint centre = app::CentredOn(form_->screen()->geometry(), form_->size());
+  EXPECT_EQ(form_->pos(), centre);
+  form_->move(centre + QPoint(37, 11));
+  form_->hide();
+  form_->show();
+  EXPECT_EQ(form_->pos(), centre);
 }
 
 TEST_F(MainFormTest, AboutButtonNeedsNoAboutBoxToBeSafe) {
