@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,35 @@ TEST(FFDecoderDecode, TruncatedClipsEndCleanly) {
       EXPECT_FALSE(decoder.LastError().empty());
       EXPECT_EQ(videotest::ReadFile(path), cut);
     }
+  }
+}
+
+// Damaged bytes anywhere in a clip: opening, decoding to the end and copying out either work
+// or fail with a message, and every loop ends. The corruption is the same on every run.
+TEST(FFDecoderDecode, CorruptedClipsAreHandledWithoutCrashing) {
+  const std::string whole = videotest::ReadFile(videotest::Bars25Ts());
+  ASSERT_GT(whole.size(), 4096u);
+  std::minstd_rand random(20240506);
+  for (int variant = 0; variant < 12; ++variant) {
+    SCOPED_TRACE(variant);
+    std::string damaged = whole;
+    for (int i = 0; i < 40; ++i) {
+      damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
+    }
+    const std::string path = videotest::WriteFile("damaged.ts", damaged);
+    TFFDecoder decoder;
+    decoder.SetOutputBits(32);
+    if (!decoder.OpenFile(path)) {
+      EXPECT_FALSE(decoder.LastError().empty());
+      continue;
+    }
+    const std::vector<Decoded> pictures = DecodeAll(decoder);
+    EXPECT_LE(pictures.size(), static_cast<std::size_t>(videotest::kBars25Frames));
+    decoder.Seek(1'000'000);
+    DecodeAll(decoder);
+    EXPECT_FALSE(decoder.DecodeNextFrame());
+    EXPECT_FALSE(decoder.LastError().empty());
+    EXPECT_EQ(videotest::ReadFile(path), damaged);
   }
 }
 
