@@ -11,6 +11,8 @@
 #include "gif/gif_image.h"
 #include "gif_reader.h"
 
+#include <gif_lib.h>
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -309,6 +311,57 @@ TEST(LZWEncoder, GiflibDecodesWhatWeWrite) {
     ASSERT_EQ(decoded.frames[0].localColorMap.size(), padded);
     for (int i = 0; i < c.colours; ++i) EXPECT_EQ(decoded.frames[0].localColorMap[i], map[i]);
     for (std::size_t i = c.colours; i < padded; ++i) EXPECT_EQ(decoded.frames[0].localColorMap[i], (platform::Rgb{0, 0, 0}));
+  }
+}
+
+namespace giflib_peer {
+
+int Collect(GifFileType* gif, const GifByteType* data, int length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+  out->insert(out->end(), data, data + length);
+  return length;
+}
+
+// The image data giflib's encoder writes for one frame: the bytes between the local
+// colour table and the trailer.
+Bytes ImageData(const Bytes& pixels, int width, int height, int bits) {
+  Bytes file;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&file, Collect, &error);
+  ColorMapObject* map = GifMakeMapObject(1 << bits, nullptr);
+  EGifPutScreenDesc(gif, width, height, bits, 0, nullptr);
+  EGifPutImageDesc(gif, 0, 0, width, height, false, map);
+  Bytes row(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width, width, row.begin());
+    EGifPutLine(gif, row.data(), width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  const std::size_t start = 13 + 10 + 3 * (std::size_t{1} << bits);
+  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(start), file.end() - 1);
+}
+
+}  // namespace giflib_peer
+
+TEST(LZWEncoder, SameImageDataBytesAsGiflib) {
+  // Both follow the same code-width and table-reset timing, so the compressed bytes agree
+  // exactly, whatever the hash tables look like inside.
+  std::mt19937 rng(17);
+  struct Case {
+    int width, height, bits;
+    bool smooth;
+  };
+  for (const Case c : {Case{300, 200, 8, false}, Case{300, 200, 8, true}, Case{97, 13, 1, false}, Case{64, 64, 2, true},
+                       Case{1, 1, 8, false}, Case{250, 251, 4, false}, Case{640, 100, 5, true}}) {
+    Bytes pixels(static_cast<std::size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        pixels[static_cast<std::size_t>(y) * c.width + x] =
+            static_cast<std::uint8_t>(c.smooth ? ((x / 7 + y / 5) & ((1 << c.bits) - 1)) : (rng() & ((1 << c.bits) - 1)));
+    EXPECT_EQ(Compress(pixels, c.width, c.height, 1 << c.bits, c.bits),
+              giflib_peer::ImageData(pixels, c.width, c.height, c.bits))
+        << c.width << "x" << c.height << " bits " << c.bits;
   }
 }
 
