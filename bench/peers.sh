@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Mottlecast against the tools people use today, on the same stretch of the same clips:
+#   mottlecast-cli (--gif-quality best, and win256), ffmpeg's two-pass palettegen/paletteuse,
+#   and that ffmpeg GIF through gifsicle -O3.
+# Each converts 2 s to 7 s at 10 images per second, 480 pixels wide. For each the table shows
+# wall time (median of RUNS runs), peak memory, file size and the PSNR of the GIF's frames
+# against the same frames decoded and scaled without a palette (ffmpeg's psnr filter). The
+# floor is ffmpeg decoding the stretch alone. The last lines are our ratios to ffmpeg.
+#
+# Usage: bench/peers.sh            (after building mottlecast-cli, e.g. scripts/test or scripts/run)
+# Environment: MOTTLECAST_BUILD_DIR (default build), MOTTLECAST_CLI (the binary), RUNS (3),
+#              BENCH_DIR (where clips and outputs go; default <build>/bench-peers),
+#              BENCH_TIMEOUT (seconds allowed for one command, default 300).
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MOTTLECAST_BUILD_DIR:-$root/build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+cli=${MOTTLECAST_CLI:-$build/src/cli/mottlecast-cli}
+runs=${RUNS:-3}
+limit=${BENCH_TIMEOUT:-300}
+work=${BENCH_DIR:-$build/bench-peers}
+
+for tool in ffmpeg gifsicle /usr/bin/time timeout awk; do
+  command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing; run scripts/install-deps" >&2; exit 1; }
+done
+[ -x "$cli" ] || { echo "peers.sh: $cli is missing; build it: cmake --build $build --target mottlecast-cli" >&2; exit 1; }
+mkdir -p "$work/clips" "$work/out"
+
+# The stretch and the rate every tool is given.
+start=2 end=7 ips=10 width=480
+rate=30  # both clips are made at 30 frames per second
+
+make_clip() {  # name, then the ffmpeg arguments that make it; made once and kept
+  local name=$1
+  shift
+  [ -s "$work/clips/$name" ] && return
+  echo "making $name ..." >&2
+  ffmpeg -nostdin -v error -y "$@" "$work/clips/$name.tmp.mp4"
+  mv "$work/clips/$name.tmp.mp4" "$work/clips/$name"
+}
+
+# 1080p, 30 fps, 12 s: a turning test pattern (edges, text, a moving scale) under a
+# zooming Mandelbrot inset that travels across it.
+make_clip detail1080.mp4 -f lavfi -i "testsrc2=s=1920x1080:r=$rate" -f lavfi -i "mandelbrot=s=480x270:r=$rate:end_scale=0.02" \
+  -filter_complex "[0:v]rotate=a=t*0.15:c=navy[bg];[1:v]scale=960:540:flags=bicubic[m];[bg][m]overlay=x=(W-w)*t/12:y=(H-h)/2*(1+sin(t)),format=yuv420p" \
+  -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
+# 640 x 480, 30 fps, 12 s: slowly turning smooth colour gradients (banding shows at once).
+make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:n=4" \
+  -t 12 -c:v libx264 -preset veryfast -crf 18 -g 60 -pix_fmt yuv420p
+
+# Runs a command RUNS times under GNU time; prints "median_seconds peak_kilobytes".
+measure() {
+  local times=() peak=0 i line
+  for ((i = 0; i < runs; i++)); do
+    if ! timeout "$limit" /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
+      echo "peers.sh: failed or timed out: $*" >&2
+      cat "$work/stderr.txt" >&2
+      echo "NA NA"
+      return
+    fi
+    line=$(tail -n 1 "$work/time.txt")
+    times+=("${line% *}")
+    [ "${line#* }" -gt "$peak" ] && peak=${line#* }
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk -v peak="$peak" '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)], peak }'
+}
+
+# PSNR (average over all channels and frames, dB) of a GIF against a reference clip, frame by
+# frame in order; prints "psnr frames".
+psnr() {
+  local gif=$1 reference=$2 log
+  [ -s "$gif" ] || { echo "NA NA"; return; }
+  log=$(ffmpeg -nostdin -v info -i "$gif" -i "$reference" -lavfi \
+    "[0:v]format=rgb24,settb=1/10,setpts=N[a];[1:v]format=rgb24,settb=1/10,setpts=N[b];[a][b]psnr=shortest=1" \
+    -f null - 2>&1)
+  local value frames
+  value=$(printf '%s\n' "$log" | sed -n 's/.*PSNR r:.* average:\([0-9.inf]*\).*/\1/p' | tail -n 1)
+  frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$gif")
+  echo "${value:-NA} ${frames:-NA}"
+}
+
+bytes() { if [ -s "$1" ]; then stat -c %s "$1"; else echo NA; fi; }
+kb() { awk -v b="$(bytes "$1")" 'BEGIN { if (b == "NA") print "NA"; else printf "%.1f", b / 1024 }'; }
+mb() { awk -v k="$1" 'BEGIN { if (k == "NA") print "NA"; else printf "%.1f", k / 1024 }'; }
+
+cores=$(nproc)
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "Machine: $cores cores${cpu:+, $cpu}; $runs runs per command, median wall time"
+echo "Stretch ${start}s to ${end}s at $ips images per second, $width pixels wide"
+
+summaries=()
+for clip in detail1080.mp4 gradients480.mp4; do
+  src=$work/clips/$clip
+  out=$work/out/${clip%.mp4}
+  rm -rf "$out" && mkdir -p "$out/best" "$out/win256"
+  # The scaled frames without a palette, as each tool picked them. ffmpeg's fps filter picks
+  # its own frames; mottlecast keeps every (rate / ips)-th decoded frame from the start of the
+  # file and includes those from the stretch's start on.
+  step=$((rate / ips))
+  first=$(((rate * start + step / 2) / step * step))
+  ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i "$src" -vf "fps=$ips,scale=$width:-2:flags=lanczos" \
+    -c:v ffv1 "$out/ref-ffmpeg.mkv"
+  ffmpeg -nostdin -v error -y -i "$src" \
+    -vf "select='gte(n\,$first)*not(mod(n-$first\,$step))',scale=$width:-2:flags=lanczos" -fps_mode passthrough \
+    -c:v ffv1 "$out/ref-mottlecast.mkv"
+
+  ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet)
+  read -r t_best m_best < <(measure "$cli" "${ours[@]}" --gif-quality best -o "$out/best")
+  read -r t_256 m_256 < <(measure "$cli" "${ours[@]}" --gif-quality win256 -o "$out/win256")
+  # ffmpeg's two passes: the palette, then the GIF with it (timed together).
+  ffgif="$out/ffmpeg.gif"
+  chain="fps=$ips,scale=$width:-1:flags=lanczos"
+  read -r t_ff m_ff < <(measure bash -c "ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf '$chain,palettegen' '$out/palette.png' && \
+    ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -i '$out/palette.png' -lavfi '$chain[x];[x][1:v]paletteuse' '$ffgif'")
+  read -r t_gs m_gs < <(measure gifsicle -O3 "$ffgif" -o "$out/gifsicle.gif")
+  t_ffgs=$(awk -v a="$t_ff" -v b="$t_gs" 'BEGIN { if (a == "NA" || b == "NA") print "NA"; else printf "%.2f", a + b }')
+  m_ffgs=$(awk -v a="$m_ff" -v b="$m_gs" 'BEGIN { if (a == "NA" || b == "NA") print "NA"; else print (a > b ? a : b) }')
+  read -r t_floor m_floor < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -f null -)
+
+  best=$out/best/${clip%.mp4}.gif win=$out/win256/${clip%.mp4}.gif
+  read -r p_best f_best < <(psnr "$best" "$out/ref-mottlecast.mkv")
+  read -r p_256 f_256 < <(psnr "$win" "$out/ref-mottlecast.mkv")
+  read -r p_ff f_ff < <(psnr "$ffgif" "$out/ref-ffmpeg.mkv")
+  read -r p_gs f_gs < <(psnr "$out/gifsicle.gif" "$out/ref-ffmpeg.mkv")
+
+  echo
+  echo "Clip $clip ($(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$src"), ${rate} fps)"
+  printf '%-28s %9s %9s %10s %9s %7s\n' tool "time (s)" "peak MB" "size (KB)" "PSNR dB" frames
+  printf '%-28s %9s %9s %10s %9s %7s\n' "mottlecast-cli best" "$t_best" "$(mb "$m_best")" "$(kb "$best")" "$p_best" "$f_best"
+  printf '%-28s %9s %9s %10s %9s %7s\n' "mottlecast-cli win256" "$t_256" "$(mb "$m_256")" "$(kb "$win")" "$p_256" "$f_256"
+  printf '%-28s %9s %9s %10s %9s %7s\n' "ffmpeg palettegen+paletteuse" "$t_ff" "$(mb "$m_ff")" "$(kb "$ffgif")" "$p_ff" "$f_ff"
+  printf '%-28s %9s %9s %10s %9s %7s\n' "ffmpeg + gifsicle -O3" "$t_ffgs" "$(mb "$m_ffgs")" "$(kb "$out/gifsicle.gif")" "$p_gs" "$f_gs"
+  printf '%-28s %9s %9s %10s %9s %7s\n' "floor: ffmpeg decode only" "$t_floor" "$(mb "$m_floor")" - - -
+  summaries+=("$(awk -v clip="$clip" -v tb="$t_best" -v t2="$t_256" -v tf="$t_ff" -v sb="$(bytes "$best")" \
+    -v s2="$(bytes "$win")" -v sg="$(bytes "$out/gifsicle.gif")" -v pb="$p_best" -v p2="$p_256" -v pf="$p_ff" '
+    function ratio(a, b) { return (a == "NA" || b == "NA" || b + 0 == 0) ? "NA" : sprintf("%.2fx", a / b) }
+    function diff(a, b) { return (a == "NA" || b == "NA" || a == "inf" || b == "inf") ? "NA" : sprintf("%+.2f dB", a - b) }
+    BEGIN {
+      printf "%-17s time: best %s, win256 %s | size: best %s, win256 %s | PSNR: best %s, win256 %s\n",
+        clip, ratio(tb, tf), ratio(t2, tf), ratio(sb, sg), ratio(s2, sg), diff(pb, pf), diff(p2, pf)
+    }')")
+done
+
+echo
+echo "Ours relative to ffmpeg (time: two-pass ffmpeg; size: ffmpeg + gifsicle -O3; PSNR: ffmpeg's GIF)"
+printf '%s\n' "${summaries[@]}"
