@@ -1,6 +1,7 @@
 #include "output/generation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,11 +21,6 @@
 #include "output/tv_wall.h"
 
 namespace output {
-
-const char* const kNoFolderText = "          Please select output folder!";
-const char* const kFolderDisabledText = "          Error! current path is disabled!";
-const char* const kFinishText =
-    "                 Generation process finish!\r         Do you want to open destination folder?";
 
 namespace {
 
@@ -108,6 +104,7 @@ class Generation {
   platform::Picture wall_;
   bool wallPending_ = false;  // frames drawn onto the wall since it was last written
   std::unique_ptr<TvWallCursor> cursor_;
+  std::string passName_;  // the file name built in the current pass, for its failure message
   double delaySeconds_ = 0.1;
   std::uint32_t delay_ = 10;
 };
@@ -143,8 +140,10 @@ bool Generation::CheckDestination() {
 // Refuses, before anything is allocated, a picture the run would need that cannot be held
 // in memory or stored in the chosen format.
 std::optional<std::string> Generation::CheckSizes() const {
-  const std::int64_t width = platform::RoundHalfEven(s_.PicWidth);
-  const std::int64_t height = platform::RoundHalfEven(s_.PicHeight);
+  for (double value : {s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing})
+    if (!std::isfinite(value)) return std::string("The output size and TV Wall values must be numbers.");
+  const std::int64_t width = RoundClamped(s_.PicWidth);
+  const std::int64_t height = RoundClamped(s_.PicHeight);
   const bool gifFile = s_.Format == OutputFormat::AnimatedGif || s_.Format == OutputFormat::StillGif;
   if (width < 0 || height < 0 || width > INT32_MAX || height > INT32_MAX ||
       width * height > platform::Picture::kMaxPixels)
@@ -202,12 +201,12 @@ GenerationResult Generation::Run() {
     result_.PictureTotal = total_;
     return result_;
   }
-  width_ = static_cast<int>(platform::RoundHalfEven(s_.PicWidth));
-  height_ = static_cast<int>(platform::RoundHalfEven(s_.PicHeight));
+  width_ = static_cast<int>(RoundClamped(s_.PicWidth));
+  height_ = static_cast<int>(RoundClamped(s_.PicHeight));
 
   delaySeconds_ = ParseDecimal(s_.DelayText).value_or(0.1);
-  // The graphic control extension keeps the low 16 bits of this.
-  delay_ = static_cast<std::uint32_t>(platform::RoundHalfEven(delaySeconds_ * 100));
+  // The graphic control extension keeps the low 16 bits of this (700 s gives 70000 - 65536).
+  delay_ = static_cast<std::uint32_t>(std::min<std::int64_t>(RoundClamped(delaySeconds_ * 100), UINT32_MAX));
 
   if (animated_) {
     document_ = std::make_unique<gif::TGIFImage>();
@@ -256,7 +255,7 @@ void Generation::FrameLoop() {
     try {
       RunPass(leave);
     } catch (const std::exception& error) {
-      Fail(state_.LastOutputPath.empty() ? std::string(error.what()) : state_.LastOutputPath + ": " + error.what());
+      Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
       // Nothing more is due once every picture has been reached.
       if (number_ >= total_) leave = true;
     }
@@ -278,6 +277,7 @@ void Generation::FrameLoop() {
 
 // One pass of the frame loop; sets leave to end the loop.
 void Generation::RunPass(bool& leave) {
+  passName_.clear();
   if (Cancelled()) {
     leave = true;
     return;
@@ -308,6 +308,7 @@ void Generation::RunPass(bool& leave) {
 
   const std::string name = OutputFileName(folderPrefix_, base_, ext_, !singleFile_, number_, total_);
   state_.LastOutputPath = name;
+  passName_ = name;
   cb_.OutputNamed(name);
   ++number_;
 

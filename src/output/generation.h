@@ -73,6 +73,12 @@ struct GenerationSettings {
 // Button layouts of the message box.
 enum class MessageMode { OkCancel = 0, OkOnly = 1, Overwrite = 2 };
 
+// The texts generation shows in the message box (the leading spaces centre them in the box).
+inline constexpr const char* kNoFolderText = "          Please select output folder!";
+inline constexpr const char* kFolderDisabledText = "          Error! current path is disabled!";
+inline constexpr const char* kFinishText =
+    "                 Generation process finish!\r         Do you want to open destination folder?";
+
 // What the user answered in the message box (all false for No and for the close button).
 struct MessageReply {
   bool MessageAnswer = false;     // OK or Yes to all
@@ -137,6 +143,7 @@ struct GenerationResult {
 
 // Runs one generation over `frames` (their Included flags) reading full-size frames from
 // `source`; never throws. Errors producing one picture skip that picture and are counted.
+// Not re-entrant: while state.GenerationRunning is set, callers only set GenerationCancel.
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
                           GenerationCallbacks& callbacks, GenerationState& state);
 

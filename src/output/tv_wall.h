@@ -5,6 +5,10 @@
 
 namespace output {
 
+// RoundHalfEven for values that may come from any caller: beyond +-2^62 the value is clamped
+// there first (a bigger double has no meaningful integer for a picture), NaN gives 0.
+std::int64_t RoundClamped(double value);
+
 struct TvWallGeometry {
   std::int64_t Width = 0;   // round(pic_width * columns + (columns + 1) * spacing)
   std::int64_t Height = 0;  // round(pic_height * rows + (rows + 1) * spacing)

@@ -3,6 +3,7 @@
 #include <Magick++.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -318,7 +319,17 @@ TEST_P(GifDelayTest, DelayFromTheDelayText) {
 INSTANTIATE_TEST_SUITE_P(Texts, GifDelayTest,
                          ::testing::Values(DelayCase{"0.25", 25, "0.25"}, DelayCase{"1.2.3", 10, "0.1"},
                                            DelayCase{"", 10, "0.1"}, DelayCase{"0", 0, "0"},
-                                           DelayCase{"0.125", 12, "0.125"}, DelayCase{"2", 200, "2"}));
+                                           DelayCase{"0.125", 12, "0.125"}, DelayCase{"2", 200, "2"},
+                                           DelayCase{"700", 70000 - 65536, "700"}));
+
+TEST_F(GenerationTest, AnAbsurdDelayDoesNotOverflow) {
+  settings_.Format = OutputFormat::AnimatedGif;
+  settings_.Quality = GifQuality::Windows20;
+  settings_.DelayText = "99999999999999999999999999";
+  const GenerationResult r = Run(Included(2));
+  ASSERT_EQ(r.Written.size(), 1u);
+  EXPECT_TRUE(testsupport::DecodeGifFile(r.Written[0]).ok);
+}
 
 TEST_F(GenerationTest, NoOnANumberedPictureSkipsItAndGoesOn) {
   Plant("clip1.png");
@@ -458,6 +469,9 @@ TEST_F(GenerationTest, PicturesTooLargeAreRefusedBeforeAnythingIsDecoded) {
       {OutputFormat::Png, GifQuality::Windows256, true, 10000, 10000, 2},       // the wall past the memory budget
       {OutputFormat::AnimatedGif, GifQuality::BestQuality, false, 8192, 8192, 5},  // the strip past the budget
       {OutputFormat::Png, GifQuality::Windows256, false, 40000, 40000, 1},
+      {OutputFormat::Png, GifQuality::Windows256, false, std::nan(""), 10, 1},
+      {OutputFormat::Png, GifQuality::Windows256, true, 1e300, 10, 1},
+      {OutputFormat::Png, GifQuality::Windows256, false, -5, 10, 1},
   };
   for (const Case& c : cases) {
     settings_.Format = c.format;
