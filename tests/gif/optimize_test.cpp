@@ -369,7 +369,15 @@ TEST(OptimizeKeepsPicturesOnClips, AsTheOutputGenerationRunsIt) {
         AddDelay(image.Frame(index), 10);
       }
       const Optimised r = OptimiseAndCompare(image, c.options, c.globalTable);
-      ExpectSamePictures(r, std::string(c.name) + (clip == &bars ? " (bars)" : " (pattern)"));
+      const std::string what = std::string(c.name) + (clip == &bars ? " (bars)" : " (pattern)");
+      ExpectSamePictures(r, what);
+      // Behind the moving square the bars stand still: later frames shrink to the square's
+      // path, unless full octree maps leave no room for a transparent colour or dithering
+      // carries the square's error on over the rest of the frame.
+      if (clip == &bars && c.mode != ReductionMode::ReduceOptimized && c.dither == DitherKind::DitherNone) {
+        for (int i = 1; i < image.FrameCount(); ++i)
+          EXPECT_LT(image.Frame(i).Width() * image.Frame(i).Height(), 96 * 64 / 4) << what << ", frame " << i;
+      }
     }
   }
 }
