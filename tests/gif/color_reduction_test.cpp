@@ -188,6 +188,15 @@ TEST(Octree, OneColourGivesOneLeaf) {
     for (int x = 0; x < 9; ++x) EXPECT_EQ(IndexAt(out, x, y), 0);
 }
 
+TEST(Octree, LargeOneColourAreaKeepsItsColour) {
+  // 17 million white pixels in one leaf: 255 x 17e6 overflows a 32-bit channel sum, which
+  // would turn the palette entry into a wrong colour.
+  gif::TColorQuantizer quantizer(256);
+  for (int i = 0; i < 17'000'000; ++i) quantizer.AddColor(255, 255, 255);
+  quantizer.AddColor(0, 0, 0);
+  EXPECT_EQ(quantizer.Palette(), (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}}));
+}
+
 TEST(Octree, PaletteBitsLimitTheTable) {
   const Picture out = gif::ReducePicture(Flat(2, 2, {1, 2, 3}), ReductionMode::ReduceOptimized, DitherKind::DitherNone, 4);
   EXPECT_EQ(out.colorTable().size(), 16u);
