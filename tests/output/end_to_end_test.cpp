@@ -51,9 +51,9 @@ TEST(EndToEnd, ClipToThumbnailsToAnimatedGifAndStills) {
   settings.PicHeight = 24;
   settings.Format = OutputFormat::AnimatedGif;
   settings.Quality = GifQuality::Windows256;
-  GenerationCallbacks answersOk;
+  GenerationCallbacks noWindow;  // no file exists, so no question is asked
   GenerationState state;
-  GenerationResult r = Generate(source, frames, settings, answersOk, state);
+  GenerationResult r = Generate(source, frames, settings, noWindow, state);
   ASSERT_EQ(r.Written, (std::vector<std::string>{dir + "/output_bars64x48_10fps.gif"}));
   EXPECT_EQ(r.Failed, 0);
   const testsupport::DecodedGif gif = testsupport::DecodeGifFile(r.Written[0]);
@@ -63,7 +63,7 @@ TEST(EndToEnd, ClipToThumbnailsToAnimatedGifAndStills) {
   EXPECT_EQ(testsupport::CompositeFrames(gif).size(), 6u);
 
   settings.Format = OutputFormat::Png;
-  r = Generate(source, frames, settings, answersOk, state);
+  r = Generate(source, frames, settings, noWindow, state);
   EXPECT_EQ(r.Written.size(), 6u);
   EXPECT_EQ(r.Written.back(), dir + "/output_bars64x48_10fps5.png");
 }

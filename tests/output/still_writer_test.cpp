@@ -337,6 +337,21 @@ TEST_F(StillWriterTest, AFailedWriteLeavesTheExistingFileAndNoTemporary) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(StillFormats, ChosenByTheLowerCaseExtensionWithItsDot) {
+  const std::pair<const char*, OutputFormat> known[] = {
+      {".jpg", OutputFormat::Jpeg}, {".bmp", OutputFormat::Bmp}, {".tga", OutputFormat::Tga},
+      {".tif", OutputFormat::Tif},  {".pcx", OutputFormat::Pcx}, {".png", OutputFormat::Png},
+      {".ico", OutputFormat::Ico},  {".gif", OutputFormat::StillGif}};
+  for (const auto& [ext, expected] : known) {
+    OutputFormat format = OutputFormat::AnimatedGif;
+    EXPECT_TRUE(StillFormatForExtension(ext, format)) << ext;
+    EXPECT_EQ(format, expected) << ext;
+  }
+  OutputFormat format = OutputFormat::Jpeg;
+  for (const char* other : {"jpg", ".JPG", ".jpeg", ".tiff", ""}) EXPECT_FALSE(StillFormatForExtension(other, format)) << other;
+  EXPECT_EQ(format, OutputFormat::Jpeg);
+}
+
 TEST(ExifBlock, InsertedRightAfterTheStartOfImage) {
   const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xD9};
   const std::vector<std::uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 1, 2};
