@@ -379,7 +379,10 @@ class TGIFSubImage : public TGIFItem {
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Moves the frame; the pixels are kept.
-  void SetPosition(std::uint16_t left, std::uint16_t top) { left_ = left, top_ = top; }
+  void SetPosition(std::uint16_t left, std::uint16_t top) {
+    left_ = left;
+    top_ = top;
+  }
   // Sets position and size; a new size reallocates the pixels zero-filled and drops the
   // cached picture.
   void SetBounds(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height);
