@@ -157,7 +157,9 @@ TEST(LZWEncoder, WidthGrowsWhereDecodersExpectAndClearsAtFullTable) {
     if (decoded.codes[i] == 256) {
       ++clears;
       // The table was full: the clear is written with 12 bits (except the first).
-      if (i > 0) EXPECT_EQ(decoded.widths[i], 12);
+      if (i > 0) {
+        EXPECT_EQ(decoded.widths[i], 12);
+      }
     }
     EXPECT_LE(decoded.widths[i], 12);
   }
