@@ -28,6 +28,7 @@ using OptimizeOptions = std::uint8_t;
 inline constexpr OptimizeOptions kOptimizeBestQuality = TrimBorders | MaskUnchanged | CleanUp | Requantize;  // 23
 inline constexpr OptimizeOptions kOptimizeAll =
     TrimBorders | MaskUnchanged | CleanUp | CompactColorMaps | Requantize;  // 31
+static_assert(kOptimizeBestQuality == 23 && kOptimizeAll == 31, "the two option sets the program uses");
 
 // Runs the chosen steps in their fixed order (compact maps, drop unused transparency, mask
 // unchanged pixels from the last frame back, crop and drop transparent frames, remove what

@@ -719,6 +719,22 @@ TEST(OptimizeFrames, ProgressNoticesAndEmptyDocument) {
   }
 }
 
+TEST(OptimizeFrames, EndingNoticeFollowsAFailure) {
+  gif::TGIFImage image;
+  for (int i = 0; i < 3; ++i) AddDelay(AddFrame(image, 2, 1, {0, 1}, {kRed, kGreen}), 10);
+  std::vector<gif::ProgressNotice> notices;
+  image.SetProgressHandler([&](const gif::ProgressNotice& n) {
+    notices.push_back(n);
+    if (n.stage == gif::ProgressStage::Running && notices.size() == 3) throw std::runtime_error("stopped");
+  });
+  EXPECT_THROW(gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8),
+               std::runtime_error);
+  ASSERT_EQ(notices.size(), 4u);
+  EXPECT_EQ(notices.back().stage, gif::ProgressStage::Ending);
+  EXPECT_EQ(notices.back().percent, 0);
+  EXPECT_EQ(notices.back().message, "Optimizing...");
+}
+
 TEST(OptimizeFrames, RequantizeAloneChangesNothing) {
   gif::TGIFImage image;
   image.SetColorReduction(ReductionMode::ReduceWebSafe216);
