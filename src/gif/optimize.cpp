@@ -57,7 +57,7 @@ int AllocateTransparentIndex(TGIFImage& image, TGIFSubImage& frame) {
   return image.GlobalColorMap().Add(platform::Rgb{0, 0, 0});
 }
 
-// Destroys frame `index`; a frame's destructor takes it out of the list.
+// Takes frame `index` out of the frame list and destroys it.
 void DestroyFrame(TGIFImage& image, int index) { image.Images().Delete(index); }
 
 bool IsRemovableExtension(const TGIFExtension* extension) {
