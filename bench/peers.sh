@@ -78,6 +78,7 @@ psnr() {
   local value frames
   value=$(printf '%s\n' "$log" | sed -n 's/.*PSNR r:.* average:\([0-9.inf]*\).*/\1/p' | tail -n 1)
   frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$gif")
+  [ -n "$value" ] && [ "$value" != inf ] && value=$(awk -v v="$value" 'BEGIN { printf "%.2f", v }')
   echo "${value:-NA} ${frames:-NA}"
 }
 
