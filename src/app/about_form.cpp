@@ -42,8 +42,13 @@ Tabout_form::Tabout_form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
 
   sys_max = new controls::TPipButton(this);
   sys_max->setObjectName(QStringLiteral("sys_max"));
-  sys_max->setPicture(controls::MakeButtonStrip({QSize(30, 26), controls::Glyph::Close, {}, controls::ButtonKind::Flat,
-                                                 QColor(52, 144, 255), QColor(255, 255, 255)}));
+  controls::ButtonArt close;
+  close.size = QSize(30, 26);
+  close.glyph = controls::Glyph::Close;
+  close.kind = controls::ButtonKind::Flat;
+  close.background = QColor(52, 144, 255);
+  close.ink = QColor(255, 255, 255);
+  sys_max->setPicture(controls::MakeButtonStrip(close));
   sys_max->move(width() - sys_max->width() - 8, 8);
   connect(sys_max, &controls::TPipButton::OnClick, this, &Tabout_form::sys_maxClick);
 

@@ -35,6 +35,16 @@ using controls::ButtonKind;
 using controls::Glyph;
 namespace look = controls::look;
 
+ButtonArt Art(QSize size, Glyph glyph, const QString& text, ButtonKind kind, const QColor& background) {
+  ButtonArt art;
+  art.size = size;
+  art.glyph = glyph;
+  art.text = text;
+  art.kind = kind;
+  art.background = background;
+  return art;
+}
+
 controls::TPipButton* MakeButton(QWidget* parent, const char* name, QPoint at, const ButtonArt& art,
                                  const QString& hint = {}) {
   auto* button = new controls::TPipButton(parent);
@@ -135,17 +145,17 @@ void TForm1::CreateControls() {
 
   // Window commands: top right, and bottom left on the status band.
   const QSize command(34, 28);
-  HELP_BUTTON = MakeButton(this, "HELP_BUTTON", {651, 6}, {command, Glyph::Help, {}, ButtonKind::Flat, title});
-  ABOUT_BUTTON = MakeButton(this, "ABOUT_BUTTON", {687, 6}, {command, Glyph::Info, {}, ButtonKind::Flat, title});
-  MIN_BUTTON = MakeButton(this, "MIN_BUTTON", {729, 6}, {command, Glyph::Minimise, {}, ButtonKind::Flat, title});
-  EXIT_BUTTON = MakeButton(this, "EXIT_BUTTON", {765, 6}, {command, Glyph::Close, {}, ButtonKind::FlatDanger, title});
+  HELP_BUTTON = MakeButton(this, "HELP_BUTTON", {651, 6}, Art(command, Glyph::Help, {}, ButtonKind::Flat, title));
+  ABOUT_BUTTON = MakeButton(this, "ABOUT_BUTTON", {687, 6}, Art(command, Glyph::Info, {}, ButtonKind::Flat, title));
+  MIN_BUTTON = MakeButton(this, "MIN_BUTTON", {729, 6}, Art(command, Glyph::Minimise, {}, ButtonKind::Flat, title));
+  EXIT_BUTTON = MakeButton(this, "EXIT_BUTTON", {765, 6}, Art(command, Glyph::Close, {}, ButtonKind::FlatDanger, title));
   const int statusY = artwork::kStatusBandTop + 7;
   HOME_BUTTON = MakeButton(this, "HOME_BUTTON", {10, statusY},
-                           {{104, 28}, Glyph::Home, QStringLiteral("Home Page"), ButtonKind::Flat, title});
+                           Art(QSize(104, 28), Glyph::Home, QStringLiteral("Home Page"), ButtonKind::Flat, title));
   EMAIL_BUTTON = MakeButton(this, "EMAIL_BUTTON", {116, statusY},
-                            {{92, 28}, Glyph::Mail, QStringLiteral("Support"), ButtonKind::Flat, title});
+                            Art(QSize(92, 28), Glyph::Mail, QStringLiteral("Support"), ButtonKind::Flat, title));
   PipButton3 = MakeButton(this, "PipButton3", {210, statusY},
-                          {{150, 28}, Glyph::Folder, QStringLiteral("Show Last Output"), ButtonKind::Flat, title});
+                          Art(QSize(150, 28), Glyph::Folder, QStringLiteral("Show Last Output"), ButtonKind::Flat, title));
   PipButton3->setEnabled(false);
 
   // Video and preview.
@@ -156,7 +166,7 @@ void TForm1::CreateControls() {
   path->setStyleSheet(QStringLiteral("QLineEdit { color: silver; }"));
   path->setGeometry(22, 54, 332, 26);
   OPEN_BUTTON = MakeButton(this, "OPEN_BUTTON", {362, 53},
-                           {{140, 28}, Glyph::Folder, QStringLiteral("Load Video"), ButtonKind::Standard, group});
+                           Art(QSize(140, 28), Glyph::Folder, QStringLiteral("Load Video"), ButtonKind::Standard, group));
 
   Panel3 = new QFrame(this);
   Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -189,7 +199,7 @@ void TForm1::CreateControls() {
   };
   int x = 22;
   for (const PlayerButton& b : players) {
-    *b.field = MakeButton(this, b.name, {x, playerY}, {player, b.glyph, {}, ButtonKind::Standard, group},
+    *b.field = MakeButton(this, b.name, {x, playerY}, Art(player, b.glyph, {}, ButtonKind::Standard, group),
                           QString::fromUtf8(b.hint));
     x += player.width() + 4;
   }
@@ -319,11 +329,12 @@ void TForm1::CreateControls() {
   MakeLabel(this, QStringLiteral("Effect:"), {fx.left() + 42, fx.top() + 15, 40, 16});
   Label11 = MakeLabel(this, SelectedEffect, {fx.left() + 84, fx.top() + 15, 100, 16}, "info", "Label11");
   PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 198, fx.top() + 8},
-                          {{74, 30}, Glyph::Effects, QStringLiteral("Effects"), ButtonKind::Standard, group});
+                          Art(QSize(74, 30), Glyph::Effects, QStringLiteral("Effects"), ButtonKind::Standard, group));
 
-  RUN_BUTTON = MakeButton(this, "RUN_BUTTON", {513, 456},
-                          {{282, 44}, Glyph::Convert, QStringLiteral("Convert"), ButtonKind::Primary,
-                           look::kWindowBody, {}, 15, true});
+  ButtonArt run = Art(QSize(282, 44), Glyph::Convert, QStringLiteral("Convert"), ButtonKind::Primary, look::kWindowBody);
+  run.textPixels = 15;
+  run.bold = true;
+  RUN_BUTTON = MakeButton(this, "RUN_BUTTON", {513, 456}, run);
 
   // Hidden helpers.
   Image5 = new QLabel(this);

@@ -196,17 +196,19 @@ void DrawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& 
     case Glyph::Info: {
       painter.drawEllipse(r(0.1, 0.1, 0.8, 0.8));
       if (glyph == Glyph::Info) {
-        painter.drawLine(p(0.5, 0.46), p(0.5, 0.7));
+        painter.drawLine(p(0.5, 0.48), p(0.5, 0.7));
+        painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
-        painter.drawEllipse(p(0.5, 0.31), penWidth * 0.45, penWidth * 0.45);
+        painter.drawEllipse(p(0.5, 0.29), penWidth * 0.6, penWidth * 0.6);
       } else {
         QPainterPath hook;
         hook.moveTo(p(0.37, 0.38));
         hook.cubicTo(p(0.37, 0.22), p(0.64, 0.22), p(0.64, 0.38));
         hook.cubicTo(p(0.64, 0.5), p(0.5, 0.48), p(0.5, 0.6));
         painter.drawPath(hook);
+        painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
-        painter.drawEllipse(p(0.5, 0.72), penWidth * 0.45, penWidth * 0.45);
+        painter.drawEllipse(p(0.5, 0.73), penWidth * 0.6, penWidth * 0.6);
       }
       break;
     }

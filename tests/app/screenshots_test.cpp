@@ -1,15 +1,19 @@
-// Grabs every window built so far and writes it as a PNG into the build's screenshots folder.
+// Grabs every window built so far and writes it as a PNG into the build's screenshots folder,
+// with a sheet of button strips (buttons.png) for reviewing their four states.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 
 #include "app/about_form.h"
 #include "app/logo_flash.h"
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "controls/look.h"
+#include "controls/pip_button.h"
 #include "qt_test_app.h"
 
 namespace {
@@ -33,6 +37,28 @@ TEST(Screenshots, EveryWindowIsWrittenAtItsOwnSize) {
   windows.Form1->show();
   const QImage main = Save(*windows.Form1, QStringLiteral("main"));
   EXPECT_EQ(main.size(), QSize(805, 546));
+
+  // The four states of some of its image buttons, one strip under the other.
+  const char* strips[] = {"OPEN_BUTTON", "PLAY_BUTTON", "CAP_BUTTON", "PipButton1", "EXIT_BUTTON", "HOME_BUTTON", "RUN_BUTTON"};
+  QList<QImage> pictures;
+  QSize sheet(0, 0);
+  for (const char* name : strips) {
+    auto* button = windows.Form1->findChild<controls::TPipButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    pictures.push_back(button->Picture());
+    sheet = QSize(std::max(sheet.width(), button->Picture().width()), sheet.height() + button->Picture().height() + 4);
+  }
+  QImage buttons(sheet, QImage::Format_RGB32);
+  buttons.fill(Qt::white);
+  {
+    QPainter painter(&buttons);
+    int y = 0;
+    for (const QImage& picture : pictures) {
+      painter.drawImage(0, y, picture);
+      y += picture.height() + 4;
+    }
+  }
+  ASSERT_TRUE(buttons.save(QDir(kFolder).filePath(QStringLiteral("buttons.png")), "PNG"));
 
   windows.logo_flash->show();
   windows.logo_flash->Image1MouseDownOrUp();  // a press during the fade-in: full opacity at once
