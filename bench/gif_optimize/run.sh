@@ -7,13 +7,13 @@
 #
 # Usage: bench/gif_optimize/run.sh [work folder]   (default: a fresh folder under /tmp)
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 work=${1:-$(mktemp -d "${TMPDIR:-/tmp}/gif-optimize-bench-XXXXXX")}
 mkdir -p "$work"
-build="$work/build"
+build=${MOTTLECAST_BUILD_DIR:-$root/build}
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target gif_optimize_bench -j3 >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target gif_optimize_bench >/dev/null
 
 width=480
 height=270
@@ -25,7 +25,7 @@ ffmpeg -nostdin -y -v error \
   -filter_complex "[0][1]overlay=x='20+t*150':y='110+60*sin(t*4)'" \
   -frames:v "$frames" -f rawvideo -pix_fmt bgr24 "$raw"
 
-"$build/gif_optimize_bench" "$raw" "$width" "$height" "$work/plain.gif" "$work/ours.gif"
+"$build/bench/gif_optimize/gif_optimize_bench" "$raw" "$width" "$height" "$work/plain.gif" "$work/ours.gif"
 gifsicle -O3 "$work/plain.gif" -o "$work/gifsicle.gif"
 
 plain=$(stat -c %s "$work/plain.gif")
@@ -33,9 +33,9 @@ ours=$(stat -c %s "$work/ours.gif")
 theirs=$(stat -c %s "$work/gifsicle.gif")
 printf '%-36s %10s %8s\n' "file" "bytes" "ratio"
 printf '%-36s %10d %8s\n' "unoptimised" "$plain" "1.000"
-printf '%-36s %10d %8.3f\n' "ours: option set 31 + global table" "$ours" "$(echo "$ours / $plain" | bc -l)"
-printf '%-36s %10d %8.3f\n' "gifsicle -O3" "$theirs" "$(echo "$theirs / $plain" | bc -l)"
-printf '%-36s %19.3f\n' "ours / gifsicle -O3" "$(echo "$ours / $theirs" | bc -l)"
+printf '%-36s %10d %8.3f\n' "ours: option set 31 + global table" "$ours" "$(awk -v a="$ours" -v b="$plain" 'BEGIN { print a / b }')"
+printf '%-36s %10d %8.3f\n' "gifsicle -O3" "$theirs" "$(awk -v a="$theirs" -v b="$plain" 'BEGIN { print a / b }')"
+printf '%-36s %19.3f\n' "ours / gifsicle -O3" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print a / b }')"
 # Sanity check, not a measure: ImageMagick composites both optimised files; where no frame
 # was dropped they must show exactly the unoptimised frames.
 for name in ours gifsicle; do
