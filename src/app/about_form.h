@@ -27,6 +27,7 @@ class Tabout_form : public QDialog {
 
   // Asks the desktop to open the address shown in Label2.
   void Label2Click();
+  // Closes the box.
   void sys_maxClick();
 };
 

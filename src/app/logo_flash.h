@@ -29,8 +29,12 @@ class Tlogo_flash : public QDialog {
   // True once the fade has run out and the splash closed itself.
   bool Finished() const { return finished_; }
 
+  // Starts the fade-in from full transparency.
   void FormShow();
+  // One fade step: clamps into the hold past 255, sets the opacity, steps the level, and
+  // closes the splash once the level is below 0.
   void Timer1Timer();
+  // Ends the hold: the fade-out begins.
   void Timer2Timer();
   // The same for a press and a release on the picture.
   void Image1MouseDownOrUp();

@@ -126,7 +126,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   PlaybackStopped = true;
   SeekBarBuffer = artwork::SeekBarEmpty();
   OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-  OpenDialog1->setOption(QFileDialog::ReadOnly, false);
   OpenDialog1->setSizeGripEnabled(true);
   for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
     button->setEnabled(false);

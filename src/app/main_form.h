@@ -133,13 +133,21 @@ class TForm1 : public QWidget, public MainState {
   Tabout_form* about_form = nullptr;
   QWidget* Form3 = nullptr;
 
+  // Minimises the window.
   void MIN_BUTTONClick();
+  // Closes the window, which ends the program.
   void EXIT_BUTTONClick();
+  // Opens AppDir + "Help.CHM" with the desktop's program for it.
   void HELP_BUTTONClick();
+  // Shows the about box modally.
   void ABOUT_BUTTONClick();
+  // Opens the product's home page in the browser.
   void HOME_BUTTONClick();
+  // Starts a mail to the support address.
   void EMAIL_BUTTONClick();
+  // Shows LastOutputPath selected in the file manager when it names an existing file.
   void PipButton3Click();
+  // Draws the seek bar from its back buffer.
   void PaintBox1Paint(QPainter& painter);
   // Runs the close sequence: playback stopped, the decoder destroyed, preview and seek-bar
   // pictures and every collected frame freed. Safe to run more than once.

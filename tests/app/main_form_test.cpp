@@ -141,9 +141,15 @@ TEST_F(MainFormTest, EveryControlOfTheLayoutIsInPlaceWithItsInitialState) {
     EXPECT_TRUE(widget->inherits(row.kind)) << widget->metaObject()->className();
     EXPECT_EQ(widget->isEnabled(), row.enabled);
     EXPECT_EQ(widget->isVisibleTo(form_.get()), row.visible);
-    if (row.geometry.isValid()) EXPECT_EQ(widget->geometry(), row.geometry);
-    if (row.text) EXPECT_EQ(TextOf(widget), QString::fromUtf8(row.text));
-    if (row.hint) EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.hint));
+    if (row.geometry.isValid()) {
+      EXPECT_EQ(widget->geometry(), row.geometry);
+    }
+    if (row.text) {
+      EXPECT_EQ(TextOf(widget), QString::fromUtf8(row.text));
+    }
+    if (row.hint) {
+      EXPECT_EQ(widget->toolTip(), QString::fromUtf8(row.hint));
+    }
   }
   EXPECT_EQ(Find("Panel3")->size(), QSize(478, 319));
   EXPECT_EQ(Find("path")->width(), 332);
@@ -275,7 +281,9 @@ TEST_F(MainFormTest, ShowLastOutputOnlyForAnExistingFile) {
     form_->LastOutputPath = c.lastOutput;
     Click("PipButton3");
     ASSERT_EQ(shell_.shown.size(), c.shown ? 1u : 0u);
-    if (c.shown) EXPECT_EQ(shell_.shown[0], written);
+    if (c.shown) {
+      EXPECT_EQ(shell_.shown[0], written);
+    }
   }
 }
 
