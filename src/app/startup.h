@@ -11,7 +11,8 @@ class TForm1;
 class Tabout_form;
 class Tlogo_flash;
 
-// Every window of the program. The splash is released once it has closed.
+// Every window of the program. The splash is released once it has closed. Windows made
+// children of the main window are declared after it, so they are destroyed before it.
 struct Windows {
   std::unique_ptr<TForm1> Form1;
   std::unique_ptr<Tabout_form> about_form;
