@@ -47,9 +47,10 @@ std::string FormatRatio(double value) {
     std::snprintf(digits, sizeof digits, "%02d", decimals);
     std::string fraction = digits;
     if (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
+    text += '.';
+    text += fraction;
   }
-  if (text.empty() || text == "-") text = "0";
+  if (text.empty() || text == "-") return std::string(1, '0');
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/convert.h"
 
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -28,6 +29,14 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// The first letter of an answer typed at the prompt, in lower case; 0 for a blank answer.
+char FirstLetter(const std::string& answer) {
+  for (const char ch : answer) {
+    if (std::isspace(static_cast<unsigned char>(ch)) == 0) return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  }
+  return '\0';
+}
+
 // The folder the program runs from; the decoder is told of its LibAV folder as the windows tell it.
 fs::path ProgramFolder() {
   std::error_code error;
@@ -39,8 +48,12 @@ fs::path ProgramFolder() {
 // question by the chosen policy or by asking on the terminal, written files on out.
 class ConsoleCallbacks : public output::GenerationCallbacks, public output::ExtractionCallbacks {
  public:
-  ConsoleCallbacks(Console& console, OverwritePolicy policy, const std::atomic<bool>& interrupted)
-      : console_(console), policy_(policy), interrupted_(interrupted), bar_(console.err, console.progress) {}
+  ConsoleCallbacks(Console& console, const ConvertOptions& options, const std::atomic<bool>& interrupted)
+      : console_(console),
+        policy_(options.overwrite),
+        video_(options.video),
+        interrupted_(interrupted),
+        bar_(console.err, console.progress) {}
 
   void Watch(std::atomic<bool>* cancel) { cancel_ = cancel; }
 
@@ -75,6 +88,13 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
   output::MessageReply ShowMessage(output::MessageMode mode, const std::string& text, const std::string& hint) override {
     if (mode != output::MessageMode::Overwrite) return {};  // notices are reported from the result; never open folders
     output::MessageReply reply;
+    // Replacing the video being converted (a GIF turned into a GIF beside itself) would lose
+    // the user's file, so that one is refused whatever the policy.
+    std::error_code error;
+    if (fs::equivalent(lastNamed_, video_, error)) {
+      ownInput_ = true;
+      return reply;
+    }
     switch (policy_) {
       case OverwritePolicy::Always:
         reply.MessageAnswer = true;
@@ -94,9 +114,8 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
     for (;;) {
       console_.err << lastNamed_ << " already exists. Overwrite? [y]es, [a]ll, [n]o, [c]ancel: " << std::flush;
       std::string answer;
-      if (!std::getline(console_.in, answer)) answer = "c";
-      answer = Trimmed(answer);
-      const char c = answer.empty() ? '\0' : static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
+      // End of input (or Ctrl-C while waiting) cancels.
+      const char c = std::getline(console_.in, answer) ? FirstLetter(answer) : 'c';
       if (c == 'y') {
         reply.MessageAnswer = true;
       } else if (c == 'a') {
@@ -126,6 +145,7 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
 
   void ClearBar() { bar_.Clear(); }
   const std::vector<std::string>& Refused() const { return refused_; }
+  bool RefusedOwnInput() const { return ownInput_; }
 
  private:
   void Poll() {
@@ -134,6 +154,7 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
 
   Console& console_;
   OverwritePolicy policy_;
+  std::string video_;
   const std::atomic<bool>& interrupted_;
   std::atomic<bool>* cancel_ = nullptr;
   ProgressBar bar_;
@@ -141,6 +162,7 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
   bool inLoop_ = false;   // the bar shows the frame loop
   std::string lastNamed_;
   std::vector<std::string> refused_;
+  bool ownInput_ = false;  // the output would have replaced the video itself
 };
 
 }  // namespace
@@ -289,7 +311,7 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
     }
   }
 
-  ConsoleCallbacks callbacks(console, options.overwrite, interrupted);
+  ConsoleCallbacks callbacks(console, options, interrupted);
   output::DecoderFrameSource source(decoder);
   output::FrameList frames;
   std::atomic<bool> extractCancel{false};
@@ -327,6 +349,10 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
   for (const std::string& failure : result.Failures) console.err << "mottlecast-cli: " << failure << "\n";
   for (const std::string& path : callbacks.Refused()) {
     console.err << "mottlecast-cli: " << path << " already exists; not overwritten (use --overwrite)\n";
+  }
+  if (callbacks.RefusedOwnInput()) {
+    console.err << "mottlecast-cli: the output would replace the video " << options.video
+                << " itself; choose another folder with -o\n";
   }
   if (result.Failed > 0) return kExitOutput;
   if (result.Declined > 0) return kExitStopped;

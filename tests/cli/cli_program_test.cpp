@@ -293,6 +293,27 @@ TEST(CliExitCodes, RefusedNumberedPictureIsSkippedOthersWritten) {
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"cli_430.png", "cli_431.png", "cli_432.png", "cli_433.png"}));
 }
 
+TEST(CliExitCodes, NeverReplacesTheVideoBeingConverted) {
+  // An animated GIF is a video too; converted beside itself, its output has its own name.
+  const std::string dir = testsupport::MakeTempDir("cli-own-input");
+  const std::string video = dir + "/loop.gif";
+  fs::copy_file(testsupport::MakeClip("cli_loop.gif", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=2"}), video);
+  const std::vector<unsigned char> original = testsupport::ReadFileBytes(video);
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{"--overwrite"}, std::vector<std::string>{}}) {
+    std::vector<std::string> args = {"convert", video, "--width", "32"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult r = Cli(args);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("the output would replace the video " + video + " itself"), std::string::npos) << r.err;
+    EXPECT_EQ(testsupport::ReadFileBytes(video), original);
+  }
+  // Elsewhere it converts as any clip.
+  const RunResult r = Cli({"convert", video, "--width", "32", "-o", dir + "/out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir + "/out/loop.gif\n");
+}
+
 // Starts the program without waiting for it.
 pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
