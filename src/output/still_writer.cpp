@@ -279,15 +279,21 @@ std::vector<std::uint8_t> InsertExifSegment(const std::vector<std::uint8_t>& jpe
   // A segment's length field counts itself and is 16 bits wide.
   const std::size_t length = exif.size() + 2;
   if (length > 0xFFFF) throw std::runtime_error("The EXIF block is too large for a JPEG segment");
+  // A JFIF APP0 segment stays first, as JFIF readers expect; the EXIF segment follows it.
+  std::size_t at = 2;
+  if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
+    const std::size_t app0 = 2 + (static_cast<std::size_t>(jpeg[4]) << 8 | jpeg[5]);
+    if (2 + app0 <= jpeg.size()) at = 2 + app0;
+  }
   std::vector<std::uint8_t> out;
   out.reserve(jpeg.size() + length + 2);
-  out.insert(out.end(), jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
   out.push_back(0xFF);
   out.push_back(0xE1);
   out.push_back(static_cast<std::uint8_t>(length >> 8));
   out.push_back(static_cast<std::uint8_t>(length & 0xFF));
   out.insert(out.end(), exif.begin(), exif.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
   return out;
 }
 

@@ -37,7 +37,8 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
 // The EXIF block (starting "Exif\0\0") with Make, Model and Software in IFD0, built with libexif.
 std::vector<std::uint8_t> BuildExifBlock(const std::string& make, const std::string& model, const std::string& software);
 
-// Inserts `exif` as an APP1 segment right after the start-of-image marker of a JPEG stream.
+// Inserts `exif` as an APP1 segment after the start-of-image marker of a JPEG stream (after
+// its JFIF APP0 segment when it has one).
 std::vector<std::uint8_t> InsertExifSegment(const std::vector<std::uint8_t>& jpeg, const std::vector<std::uint8_t>& exif);
 
 // The picture reduced to black and white (8-bit, palette black, white) through a one-frame

@@ -352,13 +352,18 @@ TEST(StillFormats, ChosenByTheLowerCaseExtensionWithItsDot) {
   EXPECT_EQ(format, OutputFormat::Jpeg);
 }
 
-TEST(ExifBlock, InsertedRightAfterTheStartOfImage) {
+TEST(ExifBlock, InsertedAfterTheStartOfImageAndJfif) {
   const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xD9};
   const std::vector<std::uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 1, 2};
   const auto out = InsertExifSegment(jpeg, exif);
   const std::vector<std::uint8_t> expected = {0xFF, 0xD8, 0xFF, 0xE1, 0, 10, 'E', 'x', 'i', 'f', 0, 0, 1, 2, 0xFF, 0xD9};
   EXPECT_EQ(out, expected);
   EXPECT_THROW(InsertExifSegment({0x00, 0x01}, exif), std::runtime_error);
+  // With a JFIF segment, that one stays first.
+  const std::vector<std::uint8_t> jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'J', 'F', 0xFF, 0xD9};
+  const std::vector<std::uint8_t> expectedJfif = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 'J', 'F', 0xFF, 0xE1, 0, 10,
+                                                  'E', 'x', 'i', 'f', 0, 0, 1, 2, 0xFF, 0xD9};
+  EXPECT_EQ(InsertExifSegment(jfif, exif), expectedJfif);
 }
 
 }  // namespace
