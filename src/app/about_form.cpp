@@ -48,7 +48,7 @@ Tabout_form::Tabout_form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
   close.kind = controls::ButtonKind::Flat;
   close.background = QColor(52, 144, 255);
   close.ink = QColor(255, 255, 255);
-  sys_max->setPicture(controls::MakeButtonStrip(close));
+  sys_max->setPicture(controls::MakeButtonStrip(close, devicePixelRatioF()));
   sys_max->move(width() - sys_max->width() - 8, 8);
   connect(sys_max, &controls::TPipButton::OnClick, this, &Tabout_form::sys_maxClick);
 

@@ -49,7 +49,7 @@ controls::TPipButton* MakeButton(QWidget* parent, const char* name, QPoint at, c
                                  const QString& hint = {}) {
   auto* button = new controls::TPipButton(parent);
   button->setObjectName(QLatin1String(name));
-  button->setPicture(controls::MakeButtonStrip(art));
+  button->setPicture(controls::MakeButtonStrip(art, parent->devicePixelRatioF()));
   button->move(at);
   if (!hint.isEmpty()) button->setToolTip(hint);
   return button;

@@ -103,18 +103,22 @@ QImage Disabled(const QImage& normal, const QColor& background) {
 
 }  // namespace
 
-QImage MakeButtonStrip(const ButtonArt& art) {
+QImage MakeButtonStrip(const ButtonArt& art, qreal devicePixelRatio) {
   if (art.size.isEmpty()) return {};
-  QImage strip(art.size.width() * 4, art.size.height(), QImage::Format_RGB32);
+  const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+  const QSize state(qRound(art.size.width() * ratio), qRound(art.size.height() * ratio));
+  QImage strip(state.width() * 4, state.height(), QImage::Format_RGB32);
   strip.fill(art.background);
-  QPainter painter(&strip);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QImage normal = DrawFace(art, 0);
-  const QImage states[4] = {normal, DrawFace(art, 1), DrawFace(art, 2), Disabled(normal, art.background)};
-  for (int state = 0; state < 4; ++state) {
-    const QImage small = states[state].scaled(art.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    painter.drawImage(state * art.size.width(), 0, small);
+  {
+    QPainter painter(&strip);
+    const QImage normal = DrawFace(art, 0);
+    const QImage states[4] = {normal, DrawFace(art, 1), DrawFace(art, 2), Disabled(normal, art.background)};
+    for (int i = 0; i < 4; ++i) {
+      const QImage scaled = states[i].scaled(state, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      painter.drawImage(i * state.width(), 0, scaled);
+    }
   }
+  strip.setDevicePixelRatio(ratio);
   return strip;
 }
 

@@ -34,8 +34,9 @@ struct ButtonArt {
 };
 
 // An opaque strip of four states side by side (normal, hover, pressed, disabled), each
-// art.size; drawn at twice the size and scaled down so lines stay crisp.
-QImage MakeButtonStrip(const ButtonArt& art);
+// art.size window pixels at `devicePixelRatio` device pixels each; drawn at twice the size
+// and scaled down so lines stay crisp.
+QImage MakeButtonStrip(const ButtonArt& art, qreal devicePixelRatio = 1.0);
 
 // Draws `glyph` as a line drawing fitted into `box` with pen colour `colour`.
 void DrawGlyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor& colour, double penWidth);

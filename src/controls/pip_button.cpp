@@ -18,7 +18,8 @@ void TPipButton::setPicture(const QImage& strip) {
   picture_ = strip;
   if (!picture_.isNull() && picture_.width() > 0 && picture_.height() > 0) {
     ani_ = true;
-    resize(picture_.width() / 4, picture_.height());
+    const qreal ratio = picture_.devicePixelRatio();
+    resize(qRound((picture_.width() / 4) / ratio), qRound(picture_.height() / ratio));
   }
   Paint();
 }
@@ -26,7 +27,9 @@ void TPipButton::setPicture(const QImage& strip) {
 QImage TPipButton::StateImage(int state) const {
   const int width = StateWidth();
   if (width <= 0 || picture_.height() <= 0 || state < 0 || state > 3) return {};
-  return picture_.copy(state * width, 0, width, picture_.height());
+  QImage image = picture_.copy(state * width, 0, width, picture_.height());
+  image.setDevicePixelRatio(picture_.devicePixelRatio());
+  return image;
 }
 
 void TPipButton::Paint() { ShowState(isEnabled() ? StateNormal : StateDisabled); }
@@ -46,6 +49,7 @@ void TPipButton::FadeTimerTick() {
   // The work pictures are 24-bit: the blend works on three colour bytes per pixel.
   normalWork_ = StateImage(StateNormal).convertToFormat(QImage::Format_RGB888);
   hoverWork_ = StateImage(StateHover).convertToFormat(QImage::Format_RGB888);
+  normalWork_.setDevicePixelRatio(picture_.devicePixelRatio());
   auto blendAndDraw = [this] {
     if (normalWork_.isNull()) return;
     BlendInPlace(normalWork_, hoverWork_, fadeLevel_);

@@ -23,7 +23,9 @@ class TPipButton : public QWidget {
 
   const QImage& Picture() const { return picture_; }
   // Keeps a copy of `strip`. A non-empty strip turns Ani on and sizes the button to one
-  // state (strip width / 4 by strip height); an empty one leaves size and Ani as they are.
+  // state (strip width / 4 by strip height, in the strip's pixels divided by its device
+  // pixel ratio, so a strip drawn for a 200 % screen keeps the same size on screen); an
+  // empty one leaves size and Ani as they are.
   void setPicture(const QImage& strip);
 
   bool Ani() const { return ani_; }

@@ -106,6 +106,17 @@ TEST_F(PipButtonTest, StripWidthNotAMultipleOfFourUsesTheIntegerQuotient) {
   EXPECT_TRUE(IsSolid(Painted(*button_), kStateColours[3])) << "the leftover columns must never show";
 }
 
+TEST_F(PipButtonTest, StripForAScaledScreenKeepsTheButtonsSizeOnScreen) {
+  QImage strip = Strip(8, 6, 1);
+  strip.setDevicePixelRatio(2.0);
+  button_->setPicture(strip);
+  EXPECT_EQ(button_->StateWidth(), 8);
+  EXPECT_EQ(button_->size(), QSize(4, 3));
+  EXPECT_EQ(button_->StateImage(1).size(), QSize(8, 6));
+  EXPECT_EQ(button_->StateImage(1).devicePixelRatio(), 2.0);
+  EXPECT_TRUE(IsSolid(Painted(*button_), kStateColours[0]));
+}
+
 TEST_F(PipButtonTest, FadeInTakes26TicksAndEndsOnTheHoverState) {
   button_->setPicture(Strip(6, 4));
   Enter(*button_);
