@@ -100,7 +100,9 @@ class Generation {
   std::size_t listIndex_ = 0;
   std::unique_ptr<FrameStepper> stepper_;
   std::unique_ptr<gif::TGIFImage> document_;
-  std::vector<platform::Picture> bands_;  // the best-quality strip, one band per frame
+  // The best-quality strip: room for every picture of the run, bands_ of them filled so far.
+  platform::Picture strip_;
+  int bands_ = 0;
   platform::Picture wall_;
   bool wallPending_ = false;  // frames drawn onto the wall since it was last written
   std::unique_ptr<TvWallCursor> cursor_;
@@ -213,6 +215,8 @@ GenerationResult Generation::Run() {
     document_->SetColorReduction(ReductionFor(s_.Quality));
     document_->SetDitherMode(s_.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone);
   }
+  // Every band the run may fill, allocated once (its size was checked against the budget).
+  if (bestStrip_ && total_ > 0 && width_ > 0 && height_ > 0) strip_ = platform::Picture(width_, height_ * total_, 24);
   if (s_.TvWall) {
     const TvWallGeometry wall = ComputeTvWall(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
     wall_ = platform::Picture(static_cast<int>(wall.Width), static_cast<int>(wall.Height), 24);
@@ -235,7 +239,7 @@ GenerationResult Generation::Run() {
   if (result_.Declined == 0 && animated_ && number_ > 0) {
     FinishAnimatedGif();
   }
-  bands_.clear();
+  strip_ = platform::Picture();
   wall_ = platform::Picture();
   document_.reset();
 
@@ -374,7 +378,8 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name)
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture) {
   if (bestStrip_) {
-    bands_.push_back(picture);
+    DrawPicture(strip_, picture, 0, bands_ * height_);
+    ++bands_;
     return;
   }
   const int index = document_->AppendFrame(picture);
@@ -428,22 +433,22 @@ void Generation::FinishAnimatedGif() {
 }
 
 void Generation::FinishBestQuality() {
-  const int m = static_cast<int>(bands_.size());
+  const int m = bands_;
   if (m == 0) return;
   cb_.SetProgressRange(0, m - 1);
   cb_.SetProgress(0);
   cb_.LetEventsRun();
 
-  // All frames stacked into one strip, so one palette is chosen over the whole animation.
-  platform::Picture strip(width_, height_ * m, 24);
-  for (int i = 0; i < m; ++i) {
-    DrawPicture(strip, bands_[static_cast<std::size_t>(i)], 0, i * height_);
-    bands_[static_cast<std::size_t>(i)] = platform::Picture();
+  // One palette is chosen over the whole animation, so the quantiser sees exactly the m
+  // bands filled (a run that ended early leaves unused bands, which must not add black).
+  if (strip_.height() != height_ * m) {
+    platform::Picture filled(width_, height_ * m, 24);
+    DrawPicture(filled, strip_, 0, 0);
+    strip_ = std::move(filled);
   }
-  bands_.clear();
   const platform::Picture reduced =
-      gif::ReducePicture(strip, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
-  strip = platform::Picture();
+      gif::ReducePicture(strip_, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+  strip_ = platform::Picture();
 
   platform::Picture band(width_, height_, 8);
   band.colorTable() = reduced.colorTable();

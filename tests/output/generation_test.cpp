@@ -255,6 +255,22 @@ TEST_F(GenerationTest, BestQualityGifSharesOnePaletteAndKeepsExactColours) {
     }
 }
 
+TEST_F(GenerationTest, BestQualityGifOfAVideoThatEndsEarlyHoldsTheFramesReached) {
+  settings_.Format = OutputFormat::AnimatedGif;
+  settings_.Quality = GifQuality::BestQuality;
+  const GenerationResult r = Run(Included(8), 3);
+  ASSERT_EQ(r.Written.size(), 1u);
+  const testsupport::DecodedGif gif = testsupport::DecodeGifFile(dir_ + "/clip.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  const std::vector<platform::Picture> shown = testsupport::CompositeFrames(gif);
+  ASSERT_EQ(shown.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    platform::Picture frame(16, 12, 24);
+    FillPicture(frame, FrameColour(k));
+    EXPECT_EQ(shown[static_cast<std::size_t>(k)], frame) << "frame " << k;
+  }
+}
+
 TEST_F(GenerationTest, ABlackWhiteBmpLeavesLaterBestQualityGifsTheirFullPalette) {
   settings_.Format = OutputFormat::Bmp;
   settings_.Still.Bmp = BmpColors::BlackWhiteDithering;
