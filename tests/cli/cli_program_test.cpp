@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 #include <libexif/exif-data.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -312,6 +314,68 @@ TEST(CliExitCodes, NeverReplacesTheVideoBeingConverted) {
   const RunResult r = Cli({"convert", video, "--width", "32", "-o", dir + "/out"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, dir + "/out/loop.gif\n");
+}
+
+// Runs the program on a terminal of its own (standard input, output and error), typing
+// `answer` when it asks whether to overwrite; returns the exit status and all it showed.
+RunResult RunOnTerminal(std::vector<std::string> args, const std::string& answer) {
+  args.insert(args.begin(), kCli);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  RunResult result;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return result;
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  bool answered = false;
+  char buffer[4096];
+  for (;;) {
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, 20000) <= 0) break;  // nothing for 20 s: give up rather than hang
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the program has closed the terminal
+    result.out.append(buffer, static_cast<std::size_t>(n));
+    if (!answered && result.out.find("Overwrite? ") != std::string::npos) {
+      const std::string line = answer + "\n";
+      if (write(master, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+      answered = true;
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(CliTerminal, AsksBeforeOverwritingAndShowsProgress) {
+  const std::string dir = testsupport::MakeTempDir("cli-terminal");
+  const std::string gif = dir + "/cli_43.gif";
+  const std::vector<std::string> base = {"convert", FourByThreeClip(), "--end", "2", "--width", "40", "-o", dir};
+  RunResult r = RunOnTerminal(base, "");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("Converting ["), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Overwrite?"), std::string::npos) << r.out;
+  const std::vector<unsigned char> first = testsupport::ReadFileBytes(gif);
+
+  std::vector<std::string> slower = base;
+  slower.insert(slower.end(), {"--delay", "0.5", "--quiet"});
+  for (const char* refusal : {"n", "cancel"}) {
+    r = RunOnTerminal(slower, refusal);
+    EXPECT_EQ(r.exitCode, 4) << r.out;
+    EXPECT_NE(r.out.find(gif + " already exists. Overwrite? [y]es, [a]ll, [n]o, [c]ancel: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Converting ["), std::string::npos) << r.out;  // --quiet
+    EXPECT_EQ(testsupport::ReadFileBytes(gif), first);
+  }
+  r = RunOnTerminal(slower, "y");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const testsupport::DecodedGif replaced = testsupport::DecodeGifFile(gif);
+  ASSERT_TRUE(replaced.ok);
+  EXPECT_EQ(replaced.frames.at(0).delay, 50);
 }
 
 // Starts the program without waiting for it.
