@@ -260,8 +260,9 @@ void Generation::FrameLoop() {
       RunPass(leave);
     } catch (const std::exception& error) {
       Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
-      // Nothing more is due once every picture has been reached.
-      if (number_ >= total_) leave = true;
+      // A failure before a picture was named is the decoder's, which ends the loop as a failed
+      // decode does; nothing more is due either once every picture has been reached.
+      if (passName_.empty() || number_ >= total_) leave = true;
     }
     if (leave) break;
   }

@@ -534,6 +534,30 @@ TEST_F(GenerationTest, APictureThatFailsIsSkippedCountedAndReported) {
   EXPECT_EQ(Files(), (std::set<std::string>{"clip0.png", "clip2.png"}));
 }
 
+// A source whose decoder throws from the given decode on, as a broken stream might.
+class ThrowingDecoder : public FakeFrameSource {
+ public:
+  explicit ThrowingDecoder(int from) : FakeFrameSource(25, 100, 16, 12), from_(from) {}
+  bool DecodeNextFrame() override {
+    if (++decoded_ > from_) throw std::runtime_error("broken stream");
+    return FakeFrameSource::DecodeNextFrame();
+  }
+
+ private:
+  int from_;
+  int decoded_ = 0;
+};
+
+TEST_F(GenerationTest, ADecoderThatThrowsEndsTheLoopAndFinishesWhatWasMade) {
+  ThrowingDecoder source(2);
+  const GenerationResult r = Generate(source, Included(5), settings_, callbacks_, state_);
+  EXPECT_EQ(r.Outcome, GenerationOutcome::Finished);
+  EXPECT_EQ(r.Written.size(), 2u);
+  EXPECT_EQ(r.Failed, 1);
+  ASSERT_EQ(r.Failures.size(), 1u);
+  EXPECT_EQ(r.Failures[0], "broken stream");
+}
+
 TEST_F(GenerationTest, ATvWallWhoseLastFrameFailsKeepsTheFramesBeforeIt) {
   settings_.TvWall = true;
   settings_.Rows = 2;
