@@ -171,8 +171,8 @@ void TForm1::CreateControls() {
   Panel3->setObjectName(QStringLiteral("Panel3"));
   Panel3->setFrameShape(QFrame::NoFrame);
   Panel3->setStyleSheet(QStringLiteral("QFrame#Panel3 { background: black; }"));
-  Panel3->setGeometry(artwork::kPreviewFrame.adjusted(1, 1, -1, -1).topLeft().x(),
-                      artwork::kPreviewFrame.top() + 1, 478, 319);
+  // Inside the background's one-pixel preview frame.
+  Panel3->setGeometry(artwork::kPreviewFrame.left() + 1, artwork::kPreviewFrame.top() + 1, 478, 319);
   display = new QLabel(Panel3);
   display->setObjectName(QStringLiteral("display"));
   display->setGeometry(0, 0, 478, 321);
