@@ -323,8 +323,14 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
     return kExitStopped;
   }
   if (extraction.Counters.IncludedCount == 0) {
-    console.err << "mottlecast-cli: no frame of the stretch could be decoded\n";
-    return kExitInput;
+    if (extraction.Decoded == 0 || frames.empty()) {
+      console.err << "mottlecast-cli: no frame of the video could be decoded\n";
+      return kExitInput;
+    }
+    // Frames were read, but the one-in-SampleStep picking kept none inside the stretch.
+    console.err << "mottlecast-cli: no picture falls between --start and --end at " << options.imagesPerSecond
+                << " images per second; widen the stretch or raise --ips\n";
+    return kExitUsage;
   }
 
   output::GenerationState state;

@@ -229,6 +229,7 @@ TEST(CliExitCodes, EveryFailureHasItsCodeAndOneLine) {
       {{"convert", clip, "--start", "10", "-o", dir}, 1, "--start 00:00:10:000 is not before the end of the clip (00:00:04:000)"},
       {{"convert", clip, "--end", "4.5", "-o", dir}, 1, "--end 00:00:04:500 is past the end of the clip"},
       {{"convert", clip, "--effect", "Sepia", "-o", dir}, 1, "--effect: unknown value 'Sepia'"},
+      {{"convert", clip, "--start", "3.99", "-o", dir}, 1, "no picture falls between --start and --end at 1 images per second"},
       {{"convert", clip, "--format", "webp", "-o", dir}, 1, "--format: unknown value 'webp'"},
       {{"convert", clip, "--bogus"}, 1, "--bogus"},
       {{"convert", dir + "/nothing.mp4", "-o", dir}, 2, "nothing.mp4: no such file"},
