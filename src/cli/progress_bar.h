@@ -21,6 +21,7 @@ class ProgressBar {
   ProgressBar(std::ostream& terminal, bool enabled) : terminal_(terminal), enabled_(enabled) {}
   // Starts a phase: its label, unit and total; elapsed time and rate restart.
   void Begin(const std::string& label, const std::string& unit, std::int64_t total);
+  // Records the count reached; redraws when it changed, at most every 100 ms but always at the end.
   void Update(std::int64_t done);
   // Removes the bar so another line can be printed; the next Update draws it again.
   void Clear();
