@@ -44,6 +44,26 @@ void RequireColourBuffer(const TFastDIB& dib, const char* filter) {
   }
 }
 
+// The unclamped part of one row of a diagonal pass, bytes [begin, end): every byte reads the
+// same channel reach bytes to the left and right in the rows above and below. The three rows
+// are distinct, which the restrict qualifiers promise.
+template <class Combine>
+void DiagonalInterior(const std::uint8_t* __restrict above, const std::uint8_t* __restrict below,
+                      std::uint8_t* __restrict row, int begin, int end, int reach, int p, Combine combine) {
+  if (p == 3) {
+    for (int i = begin; i < end; ++i) {
+      row[i] = combine(above[i - reach] + above[i + reach] + below[i - reach] + below[i + reach], row[i]);
+    }
+  } else {
+    for (int i = begin; i < end; i += 4) {
+      for (int c = 0; c < 3; ++c) {
+        const int k = i + c;
+        row[k] = combine(above[k - reach] + above[k + reach] + below[k - reach] + below[k + reach], row[k]);
+      }
+    }
+  }
+}
+
 // One in-place pass over every colour byte with the four diagonal samples at distance r,
 // clamped to the buffer. Samples are read live, so rows (and pixels) already visited in this
 // pass feed their new values forward; blur and sharpen both depend on that order.
@@ -60,19 +80,31 @@ void DiagonalPass(TFastDIB& dib, int r, Combine combine) {
     leftOffset[static_cast<std::size_t>(x)] = std::max(x - r, 0) * p;
     rightOffset[static_cast<std::size_t>(x)] = std::min(x + r, width - 1) * p;
   }
+  // Columns whose samples need no clamping: r <= x < width - r.
+  const int interiorBegin = std::min(r, width);
+  const int interiorEnd = std::max(width - r, interiorBegin);
+  auto clampedPixels = [&](const std::uint8_t* above, const std::uint8_t* below, std::uint8_t* row, int from, int to) {
+    for (int x = from; x < to; ++x) {
+      const int a = leftOffset[static_cast<std::size_t>(x)];
+      const int b = rightOffset[static_cast<std::size_t>(x)];
+      std::uint8_t* pixel = row + x * p;
+      for (int c = 0; c < 3; ++c) pixel[c] = combine(above[a + c] + above[b + c] + below[a + c] + below[b + c], pixel[c]);
+    }
+  };
   for (int y = 0; y < rows; ++y) {
     const std::uint8_t* above = dib.Rows(std::max(y - r, 0));
     const std::uint8_t* below = dib.Rows(std::min(y + r, rows - 1));
     std::uint8_t* row = dib.Rows(y);
-    for (int x = 0; x < width; ++x) {
-      const int a = leftOffset[static_cast<std::size_t>(x)];
-      const int b = rightOffset[static_cast<std::size_t>(x)];
-      std::uint8_t* pixel = row + x * p;
-      for (int c = 0; c < 3; ++c) {
-        const int sum = above[a + c] + above[b + c] + below[a + c] + below[b + c];
-        pixel[c] = combine(sum, pixel[c]);
-      }
+    if (above == row || below == row) {
+      // A clamped edge row samples itself: keep the exact left-to-right order.
+      clampedPixels(above, below, row, 0, width);
+      continue;
     }
+    // The samples come from two other rows, so the pixels of this row do not depend on each
+    // other and the interior can run as one flat loop the compiler can vectorise.
+    clampedPixels(above, below, row, 0, interiorBegin);
+    DiagonalInterior(above, below, row, interiorBegin * p, interiorEnd * p, r * p, p, combine);
+    clampedPixels(above, below, row, interiorEnd, width);
   }
 }
 
@@ -192,11 +224,11 @@ void DrawFrameWithEffect(platform::Picture& target, platform::Picture& frame, st
   if (fitted.Width() <= 0 || fitted.Height() <= 0) return;
 
   {
-    TFastDIB source;
-    source.LoadFromPicture(frame);
+    // Resampled straight from the frame's rows: the same pixels as loading it into a buffer
+    // first, without copying a whole decoded frame for every preview picture.
     TFastDIB resized;
-    resized.SetGeometry(fitted.Width(), fitted.Height(), static_cast<std::uint8_t>(source.BitsPerPixel()));
-    source.ResampleInto(resized);
+    resized.SetGeometry(fitted.Width(), fitted.Height(), static_cast<std::uint8_t>(frame.depth()));
+    TFastDIB::ResamplePicture(frame, resized);
     frame = platform::Picture(fitted.Width(), fitted.Height(), frame.depth());
     resized.PaintAt(frame, 0, 0);
   }

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace effects {
 
@@ -13,6 +15,15 @@ TFastDIB::TFastDIB() = default;
 TFastDIB::~TFastDIB() = default;
 
 void TFastDIB::SetGeometry(std::int32_t width, std::int32_t height, std::uint8_t bitsPerPixel) {
+  // Same geometry on a buffer that has pixels: keep them (callers rely on this to reuse a buffer).
+  if (PixelMemory_ && width == Header_.Width && height == Header_.Height && bitsPerPixel == Header_.BitsPerPixel &&
+      Header_.Compression == 0) {
+    return;
+  }
+  Reshape(width, height, bitsPerPixel, true);
+}
+
+void TFastDIB::Reshape(std::int32_t width, std::int32_t height, std::uint8_t bitsPerPixel, bool zeroFill) {
   if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) {
     throw std::invalid_argument("Unsupported pixel buffer depth " + std::to_string(bitsPerPixel));
   }
@@ -22,32 +33,33 @@ void TFastDIB::SetGeometry(std::int32_t width, std::int32_t height, std::uint8_t
     throw std::length_error("Pixel buffer of " + std::to_string(width) + " x " + std::to_string(absHeight) +
                             " pixels is too large");
   }
-  // Same geometry on a buffer that has pixels: keep them (callers rely on this to reuse a buffer).
-  if (!Pixels_.empty() && width == Header_.Width && height == Header_.Height &&
-      bitsPerPixel == Header_.BitsPerPixel && Header_.Compression == 0) {
-    return;
-  }
+  const std::int32_t stride = platform::Picture::strideFor(width, bitsPerPixel);
+  const std::size_t imageSize = static_cast<std::size_t>(absHeight) * static_cast<std::size_t>(stride);
+  // Allocate before touching the header, so a failed allocation leaves the buffer as it was.
+  std::unique_ptr<std::uint8_t[]> memory;
+  if (imageSize > 0) memory.reset(zeroFill ? new std::uint8_t[imageSize]() : new std::uint8_t[imageSize]);
+  std::vector<std::uint8_t*> rows(static_cast<std::size_t>(absHeight));
+  for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = memory.get() + k * static_cast<std::size_t>(stride);
+
   Header_.Width = width;
   Header_.Height = height;
   Header_.BitsPerPixel = bitsPerPixel;
   Header_.Compression = 0;
+  Header_.ImageSize = static_cast<std::uint32_t>(imageSize);
   AbsHeight_ = static_cast<std::int32_t>(absHeight);
-  Stride_ = platform::Picture::strideFor(width, bitsPerPixel);
-  RowGap_ = Stride_ - width * (bitsPerPixel / 8);
-  Header_.ImageSize = static_cast<std::uint32_t>(static_cast<std::int64_t>(AbsHeight_) * Stride_);
-
-  Pixels_.assign(Header_.ImageSize, 0);
-  Rows_.resize(static_cast<std::size_t>(AbsHeight_));
-  for (int k = 0; k < AbsHeight_; ++k) Rows_[static_cast<std::size_t>(k)] = Pixels_.data() + static_cast<std::size_t>(k) * Stride_;
+  Stride_ = stride;
+  RowGap_ = stride - width * (bitsPerPixel / 8);
+  PixelMemory_ = std::move(memory);
+  Rows_ = std::move(rows);
 }
 
 void TFastDIB::LoadFromPicture(const platform::Picture& picture) {
   // A Picture is stored top-down; the buffer keeps the usual bottom-up order, so stored row k
-  // is image row height - 1 - k. Both pad rows to 4 bytes, so a row copies as one block.
-  SetGeometry(picture.width(), picture.height(), static_cast<std::uint8_t>(picture.depth()));
-  const std::size_t rowBytes = std::min<std::size_t>(static_cast<std::size_t>(Stride_), static_cast<std::size_t>(picture.stride()));
+  // is image row height - 1 - k. Both pad rows to the same 4-byte stride, so each row copies
+  // as one block and every byte of the new memory is written: no zero-fill needed first.
+  Reshape(picture.width(), picture.height(), static_cast<std::uint8_t>(picture.depth()), false);
   for (int k = 0; k < AbsHeight_; ++k) {
-    std::memcpy(Rows(k), picture.row(StoredRowOf(k)), rowBytes);
+    std::memcpy(Rows(k), picture.row(StoredRowOf(k)), static_cast<std::size_t>(Stride_));
   }
   if (picture.depth() == 8) {
     ColourTable_.fill(TColourEntry{});
@@ -95,25 +107,26 @@ void TFastDIB::PaintAt(platform::Picture& target, int x, int y) const {
   }
 }
 
-void TFastDIB::ResampleInto(TFastDIB& destination) const {
-  const int p = BytesPerPixel();
-  if (Header_.BitsPerPixel != destination.Header_.BitsPerPixel || (p != 3 && p != 4)) {
-    throw std::invalid_argument("Resampling needs two 24-bit or two 32-bit pixel buffers");
-  }
-  if (Empty() || destination.Empty()) return;
+namespace {
 
+// Bilinear 16.16 resampling of a source given by its stored rows (sourceRow(k), k = 0 is the
+// first stored row) into destination, p bytes per pixel.
+template <class SourceRow>
+void ResampleRows(SourceRow sourceRow, int sourceWidth, int sourceRows, int p, TFastDIB& destination) {
+  const int width = destination.Width();
+  const int rows = destination.AbsHeight();
   // 16.16 fixed-point source steps. Using Width - 1 and AbsHeight - 1 keeps every sample's
   // right and lower neighbour inside the source, so no clamping is needed in the inner loop.
-  const std::int32_t xStep = static_cast<std::int32_t>((static_cast<std::int64_t>(Header_.Width - 1) * 65536) / destination.Header_.Width);
-  const std::int32_t yStep = static_cast<std::int32_t>((static_cast<std::int64_t>(AbsHeight_ - 1) * 65536) / destination.AbsHeight_);
-  const int lastColumn = Header_.Width - 1;
+  const auto xStep = static_cast<std::uint32_t>((static_cast<std::int64_t>(sourceWidth - 1) * 65536) / width);
+  const auto yStep = static_cast<std::uint32_t>((static_cast<std::int64_t>(sourceRows - 1) * 65536) / rows);
+  const int lastColumn = sourceWidth - 1;
 
   std::uint32_t y = 0;
-  for (int j = 0; j < destination.AbsHeight_; ++j, y += static_cast<std::uint32_t>(yStep)) {
+  for (int j = 0; j < rows; ++j, y += yStep) {
     const int sy = static_cast<int>(y >> 16);
     const std::uint32_t fy = y & 0xFFFF;
-    const std::uint8_t* r0 = Rows(sy);
-    const std::uint8_t* r1 = sy < AbsHeight_ - 1 ? Rows(sy + 1) : r0;
+    const std::uint8_t* r0 = sourceRow(sy);
+    const std::uint8_t* r1 = sy < sourceRows - 1 ? sourceRow(sy + 1) : r0;
     // wy1 is fy + 1, so the row weights sum to 65537: a uniform colour still comes back exactly
     // ((65537 x v) div 65536 = v for v <= 255), and blends lean up by 1/65536 against the
     // truncating division. The largest sum, 65537 x 255, fits easily in 32 bits.
@@ -121,7 +134,7 @@ void TFastDIB::ResampleInto(TFastDIB& destination) const {
     const std::uint32_t wy0 = 65536 - fy;
     std::uint8_t* out = destination.Rows(j);
     std::uint32_t x = 0;
-    for (int i = 0; i < destination.Header_.Width; ++i, x += static_cast<std::uint32_t>(xStep), out += p) {
+    for (int i = 0; i < width; ++i, x += xStep, out += p) {
       const int sx = static_cast<int>(x >> 16);
       const std::uint32_t fx = x & 0xFFFF;
       const std::uint32_t w01 = (wy0 * fx) >> 16;
@@ -129,6 +142,7 @@ void TFastDIB::ResampleInto(TFastDIB& destination) const {
       const std::uint32_t w11 = (wy1 * fx) >> 16;
       const std::uint32_t w10 = wy1 - w11;
       const int left = p * sx;
+      // The right neighbour is read even at fraction 0; only a 1-pixel-wide source has none.
       const int right = p * (sx < lastColumn ? sx + 1 : sx);
       for (int c = 0; c < 3; ++c) {
         out[c] = static_cast<std::uint8_t>(
@@ -136,6 +150,29 @@ void TFastDIB::ResampleInto(TFastDIB& destination) const {
       }
     }
   }
+}
+
+void RequireResampleDepths(int sourceDepth, int destinationDepth) {
+  if (sourceDepth != destinationDepth || (sourceDepth != 24 && sourceDepth != 32)) {
+    throw std::invalid_argument("Resampling needs two 24-bit or two 32-bit pixel buffers");
+  }
+}
+
+}  // namespace
+
+void TFastDIB::ResampleInto(TFastDIB& destination) const {
+  RequireResampleDepths(Header_.BitsPerPixel, destination.Header_.BitsPerPixel);
+  if (Empty() || destination.Empty()) return;
+  ResampleRows([this](int k) { return Rows(k); }, Header_.Width, AbsHeight_, BytesPerPixel(), destination);
+}
+
+void TFastDIB::ResamplePicture(const platform::Picture& source, TFastDIB& destination) {
+  RequireResampleDepths(source.depth(), destination.Header_.BitsPerPixel);
+  if (source.empty() || destination.Empty()) return;
+  // Stored row k of the loaded buffer would be image row height - 1 - k.
+  const int lastRow = source.height() - 1;
+  ResampleRows([&source, lastRow](int k) { return source.row(lastRow - k); }, source.width(), source.height(),
+               source.bytesPerPixel(), destination);
 }
 
 void TFastDIB::SetColourGradient(int first, int last, std::span<const platform::Rgb> colours) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -69,6 +70,10 @@ class TFastDIB {
   // depths differ or are not 24/32; does nothing when either buffer is empty.
   void ResampleInto(TFastDIB& destination) const;
 
+  // The same pixels as LoadFromPicture(source) followed by ResampleInto(destination), read
+  // straight from the picture's rows without copying it first (the preview's hot path).
+  static void ResamplePicture(const platform::Picture& source, TFastDIB& destination);
+
   // Fills colour-table entries first..last (within 0..255, first < last) with an even
   // gradient through the given colours; black to white over 0..255 gives 0, 0, 1, ..., 253, 255.
   void SetColourGradient(int first, int last, std::span<const platform::Rgb> colours);
@@ -82,10 +87,10 @@ class TFastDIB {
   std::int32_t Stride() const { return Stride_; }
   std::int32_t RowGap() const { return RowGap_; }
   std::uint32_t ImageSize() const { return Header_.ImageSize; }
-  bool Empty() const { return Pixels_.empty(); }
+  bool Empty() const { return Header_.ImageSize == 0; }
 
-  std::uint8_t* Pixels() { return Pixels_.data(); }
-  const std::uint8_t* Pixels() const { return Pixels_.data(); }
+  std::uint8_t* Pixels() { return PixelMemory_.get(); }
+  const std::uint8_t* Pixels() const { return PixelMemory_.get(); }
   // Row k in stored order (k = 0 is the bottom image row for a positive Height).
   std::uint8_t* Rows(int k) { return Rows_[static_cast<std::size_t>(k)]; }
   const std::uint8_t* Rows(int k) const { return Rows_[static_cast<std::size_t>(k)]; }
@@ -94,7 +99,11 @@ class TFastDIB {
   const std::array<TColourEntry, 256>& ColourTable() const { return ColourTable_; }
 
  private:
-  // Stored row holding image row y (0 = top).
+  // Sets header, stride and row table; new memory is zero-filled unless the caller is about
+  // to overwrite every byte of it.
+  void Reshape(std::int32_t width, std::int32_t height, std::uint8_t bitsPerPixel, bool zeroFill);
+
+  // Stored row holding image row y (0 = top), and the other way round.
   int StoredRowOf(int imageRow) const { return Header_.Height > 0 ? AbsHeight_ - 1 - imageRow : imageRow; }
 
   TBitmapHeader Header_;
@@ -102,7 +111,7 @@ class TFastDIB {
   std::int32_t Stride_ = 0;
   std::int32_t AbsHeight_ = 0;
   std::int32_t RowGap_ = 0;
-  std::vector<std::uint8_t> Pixels_;
+  std::unique_ptr<std::uint8_t[]> PixelMemory_;
   std::vector<std::uint8_t*> Rows_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -221,6 +222,50 @@ TEST(FilterArithmeticTest, SmallPicturesWorkedByHand) {
     FillStoredRows(dib, c.in);
     c.run(dib);
     EXPECT_EQ(StoredRows(dib), c.out);
+  }
+}
+
+// Plain reference of one diagonal pass, byte by byte in the defined order, to check the
+// filters' faster row loops against.
+void ReferenceDiagonalPass(TFastDIB& dib, int r, bool sharpen) {
+  const int p = dib.BytesPerPixel();
+  for (int y = 0; y < dib.AbsHeight(); ++y)
+    for (int x = 0; x < dib.Width(); ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int ya = std::max(y - r, 0), yb = std::min(y + r, dib.AbsHeight() - 1);
+        const int xa = std::max(x - r, 0), xb = std::min(x + r, dib.Width() - 1);
+        const int sum = dib.Rows(ya)[xa * p + c] + dib.Rows(ya)[xb * p + c] + dib.Rows(yb)[xa * p + c] +
+                        dib.Rows(yb)[xb * p + c];
+        std::uint8_t& byte = dib.Rows(y)[x * p + c];
+        byte = static_cast<std::uint8_t>(sharpen ? std::clamp((sum - 10 * byte) / -6, 0, 255) : sum / 4);
+      }
+}
+
+TEST(FilterArithmeticTest, BlurAndSharpenMatchAPlainReferenceOnRandomPictures) {
+  std::uint32_t seed = 2024;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{1, 1}, Size{2, 7}, Size{5, 5}, Size{13, 9}, Size{40, 3}, Size{9, 17}}) {
+    for (int depth : {24, 32}) {
+      Picture picture(size.width, size.height, depth);
+      for (int y = 0; y < size.height; ++y)
+        for (int i = 0; i < picture.stride(); ++i) picture.row(y)[i] = static_cast<std::uint8_t>(next());
+      for (int distance = 1; distance <= 4; ++distance) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " at " + std::to_string(depth) +
+                     ", distance " + std::to_string(distance));
+        TFastDIB blurred, blurredReference, sharpened, sharpenedReference;
+        for (TFastDIB* dib : {&blurred, &blurredReference, &sharpened, &sharpenedReference}) dib->LoadFromPicture(picture);
+        effects::DiagonalBlur(blurred, distance);
+        for (int r = 1; r <= distance; ++r) ReferenceDiagonalPass(blurredReference, r, false);
+        effects::DiagonalSharpen(sharpened, distance);
+        ReferenceDiagonalPass(sharpenedReference, distance, true);
+        const auto bytes = [](const TFastDIB& d) { return std::vector<std::uint8_t>(d.Pixels(), d.Pixels() + d.ImageSize()); };
+        EXPECT_EQ(bytes(blurred), bytes(blurredReference));
+        EXPECT_EQ(bytes(sharpened), bytes(sharpenedReference));
+      }
+    }
   }
 }
 

@@ -265,6 +265,28 @@ TEST(TFastDIBResampleTest, OnePixelWideSourceRepeatsItsColumn) {
   EXPECT_EQ(wide.pixel(0, 2).b, 90);
 }
 
+TEST(TFastDIBResampleTest, ResamplingAPictureDirectlyEqualsLoadingItFirst) {
+  struct Case {
+    int width, height, toWidth, toHeight, depth;
+  };
+  for (Case c : {Case{64, 48, 30, 17, 32}, Case{7, 5, 7, 5, 24}, Case{1, 9, 4, 4, 24}, Case{33, 1, 95, 3, 32}}) {
+    const Picture picture = Pattern(c.width, c.height, c.depth);
+    TFastDIB loaded;
+    loaded.LoadFromPicture(picture);
+    TFastDIB viaBuffer;
+    viaBuffer.SetGeometry(c.toWidth, c.toHeight, static_cast<std::uint8_t>(c.depth));
+    loaded.ResampleInto(viaBuffer);
+    TFastDIB direct;
+    direct.SetGeometry(c.toWidth, c.toHeight, static_cast<std::uint8_t>(c.depth));
+    TFastDIB::ResamplePicture(picture, direct);
+    EXPECT_EQ(0, std::memcmp(viaBuffer.Pixels(), direct.Pixels(), viaBuffer.ImageSize()))
+        << c.width << "x" << c.height << " -> " << c.toWidth << "x" << c.toHeight;
+  }
+  TFastDIB wrongDepth;
+  wrongDepth.SetGeometry(3, 3, 24);
+  EXPECT_THROW(TFastDIB::ResamplePicture(Pattern(4, 4, 32), wrongDepth), std::invalid_argument);
+}
+
 TEST(TFastDIBResampleTest, RefusesMixedDepthsAndLeavesEmptyBuffersAlone) {
   TFastDIB source;
   source.LoadFromPicture(Uniform(4, 4, 24, Rgb{1, 2, 3}));
