@@ -64,26 +64,33 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
 
   std::int64_t decoded = 0;
   FrameStepper stepper(result.Plan.SampleStep);
-  while (!extractCancel) {
-    if (!stepper.NextIsKept()) {
-      source.DecodeNextFrame();  // a skipped frame is decoded but never converted
-      stepper.Skipped();
-      ++decoded;
+  try {
+    while (!extractCancel) {
+      if (!stepper.NextIsKept()) {
+        source.DecodeNextFrame();  // a skipped frame is decoded but never converted
+        stepper.Skipped();
+        ++decoded;
+        callbacks.SetProgress(decoded);
+        callbacks.LetEventsRun();
+        continue;
+      }
+      if (source.EndOfStream()) break;
+      FrameEntry entry;
+      if (settings.MakeThumbnails)
+        entry.Thumbnail = platform::Picture(kThumbnailWidth, std::max(settings.StripHeight, 1), 32);
+      if (!GrabThumbnail(source, entry, settings.StripHeight, settings.MakeThumbnails)) break;
+      if (decoded > limit) break;
+      entry.Included = true;
+      frames.push_back(std::move(entry));
+      stepper.Kept();
       callbacks.SetProgress(decoded);
+      ++decoded;
       callbacks.LetEventsRun();
-      continue;
     }
-    if (source.EndOfStream()) break;
-    FrameEntry entry;
-    if (settings.MakeThumbnails) entry.Thumbnail = platform::Picture(kThumbnailWidth, std::max(settings.StripHeight, 1), 32);
-    if (!GrabThumbnail(source, entry, settings.StripHeight, settings.MakeThumbnails)) break;
-    if (decoded > limit) break;
-    entry.Included = true;
-    frames.push_back(std::move(entry));
-    stepper.Kept();
-    callbacks.SetProgress(decoded);
-    ++decoded;
-    callbacks.LetEventsRun();
+  } catch (const std::exception& error) {
+    // A failure of the decoder or the resampler ends the collection as a failed decode does;
+    // what was collected stays and is marked as usual.
+    result.Error = error.what();
   }
 
   result.Decoded = decoded;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "output/frame_list.h"
 #include "output/frame_source.h"
@@ -40,10 +41,12 @@ struct ExtractionResult {
   StripCounters Counters;   // LeadingExcluded, LastIncluded, LastIndex, IncludedCount
   std::int64_t Decoded = 0; // frames decoded
   bool Cancelled = false;   // ExtractCancel was set: the output window is not to be shown
+  std::string Error;        // why decoding stopped early when something threw; empty otherwise
 };
 
 // Empties `frames` and refills it from `source`; clears `extractCancel` first and polls it
-// after every decoded frame. Decoding failure or end of stream ends the collection early.
+// after every decoded frame. Decoding failure or end of stream ends the collection early;
+// never throws.
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
 

@@ -159,6 +159,25 @@ TEST(Extraction, NothingDecodableGivesAnEmptyList) {
   EXPECT_FALSE(r.Cancelled);
 }
 
+TEST(Extraction, ADecoderThatThrowsEndsTheCollectionKeepingWhatWasCollected) {
+  struct Throwing : FakeFrameSource {
+    Throwing() : FakeFrameSource(25, 100) {}
+    bool DecodeNextFrame() override {
+      if (++n > 7) throw std::runtime_error("broken stream");
+      return FakeFrameSource::DecodeNextFrame();
+    }
+    int n = 0;
+  } source;
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  const ExtractionResult r = ExtractFrames(source, Settings(0, 2, 25, 5), frames, callbacks, cancel);
+  EXPECT_EQ(r.Error, "broken stream");
+  EXPECT_EQ(frames.size(), 2u);  // decodes 1 and 6 were kept
+  EXPECT_EQ(r.Counters.IncludedCount, 2);
+  EXPECT_FALSE(r.Cancelled);
+}
+
 TEST(Extraction, WithoutThumbnailsNoFrameIsConverted) {
   FakeFrameSource source(25, 100);
   FrameList frames;
