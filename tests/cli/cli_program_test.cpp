@@ -407,7 +407,11 @@ TEST(CliExitCodes, CtrlCStopsCleanly) {
   const std::string dir = testsupport::MakeTempDir("cli-interrupt");
   const pid_t pid = Spawn({kCli, "convert", clip, "--ips", "25", "--format", "png", "--effect", "Blur", "-o", dir});
   ASSERT_GT(pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Interrupt once the first picture is out, so the run is surely inside the frame loop.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fs::is_empty(dir) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ASSERT_EQ(kill(pid, SIGINT), 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -415,6 +419,7 @@ TEST(CliExitCodes, CtrlCStopsCleanly) {
   EXPECT_EQ(WEXITSTATUS(status), 4);
   // Whatever was written is whole: only finished pictures under their own names, no temporary files.
   const std::vector<std::string> files = FilesIn(dir);
+  EXPECT_GE(files.size(), 1u);
   EXPECT_LT(files.size(), 1000u);
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
