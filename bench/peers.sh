@@ -138,9 +138,14 @@ for clip in detail1080.mp4 gradients480.mp4; do
     -v s2="$(bytes "$win")" -v sg="$(bytes "$out/gifsicle.gif")" -v pb="$p_best" -v p2="$p_256" -v pf="$p_ff" '
     function ratio(a, b) { return (a == "NA" || b == "NA" || b + 0 == 0) ? "NA" : sprintf("%.2fx", a / b) }
     function diff(a, b) { return (a == "NA" || b == "NA" || a == "inf" || b == "inf") ? "NA" : sprintf("%+.2f dB", a - b) }
+    function known(v) { return v != "NA" && v != "" }
+    function verdict(ok) { return ok ? "met" : "missed" }
     BEGIN {
       printf "%-17s time: best %s, win256 %s | size: best %s, win256 %s | PSNR: best %s, win256 %s\n",
         clip, ratio(tb, tf), ratio(t2, tf), ratio(sb, sg), ratio(s2, sg), diff(pb, pf), diff(p2, pf)
+      if (known(tb) && known(t2) && known(tf) && known(sb) && known(s2) && known(sg) && known(pb) && known(p2) && known(pf))
+        printf "%-17s targets: win256 faster than ffmpeg %s; best within 2x of ffmpeg %s; size within 1.5x at equal or better PSNR: best %s, win256 %s\n",
+          "", verdict(t2 < tf), verdict(tb <= 2 * tf), verdict(sb <= 1.5 * sg && pb >= pf), verdict(s2 <= 1.5 * sg && p2 >= pf)
     }')")
 done
 
