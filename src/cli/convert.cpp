@@ -324,7 +324,8 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
   }
   if (extraction.Counters.IncludedCount == 0) {
     if (extraction.Decoded == 0 || frames.empty()) {
-      console.err << "mottlecast-cli: no frame of the video could be decoded\n";
+      console.err << "mottlecast-cli: no frame of the video could be decoded"
+                  << (extraction.Error.empty() ? std::string() : ": " + extraction.Error) << "\n";
       return kExitInput;
     }
     // Frames were read, but the one-in-SampleStep picking kept none inside the stretch.
