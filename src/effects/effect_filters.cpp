@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "gif/color_reduction.h"
@@ -150,18 +151,18 @@ platform::Picture ConvertDepth(const platform::Picture& source, int depth) {
   return converted;
 }
 
-// The buffer filter an effect stands for; false when the effect is not a buffer filter.
-bool RunBufferFilter(TFastDIB& dib, int tag) {
+// Runs the buffer filter an effect stands for; other effects leave the buffer alone.
+void RunBufferFilter(TFastDIB& dib, int tag) {
   switch (tag) {
-    case kEmboss: EmbossRight(dib); return true;
-    case kInvert: InvertBytes(dib); return true;
-    case kBlur: DiagonalBlur(dib, kBlurPasses); return true;
-    case kSharpen: DiagonalSharpen(dib, kSharpenDistance); return true;
-    case kNoise: AddNoise(dib, kNoiseAmplitude, true); return true;
-    case kRed: ChannelLevels(dib, 0, -255, -255); return true;
-    case kGreen: ChannelLevels(dib, -255, 0, -255); return true;
-    case kBlue: ChannelLevels(dib, -255, -255, 0); return true;
-    default: return false;
+    case kEmboss: EmbossRight(dib); break;
+    case kInvert: InvertBytes(dib); break;
+    case kBlur: DiagonalBlur(dib, kBlurPasses); break;
+    case kSharpen: DiagonalSharpen(dib, kSharpenDistance); break;
+    case kNoise: AddNoise(dib, kNoiseAmplitude, true); break;
+    case kRed: ChannelLevels(dib, 0, -255, -255); break;
+    case kGreen: ChannelLevels(dib, -255, 0, -255); break;
+    case kBlue: ChannelLevels(dib, -255, -255, 0); break;
+    default: break;
   }
 }
 

@@ -64,8 +64,10 @@ void ChannelLevels(TFastDIB& dib, int red, int green, int blue);
 // Makes destination an 8-bit grey copy of source (equal channel weights, grey ramp table).
 void MakeGrayInto(const TFastDIB& source, TFastDIB& destination);
 
-// A 256-entry ramp from value start at index first to value end at index last, in 16.16 steps.
+// A byte lookup table indexed by a colour byte.
 using TRampTable = std::array<std::uint8_t, 256>;
+// Fills entries first..last with a ramp from value start to value end in truncating 16.16
+// steps of ((end - start + 1) x 65536) div (last - first); 0..255 from 0 to 85 gives v x 22102 div 65536.
 void FillRamp(TRampTable& table, int first, int last, int start, int end);
 
 // "Brighten": the screen blend of the picture with itself on every colour byte,

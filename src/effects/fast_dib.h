@@ -103,7 +103,7 @@ class TFastDIB {
   // to overwrite every byte of it.
   void Reshape(std::int32_t width, std::int32_t height, std::uint8_t bitsPerPixel, bool zeroFill);
 
-  // Stored row holding image row y (0 = top), and the other way round.
+  // Stored row holding image row imageRow (0 = top); the mapping is its own inverse.
   int StoredRowOf(int imageRow) const { return Header_.Height > 0 ? AbsHeight_ - 1 - imageRow : imageRow; }
 
   TBitmapHeader Header_;
