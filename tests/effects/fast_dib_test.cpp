@@ -168,6 +168,20 @@ TEST(TFastDIBTest, PaintAtPlacesTheImageAndClipsToTheTarget) {
   }
 }
 
+TEST(TFastDIBTest, RowOrderFollowsTheSignOfHeight) {
+  for (int height : {2, -2}) {
+    TFastDIB dib;
+    dib.SetGeometry(1, height, 24);
+    dib.Rows(0)[2] = 255;  // stored row 0 red
+    Picture target(1, 2, 24);
+    dib.PaintAt(target, 0, 0);
+    // Bottom-up (positive height): stored row 0 is the bottom image row.
+    const int redRow = height > 0 ? 1 : 0;
+    EXPECT_EQ(target.pixel(0, redRow), (Rgb{255, 0, 0})) << height;
+    EXPECT_EQ(target.pixel(0, 1 - redRow), (Rgb{0, 0, 0})) << height;
+  }
+}
+
 TEST(TFastDIBTest, PaintAtRefusesColourOntoAnIndexedPicture) {
   TFastDIB dib;
   dib.LoadFromPicture(Pattern(2, 2, 24));
