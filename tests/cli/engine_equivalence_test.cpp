@@ -1,6 +1,7 @@
 // The files mottlecast-cli writes equal, byte for byte, what the engine writes when it is driven
 // as the windows drive it: a load, an extraction with thumbnails, an unedited strip and a
-// generation with the settings spelled out here by hand.
+// generation with the settings spelled out here by hand. ("Noise" is left out: it draws new
+// random offsets on every run.)
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -104,6 +105,17 @@ TEST(CliEqualsEngine, SameSettingsSameBytes) {
          s.Quality = output::GifQuality::Windows4Gray;
          s.DitherColor = false;
          s.Cycle = output::CycleItem::OneTime;
+       }},
+      {"Windows 256 colours GIF with dither, blue",
+       {"--start", "0.5", "--end", "2.5", "--ips", "4", "--width", "100", "--gif-quality", "win256", "--effect", "Blue"},
+       [](GenerationSettings& s) {
+         s.RangeStart = 500'000;
+         s.RangeEnd = 2'500'000;
+         s.IPS = 4;
+         s.PicWidth = 100;
+         s.PicHeight = 75;
+         s.Quality = output::GifQuality::Windows256;
+         s.SelectedEffect = "Blue";
        }},
       {"TV Wall GIF in web colours",
        {"--ips", "3", "--width", "40", "--tv-wall", "2x3", "--space", "4", "--gif-quality", "web216", "--filter", "sawtooth"},
