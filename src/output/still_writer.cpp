@@ -4,8 +4,13 @@
 #include <libexif/exif-data.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "output/generation.h"
 #include "output/picture_ops.h"
@@ -54,6 +59,26 @@ std::vector<std::uint8_t> ToBytes(Magick::Image& image, const char* magick) {
   const auto* data = static_cast<const std::uint8_t*>(blob.data());
   if (data == nullptr || blob.length() == 0) throw std::runtime_error(std::string("Cannot encode the ") + magick + " picture");
   return std::vector<std::uint8_t>(data, data + blob.length());
+}
+
+// ImageMagick leaves unwritten the byte that pads an odd-length TIFF strip to an even offset.
+// In a memory blob that byte keeps whatever the heap held, so the same picture gave different
+// files; in a real file the gap reads as zero. TIFFs are therefore encoded through a private
+// temporary file (its name is ours: letters and digits only, nothing ImageMagick would expand).
+std::vector<std::uint8_t> ToBytesThroughFile(Magick::Image& image, const char* magick) {
+  std::string path = (std::filesystem::temp_directory_path() / "mottlecast-encode-XXXXXX").string();
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) throw std::runtime_error(std::string("Cannot encode the ") + magick + " picture: no temporary file");
+  ::close(fd);
+  struct RemoveOnExit {
+    const std::string& path;
+    ~RemoveOnExit() { ::unlink(path.c_str()); }
+  } remove{path};
+  image.write(std::string(magick) + ":" + path);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) throw std::runtime_error(std::string("Cannot encode the ") + magick + " picture");
+  return bytes;
 }
 
 // ImageMagick tags Deflate TIFFs with the Adobe code 8; the file is to carry the code 32946,
@@ -150,7 +175,7 @@ std::vector<std::uint8_t> EncodeTif(const platform::Picture& picture, const Stil
       zip = true;
       break;
   }
-  std::vector<std::uint8_t> bytes = ToBytes(image, "TIFF");
+  std::vector<std::uint8_t> bytes = ToBytesThroughFile(image, "TIFF");
   if (zip) SetTiffCompressionCode(bytes, 32946);
   return bytes;
 }

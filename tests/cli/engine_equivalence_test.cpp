@@ -146,15 +146,13 @@ TEST(CliEqualsEngine, SameSettingsSameBytes) {
          s.Format = output::OutputFormat::Bmp;
          s.Still.Bmp = output::BmpColors::BlackWhiteDithering;
        }},
-      // Uncompressed: an LZW strip of odd length is followed by a padding byte whose value
-      // the still writer does not fix, so such files differ between any two runs.
       {"TIFFs in 256 colours",
-       {"--end", "2", "--format", "tif", "--tif", "256", "--tif-compression", "none"},
+       {"--end", "2", "--format", "tif", "--tif", "256", "--tif-compression", "lzw"},
        [](GenerationSettings& s) {
          s.RangeEnd = 2'000'000;
          s.Format = output::OutputFormat::Tif;
          s.Still.Tif = output::LayeredColors::Colors256;
-         s.Still.TifCompressionKind = output::TifCompression::Uncompressed;
+         s.Still.TifCompressionKind = output::TifCompression::Lzw;
        }},
       {"TV Wall PNG",
        {"--ips", "2", "--format", "png", "--tv-wall", "3x3", "--width", "32", "--effect", "GrayScale"},
