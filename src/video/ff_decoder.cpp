@@ -428,12 +428,9 @@ struct TFFDecoder::Impl {
   bool ReaderAtEnd() const { return container->pb && avio_feof(container->pb); }
 
   bool DecodeNext() {
-    if (!container) {
-      lastError = "file not loaded.";
-      return false;
-    }
     if (decodeStream < 0) {
-      if (firstVideo < 0) {
+      // Without an open file there is no video stream either (firstVideo is -1 then).
+      if (!container || firstVideo < 0) {
         lastError = "no video stream.";
         return false;
       }
@@ -499,7 +496,11 @@ struct TFFDecoder::Impl {
 
     const int stream = decodeStream >= 0 ? decodeStream : firstVideo;
     const AVRational base = stream >= 0 ? UsableTimeBase(container->streams[stream]->time_base) : AVRational{1, AV_TIME_BASE};
-    std::int64_t target = Rescale(std::max<platform::Microseconds>(time, 0), kMicrosecondBase, base);
+    // FFmpeg's own rescaling (nearest unit, halves away from zero), so the time names the same
+    // stream tick as it does for the ffmpeg tool.
+    // (A damaged time base without a positive numerator has no usable ticks: time 0.)
+    std::int64_t target =
+        base.num > 0 ? av_rescale_q(std::max<platform::Microseconds>(time, 0), kMicrosecondBase, base) : 0;
     if (startTime > 0) target += startTime;
 
     if (codec) avcodec_flush_buffers(codec);

@@ -152,6 +152,30 @@ TEST(FFDecoderSeek, FirstPictureAfterASeekIsAKeyFrame) {
   }
 }
 
+// The seek time goes into the stream's units the way FFmpeg rescales: to the nearest unit,
+// halves away from zero. In a stream counted in milliseconds, 200.5 ms becomes 201 ms, past
+// the key frame at 200 ms, so the reader lands on the next key frame at 400 ms.
+TEST(FFDecoderSeek, TimeIsRescaledToTheStreamWithHalvesAwayFromZero) {
+  const std::string clip = testsupport::MakeClip(
+      "video-millisecond-ticks.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=1", "-pix_fmt", "yuv420p", "-c:v", "libx264",
+       "-preset", "veryfast", "-bf", "0", "-g", "5", "-sc_threshold", "0", "-video_track_timescale", "1000"});
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(clip)) << decoder.LastError();
+  struct Case {
+    Microseconds target;
+    Microseconds keyFrame;
+  };
+  for (const Case c : {Case{200'000, 200'000}, Case{200'499, 200'000}, Case{200'500, 400'000},
+                       Case{399'500, 400'000}, Case{400'500, 600'000}}) {
+    SCOPED_TRACE(c.target);
+    decoder.Seek(c.target);
+    ASSERT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
+    EXPECT_TRUE(decoder.KeyFrame());
+    EXPECT_EQ(decoder.FrameTime(), c.keyFrame);
+  }
+}
+
 TEST(FFDecoderSeek, PastTheEndReportsTheEnd) {
   TFFDecoder decoder;
   ASSERT_TRUE(decoder.OpenFile(videotest::Bars25()));

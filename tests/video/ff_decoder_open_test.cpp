@@ -79,8 +79,9 @@ TEST(FFDecoderOpen, NothingOpenReportsFileNotLoaded) {
   decoder.SetOutputBits(32);  // leaves LastError alone
   EXPECT_FALSE(decoder.Seek(0));
   EXPECT_EQ(decoder.LastError(), "file not loaded.");
+  // Decoding chooses the video stream first, and there is none.
   EXPECT_FALSE(decoder.DecodeNextFrame());
-  EXPECT_EQ(decoder.LastError(), "file not loaded.");
+  EXPECT_EQ(decoder.LastError(), "no video stream.");
 }
 
 TEST(FFDecoderOpen, ClipFactsAt25FramesPerSecond) {
@@ -226,7 +227,7 @@ TEST_P(FFDecoderBadFile, IsRefusedAndLeavesNothingOpen) {
   EXPECT_FALSE(decoder.PictureReady());
   EXPECT_EQ(decoder.FrameTime(), platform::NoTimestamp);
   EXPECT_FALSE(decoder.DecodeNextFrame());
-  EXPECT_EQ(decoder.LastError(), "file not loaded.");
+  EXPECT_EQ(decoder.LastError(), "no video stream.");
   EXPECT_EQ(videotest::ReadFile(path), bad.bytes) << "the user's file must stay as it was";
 }
 
