@@ -38,13 +38,35 @@ Magick::Image ToMagick(const platform::Picture& picture) {
   return image;
 }
 
-// Reduces the image to at most `colours` palette entries held as a palette picture.
+// Pads the palette of a palette image with black entries up to `colours` entries. (Magick++'s
+// own colorMapSize blanks the first entry of an image made by quantising, so the palette is
+// resized here.)
+void PadPalette(Magick::Image& image, std::size_t colours) {
+  image.modifyImage();
+  MagickCore::Image* core = image.image();
+  if (core->storage_class != MagickCore::PseudoClass || core->colormap == nullptr || core->colors >= colours) return;
+  auto* map = static_cast<MagickCore::PixelPacket*>(
+      MagickCore::ResizeQuantumMemory(core->colormap, colours + 1, sizeof(MagickCore::PixelPacket)));
+  if (map == nullptr) throw std::runtime_error("Cannot enlarge the palette");
+  for (std::size_t i = core->colors; i < colours; ++i) map[i] = MagickCore::PixelPacket{};  // black, opaque
+  core->colormap = map;
+  core->colors = colours;
+}
+
+// Reduces the image to at most `colours` palette entries held as a palette picture of exactly
+// `colours` entries: ImageMagick's writers size the pixels by the palette, so a picture of few
+// colours would otherwise come out at 1 bit where 4 or 8 were chosen. Quantising in RGB keeps
+// a grey or black-and-white picture from becoming a grey image, which the TIFF and GIF
+// writers store by its grey levels instead. Transparent pixels keep their transparency.
 void ReduceToPalette(Magick::Image& image, std::size_t colours) {
+  const bool transparent = image.matte();
+  image.quantizeColorSpace(Magick::sRGBColorspace);
   image.quantizeColors(colours);
   image.quantizeDither(false);
   image.quantize();
-  image.type(Magick::PaletteType);
+  image.type(transparent ? Magick::PaletteMatteType : Magick::PaletteType);
   image.depth(8);
+  PadPalette(image, colours);
 }
 
 void MakeBilevel(Magick::Image& image) {
@@ -187,16 +209,21 @@ std::vector<std::uint8_t> EncodeIco(const platform::Picture& picture, const Stil
   Magick::Geometry exact(size, size);
   exact.aspect(true);
   image.resize(exact);
-  switch (options.Ico) {
-    case IcoColors::Colors16: ReduceToPalette(image, 16); break;
-    case IcoColors::Colors256: ReduceToPalette(image, 256); break;
-    case IcoColors::TrueColor: image.type(Magick::TrueColorType); break;
-  }
+  // The transparent colour is matched on the picture's own colours, before any palette
+  // reduction could move them; a palette icon then keeps its bit count and carries the
+  // transparency in its mask.
   if (options.IcoTransparent) {
     const auto& c = options.IcoTransparentColor;
     Magick::ColorRGB colour(c.r / 255.0, c.g / 255.0, c.b / 255.0);
     image.colorFuzz(0);
     image.transparent(colour);
+  }
+  switch (options.Ico) {
+    case IcoColors::Colors16: ReduceToPalette(image, 16); break;
+    case IcoColors::Colors256: ReduceToPalette(image, 256); break;
+    case IcoColors::TrueColor:
+      image.type(options.IcoTransparent ? Magick::TrueColorMatteType : Magick::TrueColorType);
+      break;
   }
   return ToBytes(image, "ICO");
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "clips.h"
 #include "gif_reader.h"
@@ -318,6 +319,66 @@ TEST_F(StillWriterTest, IconTransparentColourBecomesFullyTransparent) {
     // ImageMagick 6 counts opacity: 1 is fully transparent, 0 opaque.
     EXPECT_DOUBLE_EQ(image.pixelColor(4, 16).alpha(), 1.0) << "left half transparent";
     EXPECT_DOUBLE_EQ(image.pixelColor(28, 16).alpha(), 0.0) << "right half opaque";
+  }
+}
+
+// Left half black, right half white: a picture of only two colours, as the Black/White effect gives.
+platform::Picture TwoColours(int width = 64, int height = 48) {
+  platform::Picture p = Flat({255, 255, 255}, width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width / 2; ++x) p.setPixel(x, y, {0, 0, 0});
+  return p;
+}
+
+// A palette depth is the one chosen, not the fewest bits the picture's colours would need.
+TEST_F(StillWriterTest, PaletteDepthsHoldForPicturesOfFewColours) {
+  const std::pair<const char*, platform::Picture> pictures[] = {{"flat", Flat({200, 30, 40})}, {"two", TwoColours()}};
+  for (const auto& [label, picture] : pictures) {
+    SCOPED_TRACE(label);
+    for (const auto& [colours, bits] : {std::pair{BmpColors::Colors16, 4u}, std::pair{BmpColors::Colors256, 8u}}) {
+      StillImageOptions options;
+      options.Bmp = colours;
+      const auto bytes = Write(picture, OutputFormat::Bmp, options, std::string(label) + std::to_string(bits) + ".bmp");
+      EXPECT_EQ(Le16(bytes, 28), bits) << "BMP";
+    }
+    StillImageOptions tif;
+    tif.Tif = LayeredColors::Colors256;
+    const auto tags = TiffTags(Write(picture, OutputFormat::Tif, tif, std::string(label) + ".tif"));
+    EXPECT_EQ(tags.at(258), 8u) << "TIFF bits per sample";
+    EXPECT_EQ(tags.count(277) ? tags.at(277) : 1u, 1u) << "TIFF samples";
+    for (const auto& [colours, bits] : {std::pair{IcoColors::Colors16, 4}, std::pair{IcoColors::Colors256, 8}}) {
+      StillImageOptions options;
+      options.Ico = colours;
+      const std::string name = std::string(label) + std::to_string(bits) + ".ico";
+      EXPECT_EQ(ReadIcon(Write(picture, OutputFormat::Ico, options, name)).bits, bits) << name;
+    }
+    const std::string gifPath = dir_ + "/" + label + ".gif";
+    WriteStillPicture(picture, gifPath, OutputFormat::StillGif, {});
+    const testsupport::DecodedGif gif = testsupport::DecodeGifFile(gifPath);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    const std::size_t entries =
+        gif.frames.at(0).localColorMap.empty() ? gif.globalColorMap.size() : gif.frames[0].localColorMap.size();
+    EXPECT_EQ(entries, 256u) << "still GIF palette";
+  }
+}
+
+// A transparent colour keeps the icon's chosen bit count; the transparency goes into its mask.
+TEST_F(StillWriterTest, IconTransparencyKeepsTheBitCount) {
+  platform::Picture picture = Gradient(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 16; ++x) picture.setPixel(x, y, {255, 255, 255});
+  const std::tuple<IcoColors, int, const char*> cases[] = {
+      {IcoColors::Colors16, 4, "c16"}, {IcoColors::Colors256, 8, "c256"}, {IcoColors::TrueColor, 32, "c16m"}};
+  for (const auto& [kind, bits, label] : cases) {
+    StillImageOptions options;
+    options.Ico = kind;
+    options.IcoTransparent = true;
+    const std::string path = dir_ + "/transparent_" + label + ".ico";
+    WriteStillPicture(picture, path, OutputFormat::Ico, options);
+    EXPECT_EQ(ReadIcon(testsupport::ReadFileBytes(path)).bits, bits) << label;
+    Magick::Image image(path);
+    EXPECT_DOUBLE_EQ(image.pixelColor(4, 16).alpha(), 1.0) << label << ": white is see-through";
+    EXPECT_DOUBLE_EQ(image.pixelColor(28, 16).alpha(), 0.0) << label << ": the rest is opaque";
   }
 }
 
