@@ -24,7 +24,8 @@ Tabout_form::Tabout_form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(rect());
-  Image1->setPixmap(QPixmap::fromImage(artwork::AboutBackground(product, devicePixelRatioF())));
+  const QImage background = artwork::AboutBackground(product, devicePixelRatioF());
+  Image1->setPixmap(QPixmap::fromImage(background));
   new controls::TWindowDragger(Image1);
 
   Label4 = new QLabel(QStringLiteral("Learn more information please visit"), this);
@@ -46,10 +47,14 @@ Tabout_form::Tabout_form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
   close.size = QSize(30, 26);
   close.glyph = controls::Glyph::Close;
   close.kind = controls::ButtonKind::Flat;
-  close.background = QColor(52, 144, 255);
   close.ink = QColor(255, 255, 255);
+  // The strip is opaque, so it carries the colour of the band behind its place; the band
+  // is a gradient, and one sample at the button's centre differs from its edges by a shade.
+  const QPoint closeAt(width() - close.size.width() - 8, 8);
+  const QPointF centre = QRectF(QPointF(closeAt), QSizeF(close.size)).center() * background.devicePixelRatio();
+  close.background = background.pixelColor(centre.toPoint());
   sys_max->setPicture(controls::MakeButtonStrip(close, devicePixelRatioF()));
-  sys_max->move(width() - sys_max->width() - 8, 8);
+  sys_max->move(closeAt);
   connect(sys_max, &controls::TPipButton::OnClick, this, &Tabout_form::sys_maxClick);
 
   Label6 = new QLabel(QStringLiteral("1.1"), this);

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <cstdlib>
 
 #include "app/build_settings.h"
 #include "controls/pip_button.h"
@@ -41,6 +42,27 @@ TEST(AboutForm, CloseButtonInTheTopRightCornerClosesTheBox) {
   EXPECT_LT(corner.top(), 20);
   QTest::mouseClick(about.sys_max, Qt::LeftButton, {}, QPoint(3, 3));
   EXPECT_FALSE(about.isVisible());
+}
+
+TEST(AboutForm, CloseButtonBlendsIntoTheBandBehindIt) {
+  testqt::App();
+  app::Tabout_form about;
+  const QImage band = about.Image1->pixmap().toImage();
+  const QImage normal = about.sys_max->StateImage(controls::TPipButton::StateNormal);
+  ASSERT_FALSE(band.isNull());
+  ASSERT_FALSE(normal.isNull());
+  const qreal ratio = band.devicePixelRatio();
+  const QPoint at = about.sys_max->pos();
+  // The four corners of the button's resting look against the background at the same spot.
+  const QPoint corners[] = {{0, 0}, {normal.width() - 1, 0}, {0, normal.height() - 1},
+                            {normal.width() - 1, normal.height() - 1}};
+  for (const QPoint& corner : corners) {
+    const QColor face = normal.pixelColor(corner);
+    const QColor behind = band.pixelColor(((QPointF(at) * ratio) + QPointF(corner)).toPoint());
+    EXPECT_LE(std::abs(face.red() - behind.red()), 4) << corner.x() << "," << corner.y();
+    EXPECT_LE(std::abs(face.green() - behind.green()), 4) << corner.x() << "," << corner.y();
+    EXPECT_LE(std::abs(face.blue() - behind.blue()), 4) << corner.x() << "," << corner.y();
+  }
 }
 
 }  // namespace
