@@ -1,5 +1,6 @@
 #include "gif/fixed_palettes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace gif {
@@ -13,29 +14,18 @@ constexpr std::array<platform::Rgb, 20> kSystem20 = {{
     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 }};
 
-// Grey shades that fill the gaps between the cube's greys: i * 255 / 29 rounded for
-// i = 1..28 (none equals a cube level or a static grey).
-constexpr std::array<std::uint8_t, 28> kHalftoneGreys = {9,   18,  26,  35,  44,  53,  62,  70,  79,  88,
-                                                         97,  106, 114, 123, 132, 141, 149, 158, 167, 176,
-                                                         185, 193, 202, 211, 220, 229, 237, 246};
-
-bool IsStatic(const platform::Rgb& c) {
-  for (const platform::Rgb& s : kSystem20)
-    if (s == c) return true;
-  return false;
-}
-
+// The halftone palette GDI hands out for a true-colour screen: the 256-entry cube of eight
+// red levels, eight green levels and four blue levels (0, 32, ..., 224 and 0, 64, 128, 192),
+// entry i being red 32 (i & 7), green 32 ((i >> 3) & 7), blue 64 (i >> 6), whose first and
+// last ten entries are replaced by the 20 static colours. Six static colours (dark green,
+// yellow, blue, magenta and cyan, and 128 grey) therefore appear a second time in the cube.
 std::vector<platform::Rgb> MakeHalftone() {
-  std::vector<platform::Rgb> p(kSystem20.begin(), kSystem20.begin() + 10);
-  for (int r = 0; r < 6; ++r)
-    for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b) {
-        const platform::Rgb c{static_cast<std::uint8_t>(51 * r), static_cast<std::uint8_t>(51 * g),
-                              static_cast<std::uint8_t>(51 * b)};
-        if (!IsStatic(c)) p.push_back(c);
-      }
-  for (const std::uint8_t v : kHalftoneGreys) p.push_back({v, v, v});
-  p.insert(p.end(), kSystem20.begin() + 10, kSystem20.end());
+  std::vector<platform::Rgb> p;
+  for (int i = 0; i < 256; ++i)
+    p.push_back({static_cast<std::uint8_t>(32 * (i & 7)), static_cast<std::uint8_t>(32 * ((i >> 3) & 7)),
+                 static_cast<std::uint8_t>(64 * (i >> 6))});
+  std::copy(kSystem20.begin(), kSystem20.begin() + 10, p.begin());
+  std::copy(kSystem20.begin() + 10, kSystem20.end(), p.end() - 10);
   return p;
 }
 

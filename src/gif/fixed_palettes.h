@@ -10,10 +10,8 @@ namespace gif {
 // The 20 static colours of the Windows default palette, in the platform's order: the
 // first ten, then the last ten.
 const std::vector<platform::Rgb>& System20Palette();
-// The 256-entry halftone palette: the 20 static colours plus a 6 x 6 x 6 cube of the
-// levels 0, 51, ..., 255 and grey shades, without duplicates: the first ten static
-// colours, the 208 cube colours that are not static colours (r slowest, b fastest), 28
-// greys between the cube's greys, then the last ten static colours.
+// The 256-entry halftone palette of a true-colour screen: an 8 x 8 x 4 (red, green, blue)
+// cube whose first and last ten entries are the 20 static colours.
 const std::vector<platform::Rgb>& Halftone256Palette();
 // Black, 128 grey, 192 grey, white.
 const std::vector<platform::Rgb>& Gray4Palette();

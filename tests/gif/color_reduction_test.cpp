@@ -40,10 +40,15 @@ TEST(FixedPalettes, SizesAndKnownEntries) {
   ASSERT_EQ(halftone.size(), 256u);
   EXPECT_TRUE(std::equal(halftone.begin(), halftone.begin() + 10, gif::System20Palette().begin()));
   EXPECT_TRUE(std::equal(halftone.end() - 10, halftone.end(), gif::System20Palette().begin() + 10));
-  std::set<std::tuple<int, int, int>> distinct;
-  for (const Rgb c : halftone) distinct.insert({c.r, c.g, c.b});
-  EXPECT_EQ(distinct.size(), 256u)
-      << "halftone entries must be distinct";
+  // Between the static colours: the 8 x 8 x 4 cube of a true-colour screen's halftone
+  // palette, red fastest, in steps of 32 (red, green) and 64 (blue).
+  for (int i = 10; i < 246; ++i)
+    ASSERT_EQ(halftone[i], (Rgb{static_cast<std::uint8_t>(32 * (i & 7)), static_cast<std::uint8_t>(32 * ((i >> 3) & 7)),
+                                static_cast<std::uint8_t>(64 * (i >> 6))}))
+        << "halftone entry " << i;
+  EXPECT_EQ(halftone[10], (Rgb{64, 32, 0}));
+  EXPECT_EQ(halftone[245], (Rgb{160, 192, 192}));
+  EXPECT_EQ(halftone[164], (Rgb{128, 128, 128})) << "128 grey is in the cube as well";
   EXPECT_EQ(gif::WebSafe216Palette()[129], (Rgb{153, 153, 153}));
   EXPECT_EQ(gif::WebSafe216Palette()[36 * 5 + 6 * 2 + 1], (Rgb{255, 102, 51}));
   EXPECT_EQ(gif::Gray4Palette(), (std::vector<Rgb>{{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}));
@@ -370,11 +375,16 @@ TEST(ReducePicture, EightBitSourceIsReadThroughItsTable) {
 TEST(Dithering, ColoursInThePaletteDitherLikeNone) {
   // Zero error everywhere: every kind gives the indices of DitherNone.
   std::mt19937 rng(2);
-  Picture source(31, 17, 24);
-  const auto& palette = gif::WebSafe216Palette();
-  for (int y = 0; y < 17; ++y)
-    for (int x = 0; x < 31; ++x) source.setPixel(x, y, palette[rng() % 216]);
-  for (const ReductionMode mode : {ReductionMode::ReduceWebSafe216, ReductionMode::ReduceHalftone256}) {
+  struct Case {
+    ReductionMode mode;
+    const std::vector<Rgb>* palette;
+  };
+  for (const Case c : {Case{ReductionMode::ReduceWebSafe216, &gif::WebSafe216Palette()},
+                       Case{ReductionMode::ReduceHalftone256, &gif::Halftone256Palette()}}) {
+    const ReductionMode mode = c.mode;
+    Picture source(31, 17, 24);
+    for (int y = 0; y < 17; ++y)
+      for (int x = 0; x < 31; ++x) source.setPixel(x, y, (*c.palette)[rng() % c.palette->size()]);
     const Picture none = gif::ReducePicture(source, mode, DitherKind::DitherNone);
     EXPECT_EQ(gif::ReducePicture(source, mode, DitherKind::DitherFloydSteinberg), none);
     EXPECT_EQ(gif::ReducePicture(source, mode, DitherKind::DitherStucki), none);
