@@ -1,8 +1,11 @@
 #include "output/output_naming.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "output/generation.h"
@@ -96,10 +99,22 @@ std::optional<double> ParseDecimal(const std::string& text) {
 }
 
 std::string FormatDecimal(double value) {
-  char buffer[64];
+  if (!std::isfinite(value)) return "0";
   // 15 significant digits: the shortest form that reads back every value a user types.
+  char buffer[512];
   std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  return buffer;
+  if (std::strchr(buffer, 'e') == nullptr) return buffer;
+  // Very small and very large values are written out in full, never with an exponent: the
+  // text goes back into the delay field, which reads only digits and full stops.
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  const int decimals = std::clamp(14 - exponent, 0, 340);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
 }
 
 }  // namespace output

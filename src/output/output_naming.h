@@ -36,7 +36,7 @@ std::string OverwriteQuestion(const std::string& path, bool* cut = nullptr);
 // anything else ("1.2.3", "", "-1", "1e2").
 std::optional<double> ParseDecimal(const std::string& text);
 
-// A number in its normal short decimal form ("0.1", "0.25", "2", "0").
+// A number in its normal short decimal form, never with an exponent ("0.1", "0.25", "2", "0.00001").
 std::string FormatDecimal(double value);
 
 }  // namespace output

@@ -336,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, GifDelayTest,
                          ::testing::Values(DelayCase{"0.25", 25, "0.25"}, DelayCase{"1.2.3", 10, "0.1"},
                                            DelayCase{"", 10, "0.1"}, DelayCase{"0", 0, "0"},
                                            DelayCase{"0.125", 12, "0.125"}, DelayCase{"2", 200, "2"},
-                                           DelayCase{"700", 70000 - 65536, "700"}));
+                                           DelayCase{"700", 70000 - 65536, "700"},
+                                           DelayCase{"0.00001", 0, "0.00001"}));
 
 TEST_F(GenerationTest, AnAbsurdDelayDoesNotOverflow) {
   settings_.Format = OutputFormat::AnimatedGif;

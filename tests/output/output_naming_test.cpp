@@ -94,6 +94,21 @@ TEST(OutputNaming, DelayTextsAreReadAsPlainDecimals) {
   EXPECT_EQ(FormatDecimal(0), "0");
 }
 
+TEST(OutputNaming, DelayTextsAreRewrittenWithoutAnExponent) {
+  // The rewritten text goes back into the delay field, which reads only digits and full
+  // stops: an exponent would turn the next run's delay into the 0.1 s fallback.
+  const std::pair<double, const char*> cases[] = {{0.00001, "0.00001"},
+                                                  {0.0000015, "0.0000015"},
+                                                  {10000000000000000.0, "10000000000000000"},
+                                                  {123456.5, "123456.5"}};
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(FormatDecimal(value), text);
+    const std::optional<double> back = ParseDecimal(FormatDecimal(value));
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_DOUBLE_EQ(*back, value) << text;
+  }
+}
+
 TEST(OutputNaming, CycleItemsGiveTheirLoopCounts) {
   EXPECT_EQ(LoopCountForCycle(CycleItem::AlwaysCycling), 0);
   EXPECT_EQ(LoopCountForCycle(CycleItem::FiveTimes), 4);
