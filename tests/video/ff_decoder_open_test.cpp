@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -146,6 +147,31 @@ TEST(FFDecoderOpen, ClipFactsAtNtscRateWithAnAudioStream) {
   EXPECT_FALSE(decoder.GetVideoStreamInfo(info, 2));
   EXPECT_EQ(decoder.LastError(), "stream index #2 is invalid.");
   ExpectAllUnknown(info);
+}
+
+// The frame rate is the stream's average rate when FFmpeg knows it, else the base rate of its
+// time stamps: a one-picture transport stream has no average rate (0/0) but a base rate of
+// 25; a one-picture FLV file has a base rate of 1000 (its millisecond stamps) but an average rate of 25.
+TEST(FFDecoderOpen, FrameRateIsTheAverageElseTheBaseRate) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"video-one-picture.ts",
+       {"-f", "lavfi", "-i", "testsrc2=size=32x32:rate=25", "-frames:v", "1", "-c:v", "libx264", "-preset", "veryfast"}},
+      {"video-one-picture.flv", {"-f", "lavfi", "-i", "testsrc2=size=32x32:rate=25", "-frames:v", "1", "-c:v", "flv1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.OpenFile(testsupport::MakeClip(c.name, c.args))) << decoder.LastError();
+    TVideoStreamInfo info;
+    ASSERT_TRUE(decoder.GetVideoStreamInfo(info)) << decoder.LastError();
+    EXPECT_EQ(info.FrameRateNum, 25);
+    EXPECT_EQ(info.FrameRateDen, 1);
+    EXPECT_EQ(info.Width, 32);
+  }
 }
 
 TEST(FFDecoderOpen, RawStreamHasNoStartTime) {
