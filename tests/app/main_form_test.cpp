@@ -175,6 +175,23 @@ TEST_F(MainFormTest, EveryControlOfTheLayoutIsInPlaceWithItsInitialState) {
   EXPECT_FALSE(form_->Timer1->isActive());
 }
 
+TEST_F(MainFormTest, RangeHandlesCarryTheirHintsAndThePathPromptIsSilver) {
+  struct HandleCase {
+    const char* panel;
+    const char* hint;
+  };
+  for (const HandleCase& c : {HandleCase{"Panel1", "Start"}, HandleCase{"Panel2", "End"}}) {
+    SCOPED_TRACE(c.panel);
+    const QList<QLabel*> pictures = Find(c.panel)->findChildren<QLabel*>();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0]->toolTip(), QString::fromUtf8(c.hint));
+    EXPECT_FALSE(pictures[0]->pixmap().isNull());
+  }
+  auto* path = Find<QLineEdit>("path");
+  path->ensurePolished();
+  EXPECT_EQ(path->palette().color(QPalette::Text), QColor(192, 192, 192));  // silver
+}
+
 TEST_F(MainFormTest, StartsWithNoVideoAndAnEmptyFrameList) {
   EXPECT_EQ(form_->ClipFrameCount, 0);
   EXPECT_EQ(form_->ClipFrameRate, 0);
