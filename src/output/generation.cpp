@@ -242,6 +242,13 @@ GenerationResult Generation::Run() {
   strip_ = platform::Picture();
   wall_ = platform::Picture();
   document_.reset();
+  // The window cannot ask for a stop while the GIF is finished, but the command line's
+  // Ctrl-C can: the finish then writes nothing and the run ends as a cancelled one.
+  if (Cancelled()) {
+    result_.Outcome = GenerationOutcome::Cancelled;
+    cb_.SetWindowEnabled(true);
+    return result_;
+  }
 
   if (result_.Declined != number_) {
     cb_.LetEventsRun();
@@ -427,6 +434,7 @@ void Generation::FinishAnimatedGif() {
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
     gif::BuildGlobalColorTable(*document_);
+    if (Cancelled()) return;
     SaveDocument();
   } catch (const std::exception& error) {
     Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + error.what());
@@ -458,12 +466,14 @@ void Generation::FinishBestQuality() {
     for (int y = 0; y < height_; ++y) std::copy_n(reduced.row(i * height_ + y), rowBytes, band.row(y));
     cb_.SetProgress(i);
     cb_.LetEventsRun();
+    if (Cancelled()) return;
     const int index = document_->AppendFrame(band);
     Decorate(index);
     cb_.LetEventsRun();
   }
   gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
                       gif::DitherKind::DitherNone, 8);
+  if (Cancelled()) return;
   SaveDocument();
 }
 

@@ -448,6 +448,34 @@ TEST_F(GenerationTest, CancelDuringAnAnimatedGifWritesNothing) {
   EXPECT_FALSE(state_.GenerationRunning);
 }
 
+// A stop requested while the animated GIF is being finished (Ctrl-C on the command line; the
+// window is disabled then) writes no file, shows no message and leaves the window enabled.
+TEST_F(GenerationTest, CancelWhileTheAnimatedGifIsFinishedWritesNothing) {
+  struct FinishWatcher : ScriptedCallbacks {
+    GenerationState* state = nullptr;
+    bool enabled = true;
+    void SetWindowEnabled(bool on) override {
+      enabled = on;
+      if (!on) state->GenerationCancel = true;  // the stop arrives as the finish begins
+    }
+  };
+  for (GifQuality quality : {GifQuality::BestQuality, GifQuality::Windows256}) {
+    SCOPED_TRACE(static_cast<int>(quality));
+    settings_.Format = OutputFormat::AnimatedGif;
+    settings_.Quality = quality;
+    FinishWatcher watcher;
+    watcher.state = &state_;
+    FakeFrameSource source(25, 100, 16, 12);
+    const GenerationResult r = Generate(source, Included(4), settings_, watcher, state_);
+    EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
+    EXPECT_TRUE(r.Written.empty());
+    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(watcher.shown.empty());
+    EXPECT_TRUE(watcher.enabled);
+    EXPECT_FALSE(state_.GenerationRunning);
+  }
+}
+
 TEST_F(GenerationTest, DestinationFolderChecks) {
   settings_.ToFolder = true;
   settings_.DestinationFolder = "";
