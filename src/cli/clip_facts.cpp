@@ -11,6 +11,9 @@ using platform::RoundHalfEven;
 std::optional<ClipFacts> DeriveClipFacts(Microseconds duration, int width, int height, int rateNumerator,
                                          int rateDenominator) {
   if (rateDenominator == 0) return std::nullopt;
+  // The load divides the width by the height for the proportion; a zero height is a
+  // division by zero there, which fails the load like the one of the frame rate.
+  if (height == 0) return std::nullopt;
   ClipFacts facts;
   facts.duration = duration;
   facts.width = width;

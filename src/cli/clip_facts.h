@@ -21,7 +21,7 @@ struct ClipFacts {
 
 // The clip values a load derives from the container duration, the stream's size and its
 // frame-rate fraction; nullopt where the load fails with the not-recognised message
-// (a zero rate denominator, a frame count of 0 or less).
+// (a zero rate denominator, a zero height, a frame count of 0 or less).
 std::optional<ClipFacts> DeriveClipFacts(platform::Microseconds duration, int width, int height, int rateNumerator,
                                          int rateDenominator);
 

@@ -40,6 +40,10 @@ TEST(ClipFacts, RefusesWhatTheLoadRefuses) {
   EXPECT_FALSE(DeriveClipFacts(-1, 640, 480, 25, 1));           // duration unknown
   EXPECT_FALSE(DeriveClipFacts(15'000, 640, 480, 25, 1));       // shorter than half a frame
   EXPECT_TRUE(DeriveClipFacts(25'000, 640, 480, 25, 1));        // 0.625 frames round to 1
+  // The proportion width / height is taken at load: a zero height fails it as a division
+  // by zero does, instead of showing an aspect of an infinite or undefined ratio.
+  EXPECT_FALSE(DeriveClipFacts(10'000'000, 640, 0, 25, 1));
+  EXPECT_FALSE(DeriveClipFacts(10'000'000, 0, 0, 25, 1));
 }
 
 TEST(ClipFacts, FormatsLongTimes) {
