@@ -434,6 +434,8 @@ void Generation::FinishAnimatedGif() {
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
     gif::BuildGlobalColorTable(*document_);
+    // A stop pressed while the frames were optimised is heard here, before anything is written.
+    cb_.LetEventsRun();
     if (Cancelled()) return;
     SaveDocument();
   } catch (const std::exception& error) {
@@ -473,6 +475,7 @@ void Generation::FinishBestQuality() {
   }
   gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
                       gif::DitherKind::DitherNone, 8);
+  cb_.LetEventsRun();
   if (Cancelled()) return;
   SaveDocument();
 }

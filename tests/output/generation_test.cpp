@@ -476,6 +476,33 @@ TEST_F(GenerationTest, CancelWhileTheAnimatedGifIsFinishedWritesNothing) {
   }
 }
 
+// A stop pressed (or Ctrl-C caught) while the frames are optimised only reaches the engine when
+// it next lets events run; it must still be heard before the file is written.
+TEST_F(GenerationTest, StopPendingDuringTheFinishIsHeardBeforeWriting) {
+  struct PendingStop : ScriptedCallbacks {
+    GenerationState* state = nullptr;
+    bool pending = false;
+    void SetWindowEnabled(bool on) override {
+      if (!on) pending = true;  // pressed as the finish begins, delivered with the next events
+    }
+    void LetEventsRun() override {
+      if (pending) state->GenerationCancel = true;
+    }
+  };
+  for (GifQuality quality : {GifQuality::BestQuality, GifQuality::Windows256, GifQuality::Netscape216}) {
+    SCOPED_TRACE(static_cast<int>(quality));
+    settings_.Format = OutputFormat::AnimatedGif;
+    settings_.Quality = quality;
+    PendingStop callbacks;
+    callbacks.state = &state_;
+    FakeFrameSource source(25, 100, 16, 12);
+    const GenerationResult r = Generate(source, Included(4), settings_, callbacks, state_);
+    EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
+    EXPECT_TRUE(r.Written.empty());
+    EXPECT_TRUE(Files().empty());
+  }
+}
+
 TEST_F(GenerationTest, DestinationFolderChecks) {
   settings_.ToFolder = true;
   settings_.DestinationFolder = "";
