@@ -449,57 +449,46 @@ TEST_F(GenerationTest, CancelDuringAnAnimatedGifWritesNothing) {
 }
 
 // A stop requested while the animated GIF is being finished (Ctrl-C on the command line; the
-// window is disabled then) writes no file, shows no message and leaves the window enabled.
-TEST_F(GenerationTest, CancelWhileTheAnimatedGifIsFinishedWritesNothing) {
+// window is disabled then) writes no file, shows no message and leaves the window enabled. The
+// stop either is seen at once or, pressed while the frames are optimised, only reaches the
+// engine when it next lets events run; both must be heard before the file is written.
+TEST_F(GenerationTest, StopDuringTheAnimatedGifFinishWritesNothing) {
   struct FinishWatcher : ScriptedCallbacks {
     GenerationState* state = nullptr;
+    bool deliveredWithEvents = false;
+    bool pending = false;
     bool enabled = true;
     void SetWindowEnabled(bool on) override {
       enabled = on;
-      if (!on) state->GenerationCancel = true;  // the stop arrives as the finish begins
-    }
-  };
-  for (GifQuality quality : {GifQuality::BestQuality, GifQuality::Windows256}) {
-    SCOPED_TRACE(static_cast<int>(quality));
-    settings_.Format = OutputFormat::AnimatedGif;
-    settings_.Quality = quality;
-    FinishWatcher watcher;
-    watcher.state = &state_;
-    FakeFrameSource source(25, 100, 16, 12);
-    const GenerationResult r = Generate(source, Included(4), settings_, watcher, state_);
-    EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
-    EXPECT_TRUE(r.Written.empty());
-    EXPECT_TRUE(Files().empty());
-    EXPECT_TRUE(watcher.shown.empty());
-    EXPECT_TRUE(watcher.enabled);
-    EXPECT_FALSE(state_.GenerationRunning);
-  }
-}
-
-// A stop pressed (or Ctrl-C caught) while the frames are optimised only reaches the engine when
-// it next lets events run; it must still be heard before the file is written.
-TEST_F(GenerationTest, StopPendingDuringTheFinishIsHeardBeforeWriting) {
-  struct PendingStop : ScriptedCallbacks {
-    GenerationState* state = nullptr;
-    bool pending = false;
-    void SetWindowEnabled(bool on) override {
-      if (!on) pending = true;  // pressed as the finish begins, delivered with the next events
+      if (on) return;
+      if (deliveredWithEvents) {
+        pending = true;
+      } else {
+        state->GenerationCancel = true;
+      }
     }
     void LetEventsRun() override {
       if (pending) state->GenerationCancel = true;
     }
   };
-  for (GifQuality quality : {GifQuality::BestQuality, GifQuality::Windows256, GifQuality::Netscape216}) {
-    SCOPED_TRACE(static_cast<int>(quality));
-    settings_.Format = OutputFormat::AnimatedGif;
-    settings_.Quality = quality;
-    PendingStop callbacks;
-    callbacks.state = &state_;
-    FakeFrameSource source(25, 100, 16, 12);
-    const GenerationResult r = Generate(source, Included(4), settings_, callbacks, state_);
-    EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
-    EXPECT_TRUE(r.Written.empty());
-    EXPECT_TRUE(Files().empty());
+  for (const bool deliveredWithEvents : {false, true}) {
+    for (GifQuality quality : {GifQuality::BestQuality, GifQuality::Windows256, GifQuality::Netscape216}) {
+      SCOPED_TRACE(std::string(deliveredWithEvents ? "pending stop, quality " : "stop at once, quality ") +
+                   std::to_string(static_cast<int>(quality)));
+      settings_.Format = OutputFormat::AnimatedGif;
+      settings_.Quality = quality;
+      FinishWatcher watcher;
+      watcher.state = &state_;
+      watcher.deliveredWithEvents = deliveredWithEvents;
+      FakeFrameSource source(25, 100, 16, 12);
+      const GenerationResult r = Generate(source, Included(4), settings_, watcher, state_);
+      EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
+      EXPECT_TRUE(r.Written.empty());
+      EXPECT_TRUE(Files().empty());
+      EXPECT_TRUE(watcher.shown.empty());
+      EXPECT_TRUE(watcher.enabled);
+      EXPECT_FALSE(state_.GenerationRunning);
+    }
   }
 }
 
