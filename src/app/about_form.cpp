@@ -8,7 +8,7 @@
 #include "controls/pip_button.h"
 #include "controls/pip_image.h"
 #include "controls/window_frame.h"
-#include "platform/shell.h"
+#include "platform/qt/shell.h"
 
 namespace app {
 

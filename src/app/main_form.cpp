@@ -24,8 +24,8 @@
 #include "controls/paint_box.h"
 #include "controls/pip_button.h"
 #include "controls/window_frame.h"
-#include "platform/app_dir.h"
-#include "platform/shell.h"
+#include "platform/qt/app_dir.h"
+#include "platform/qt/shell.h"
 
 namespace app {
 namespace {

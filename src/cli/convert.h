@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/clip_facts.h"
+#include "output/clip_facts.h"
 #include "cli/command_line.h"
 #include "output/extraction.h"
 #include "output/generation.h"
@@ -16,6 +16,13 @@ class TFFDecoder;
 }
 
 namespace cli {
+
+using output::ClipFacts;
+using output::ConstrainedSize;
+using output::DeriveClipFacts;
+using output::FormatLongTime;
+using output::OutputSize;
+using output::ProbeLines;
 
 // A clip opened as the main window's load opens it, or why that failed.
 struct LoadedClip {

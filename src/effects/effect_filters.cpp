@@ -37,9 +37,9 @@ constexpr int kNoiseAmplitude = 50;
 
 std::uint8_t ClampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-bool IsColourBuffer(const TFastDIB& dib) { return dib.BitsPerPixel() == 24 || dib.BitsPerPixel() == 32; }
+bool IsColourBuffer(const TPixelBuffer& dib) { return dib.BitsPerPixel() == 24 || dib.BitsPerPixel() == 32; }
 
-void RequireColourBuffer(const TFastDIB& dib, const char* filter) {
+void RequireColourBuffer(const TPixelBuffer& dib, const char* filter) {
   if (!IsColourBuffer(dib)) {
     throw std::invalid_argument(std::string(filter) + " needs a 24-bit or 32-bit pixel buffer");
   }
@@ -69,7 +69,7 @@ void DiagonalInterior(const std::uint8_t* __restrict above, const std::uint8_t* 
 // clamped to the buffer. Samples are read live, so rows (and pixels) already visited in this
 // pass feed their new values forward; blur and sharpen both depend on that order.
 template <class Combine>
-void DiagonalPass(TFastDIB& dib, int r, Combine combine) {
+void DiagonalPass(TPixelBuffer& dib, int r, Combine combine) {
   const int width = dib.Width();
   const int rows = dib.AbsHeight();
   const int p = dib.BytesPerPixel();
@@ -145,14 +145,14 @@ void RequireColourPicture(const platform::Picture& picture, const char* what) {
 // The same picture at another depth, colours kept (8-bit pictures through their colour table).
 platform::Picture ConvertDepth(const platform::Picture& source, int depth) {
   platform::Picture converted(source.width(), source.height(), depth);
-  TFastDIB dib;
+  TPixelBuffer dib;
   dib.LoadFromPicture(source);
   dib.PaintAt(converted, 0, 0);
   return converted;
 }
 
 // Runs the buffer filter an effect stands for; other effects leave the buffer alone.
-void RunBufferFilter(TFastDIB& dib, int tag) {
+void RunBufferFilter(TPixelBuffer& dib, int tag) {
   switch (tag) {
     case kEmboss: EmbossRight(dib); break;
     case kInvert: InvertBytes(dib); break;
@@ -175,14 +175,14 @@ void ReduceToBlackWhite(platform::Picture& picture) {
   document.AssignPicture(picture);
   platform::Picture reduced;
   if (!document.CopyToPicture(reduced)) return;
-  TFastDIB dib;
+  TPixelBuffer dib;
   dib.LoadFromPicture(reduced);
   dib.PaintAt(picture, 0, 0);
 }
 
 // Copies picture onto target with its top-left corner at (x, y), clipped.
 void DrawPicture(platform::Picture& target, const platform::Picture& picture, int x, int y) {
-  TFastDIB dib;
+  TPixelBuffer dib;
   dib.LoadFromPicture(picture);
   dib.PaintAt(target, x, y);
 }
@@ -227,9 +227,9 @@ void DrawFrameWithEffect(platform::Picture& target, platform::Picture& frame, st
   {
     // Resampled straight from the frame's rows: the same pixels as loading it into a buffer
     // first, without copying a whole decoded frame for every preview picture.
-    TFastDIB resized;
+    TPixelBuffer resized;
     resized.SetGeometry(fitted.Width(), fitted.Height(), static_cast<std::uint8_t>(frame.depth()));
-    TFastDIB::ResamplePicture(frame, resized);
+    TPixelBuffer::ResamplePicture(frame, resized);
     frame = platform::Picture(fitted.Width(), fitted.Height(), frame.depth());
     resized.PaintAt(frame, 0, 0);
   }
@@ -239,16 +239,16 @@ void DrawFrameWithEffect(platform::Picture& target, platform::Picture& frame, st
     case kNone: break;
     case kBlackWhite: ReduceToBlackWhite(frame); break;
     case kGrayScale: {
-      TFastDIB colour;
+      TPixelBuffer colour;
       colour.LoadFromPicture(frame);
-      TFastDIB grey;
+      TPixelBuffer grey;
       MakeGrayInto(colour, grey);
       grey.PaintAt(frame, 0, 0);
       break;
     }
     case kBrighten: ScreenBlendSelf(frame); break;
     default: {
-      TFastDIB dib;
+      TPixelBuffer dib;
       dib.LoadFromPicture(frame);
       RunBufferFilter(dib, tag);
       dib.PaintAt(frame, 0, 0);
@@ -269,7 +269,7 @@ void ApplyEffectInPlace(platform::Picture& working, std::string_view effectName)
     case kInvert: InvertColours(working); break;
     case kBrighten: ScreenBlendSelf(working); break;
     default: {
-      TFastDIB dib;
+      TPixelBuffer dib;
       dib.LoadFromPicture(working);
       RunBufferFilter(dib, tag);
       dib.PaintAt(working, 0, 0);
@@ -278,7 +278,7 @@ void ApplyEffectInPlace(platform::Picture& working, std::string_view effectName)
   }
 }
 
-void InvertBytes(TFastDIB& dib) {
+void InvertBytes(TPixelBuffer& dib) {
   // The whole pixel memory at once: row padding and fourth bytes are inverted too, which
   // nothing reads, and it lets the loop run over one flat block.
   std::uint8_t* bytes = dib.Pixels();
@@ -286,7 +286,7 @@ void InvertBytes(TFastDIB& dib) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(~bytes[i]);
 }
 
-void DiagonalBlur(TFastDIB& dib, int passes) {
+void DiagonalBlur(TPixelBuffer& dib, int passes) {
   if (dib.Empty()) return;
   RequireColourBuffer(dib, "Blur");
   for (int r = 1; r <= passes; ++r) {
@@ -294,7 +294,7 @@ void DiagonalBlur(TFastDIB& dib, int passes) {
   }
 }
 
-void DiagonalSharpen(TFastDIB& dib, int distance) {
+void DiagonalSharpen(TPixelBuffer& dib, int distance) {
   if (dib.Empty()) return;
   RequireColourBuffer(dib, "Sharpen");
   // Kernel: four diagonal samples weighted 1, the centre -10; divided by the weight sum -6.
@@ -302,7 +302,7 @@ void DiagonalSharpen(TFastDIB& dib, int distance) {
   DiagonalPass(dib, distance, [](int sum, std::uint8_t centre) { return ClampByte((sum - 10 * centre) / -6); });
 }
 
-void EmbossRight(TFastDIB& dib) {
+void EmbossRight(TPixelBuffer& dib) {
   if (dib.Empty()) return;
   RequireColourBuffer(dib, "Emboss");
   const int width = dib.Width();
@@ -317,7 +317,7 @@ void EmbossRight(TFastDIB& dib) {
   }
 }
 
-void AddNoise(TFastDIB& dib, int amplitude, bool sameForAllChannels) {
+void AddNoise(TPixelBuffer& dib, int amplitude, bool sameForAllChannels) {
   if (dib.Empty()) return;
   RequireColourBuffer(dib, "Noise");
   const std::uint32_t range = static_cast<std::uint32_t>(amplitude) & 0xFF;
@@ -353,7 +353,7 @@ void FillRamp(TRampTable& table, int first, int last, int start, int end) {
   }
 }
 
-void ChannelLevels(TFastDIB& dib, int red, int green, int blue) {
+void ChannelLevels(TPixelBuffer& dib, int red, int green, int blue) {
   if (dib.Empty()) return;
   RequireColourBuffer(dib, "Channel levels");
   auto levelTable = [](int v) {
@@ -378,7 +378,7 @@ void ChannelLevels(TFastDIB& dib, int red, int green, int blue) {
   }
 }
 
-void MakeGrayInto(const TFastDIB& source, TFastDIB& destination) {
+void MakeGrayInto(const TPixelBuffer& source, TPixelBuffer& destination) {
   RequireColourBuffer(source, "Grey conversion");
   destination.SetGeometry(source.Width(), source.Height(), 8);
   const platform::Rgb blackToWhite[2] = {{0, 0, 0}, {255, 255, 255}};

@@ -1,4 +1,4 @@
-// The twelve picture effects: the filters on a TFastDIB, and the two ways the program
+// The twelve picture effects: the filters on a TPixelBuffer, and the two ways the program
 // applies the selected effect (to the preview display, and in place to a working picture).
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "effects/fast_dib.h"
+#include "effects/pixel_buffer.h"
 #include "platform/picture.h"
 
 namespace effects {
@@ -47,22 +47,22 @@ void ApplyEffectInPlace(platform::Picture& working, std::string_view effectName)
 // byte is left alone, except by InvertBytes) and do nothing on an empty buffer.
 
 // Every byte of the pixel memory, row padding and fourth bytes included, becomes 255 - b.
-void InvertBytes(TFastDIB& dib);
+void InvertBytes(TPixelBuffer& dib);
 // Runs passes diagonal averaging passes at distances 1, 2, ..., passes.
-void DiagonalBlur(TFastDIB& dib, int passes);
+void DiagonalBlur(TPixelBuffer& dib, int passes);
 // One in-place pass of (10 x centre - four diagonal samples) / 6, clamped to 0..255.
-void DiagonalSharpen(TFastDIB& dib, int distance);
+void DiagonalSharpen(TPixelBuffer& dib, int distance);
 // Each colour byte becomes (right neighbour + 255 - itself) div 2; the last column 127.
-void EmbossRight(TFastDIB& dib);
+void EmbossRight(TPixelBuffer& dib);
 // Adds a random offset in -(amplitude div 2) .. amplitude - 1 - amplitude div 2 to each
 // colour byte, clamped; with sameForAllChannels one offset per pixel, so greys stay grey.
 // amplitude is taken modulo 256. Uses one process-wide generator seeded once from the clock.
-void AddNoise(TFastDIB& dib, int amplitude, bool sameForAllChannels);
+void AddNoise(TPixelBuffer& dib, int amplitude, bool sameForAllChannels);
 // Per-channel levels in -255..255: v > 0 lifts the dark end to v, v < 0 lowers the bright
 // end to 255 + v; 0 keeps the channel, -255 clears it.
-void ChannelLevels(TFastDIB& dib, int red, int green, int blue);
+void ChannelLevels(TPixelBuffer& dib, int red, int green, int blue);
 // Makes destination an 8-bit grey copy of source (equal channel weights, grey ramp table).
-void MakeGrayInto(const TFastDIB& source, TFastDIB& destination);
+void MakeGrayInto(const TPixelBuffer& source, TPixelBuffer& destination);
 
 // A byte lookup table indexed by a colour byte.
 using TRampTable = std::array<std::uint8_t, 256>;

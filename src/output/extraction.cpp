@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "effects/fast_dib.h"
+#include "effects/pixel_buffer.h"
 
 namespace output {
 namespace {
@@ -15,9 +15,9 @@ bool GrabThumbnail(FrameSource& source, FrameEntry& entry, int stripHeight, bool
   platform::Picture frame;
   if (!source.CopyFrameTo(frame) || frame.empty()) return true;  // the black thumbnail stays
   if (stripHeight <= 2) return true;
-  effects::TFastDIB whole;
+  effects::TPixelBuffer whole;
   whole.LoadFromPicture(frame);
-  effects::TFastDIB small;
+  effects::TPixelBuffer small;
   small.SetGeometry(kThumbnailWidth - 5, stripHeight - 2, static_cast<std::uint8_t>(whole.BitsPerPixel()));
   whole.ResampleInto(small);
   small.PaintAt(entry.Thumbnail, 1, 1);

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "platform/app_dir.h"
-#include "platform/settings_file.h"
-#include "platform/shell.h"
+#include "platform/qt/app_dir.h"
+#include "platform/qt/settings_file.h"
+#include "platform/qt/shell.h"
 #include "qt_test_app.h"
 #include "recording_shell.h"
 

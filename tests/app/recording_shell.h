@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <vector>
 
-#include "platform/shell.h"
+#include "platform/qt/shell.h"
 
 namespace testqt {
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "effects/fast_dib.h"
+#include "effects/pixel_buffer.h"
 #include "platform/picture.h"
 
 namespace {
 
-using effects::TFastDIB;
+using effects::TPixelBuffer;
 using effects::TRect;
 using platform::Picture;
 using platform::Rgb;
@@ -37,7 +37,7 @@ Picture Pattern(int width, int height, int depth) {
 }
 
 // Sets the three colour bytes of every pixel of a 24-bit buffer from values given per stored row.
-void FillStoredRows(TFastDIB& dib, const std::vector<std::vector<int>>& rows) {
+void FillStoredRows(TPixelBuffer& dib, const std::vector<std::vector<int>>& rows) {
   dib.SetGeometry(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), 24);
   for (int k = 0; k < dib.AbsHeight(); ++k)
     for (int x = 0; x < dib.Width(); ++x)
@@ -45,7 +45,7 @@ void FillStoredRows(TFastDIB& dib, const std::vector<std::vector<int>>& rows) {
 }
 
 // The stored rows back, checking that the three colour bytes of each pixel agree.
-std::vector<std::vector<int>> StoredRows(const TFastDIB& dib) {
+std::vector<std::vector<int>> StoredRows(const TPixelBuffer& dib) {
   std::vector<std::vector<int>> rows;
   for (int k = 0; k < dib.AbsHeight(); ++k) {
     std::vector<int> row;
@@ -184,41 +184,41 @@ TEST(UniformPictureTest, EachEffectGivesItsExactColour) {
 TEST(FilterArithmeticTest, SmallPicturesWorkedByHand) {
   struct Case {
     const char* name;
-    void (*run)(TFastDIB&);
+    void (*run)(TPixelBuffer&);
     std::vector<std::vector<int>> in;
     std::vector<std::vector<int>> out;
   };
   const Case cases[] = {
       // Samples are read live: rows and pixels already visited feed their new values forward,
       // e.g. stored row 0, pixel 1 = (50 + 0 + 0 + 0) div 4 = 12 reads pixel 0's new 50.
-      {"blur pass at distance 1", [](TFastDIB& d) { effects::DiagonalBlur(d, 1); },
+      {"blur pass at distance 1", [](TPixelBuffer& d) { effects::DiagonalBlur(d, 1); },
        {{0, 0, 0}, {0, 200, 0}, {0, 0, 0}},
        {{50, 12, 53}, {15, 25, 16}, {10, 10, 12}}},
       // (10 x centre - samples) / 6 truncated towards zero: 185 / 6 = 30, 490 / 6 = 81.
-      {"sharpen at distance 1", [](TFastDIB& d) { effects::DiagonalSharpen(d, 1); },
+      {"sharpen at distance 1", [](TPixelBuffer& d) { effects::DiagonalSharpen(d, 1); },
        {{30, 30, 30}, {30, 60, 30}, {30, 30, 30}},
        {{25, 30, 25}, {30, 81, 30}, {21, 31, 21}}},
-      {"sharpen clamps", [](TFastDIB& d) { effects::DiagonalSharpen(d, 1); },
+      {"sharpen clamps", [](TPixelBuffer& d) { effects::DiagonalSharpen(d, 1); },
        {{0, 0, 0}, {0, 200, 0}, {0, 0, 0}},
        {{0, 0, 0}, {0, 255, 0}, {0, 0, 0}}},
       // (right + 255 - self) div 2, the last column 127.
-      {"emboss", [](TFastDIB& d) { effects::EmbossRight(d); },
+      {"emboss", [](TPixelBuffer& d) { effects::EmbossRight(d); },
        {{10, 50, 200}, {0, 255, 255}},
        {{147, 202, 127}, {255, 127, 127}}},
-      {"emboss one column", [](TFastDIB& d) { effects::EmbossRight(d); }, {{3}, {250}}, {{127}, {127}}},
-      {"three blur passes keep a flat area", [](TFastDIB& d) { effects::DiagonalBlur(d, 3); },
+      {"emboss one column", [](TPixelBuffer& d) { effects::EmbossRight(d); }, {{3}, {250}}, {{127}, {127}}},
+      {"three blur passes keep a flat area", [](TPixelBuffer& d) { effects::DiagonalBlur(d, 3); },
        {{77, 77, 77, 77}, {77, 77, 77, 77}},
        {{77, 77, 77, 77}, {77, 77, 77, 77}}},
-      {"levels: red 50 lifts the dark end", [](TFastDIB& d) { effects::ChannelLevels(d, 50, 50, 50); },
+      {"levels: red 50 lifts the dark end", [](TPixelBuffer& d) { effects::ChannelLevels(d, 50, 50, 50); },
        {{0, 100, 255}},
        {{50, 130, 255}}},
-      {"levels: -100 lowers the bright end", [](TFastDIB& d) { effects::ChannelLevels(d, -100, -100, -100); },
+      {"levels: -100 lowers the bright end", [](TPixelBuffer& d) { effects::ChannelLevels(d, -100, -100, -100); },
        {{0, 100, 255}},
        {{0, 61, 155}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TFastDIB dib;
+    TPixelBuffer dib;
     FillStoredRows(dib, c.in);
     c.run(dib);
     EXPECT_EQ(StoredRows(dib), c.out);
@@ -227,7 +227,7 @@ TEST(FilterArithmeticTest, SmallPicturesWorkedByHand) {
 
 // Plain reference of one diagonal pass, byte by byte in the defined order, to check the
 // filters' faster row loops against.
-void ReferenceDiagonalPass(TFastDIB& dib, int r, bool sharpen) {
+void ReferenceDiagonalPass(TPixelBuffer& dib, int r, bool sharpen) {
   const int p = dib.BytesPerPixel();
   for (int y = 0; y < dib.AbsHeight(); ++y)
     for (int x = 0; x < dib.Width(); ++x)
@@ -255,13 +255,13 @@ TEST(FilterArithmeticTest, BlurAndSharpenMatchAPlainReferenceOnRandomPictures) {
       for (int distance = 1; distance <= 4; ++distance) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " at " + std::to_string(depth) +
                      ", distance " + std::to_string(distance));
-        TFastDIB blurred, blurredReference, sharpened, sharpenedReference;
-        for (TFastDIB* dib : {&blurred, &blurredReference, &sharpened, &sharpenedReference}) dib->LoadFromPicture(picture);
+        TPixelBuffer blurred, blurredReference, sharpened, sharpenedReference;
+        for (TPixelBuffer* dib : {&blurred, &blurredReference, &sharpened, &sharpenedReference}) dib->LoadFromPicture(picture);
         effects::DiagonalBlur(blurred, distance);
         for (int r = 1; r <= distance; ++r) ReferenceDiagonalPass(blurredReference, r, false);
         effects::DiagonalSharpen(sharpened, distance);
         ReferenceDiagonalPass(sharpenedReference, distance, true);
-        const auto bytes = [](const TFastDIB& d) { return std::vector<std::uint8_t>(d.Pixels(), d.Pixels() + d.ImageSize()); };
+        const auto bytes = [](const TPixelBuffer& d) { return std::vector<std::uint8_t>(d.Pixels(), d.Pixels() + d.ImageSize()); };
         EXPECT_EQ(bytes(blurred), bytes(blurredReference));
         EXPECT_EQ(bytes(sharpened), bytes(sharpenedReference));
       }
@@ -287,9 +287,9 @@ TEST(FilterArithmeticTest, PreviewGreyIndexesAndTheirShownGreys) {
   picture.setPixel(1, 0, Rgb{255, 255, 255});
   picture.setPixel(2, 0, Rgb{0, 0, 0});
   picture.setPixel(3, 0, Rgb{255, 0, 0});
-  TFastDIB colour;
+  TPixelBuffer colour;
   colour.LoadFromPicture(picture);
-  TFastDIB grey;
+  TPixelBuffer grey;
   effects::MakeGrayInto(colour, grey);
   ASSERT_EQ(grey.BitsPerPixel(), 8);
   ASSERT_EQ(grey.Width(), 4);
@@ -307,21 +307,21 @@ TEST(FilterArithmeticTest, PreviewGreyIndexesAndTheirShownGreys) {
 TEST(FilterArithmeticTest, PaddingAndFourthBytesAreLeftAlone) {
   struct Filter {
     const char* name;
-    void (*run)(TFastDIB&);
+    void (*run)(TPixelBuffer&);
     bool invertsEverything;
   };
   const Filter filters[] = {
-      {"emboss", [](TFastDIB& d) { effects::EmbossRight(d); }, false},
-      {"blur", [](TFastDIB& d) { effects::DiagonalBlur(d, 3); }, false},
-      {"sharpen", [](TFastDIB& d) { effects::DiagonalSharpen(d, 1); }, false},
-      {"noise", [](TFastDIB& d) { effects::AddNoise(d, 50, false); }, false},
-      {"levels", [](TFastDIB& d) { effects::ChannelLevels(d, -255, 0, 40); }, false},
-      {"invert", [](TFastDIB& d) { effects::InvertBytes(d); }, true},
+      {"emboss", [](TPixelBuffer& d) { effects::EmbossRight(d); }, false},
+      {"blur", [](TPixelBuffer& d) { effects::DiagonalBlur(d, 3); }, false},
+      {"sharpen", [](TPixelBuffer& d) { effects::DiagonalSharpen(d, 1); }, false},
+      {"noise", [](TPixelBuffer& d) { effects::AddNoise(d, 50, false); }, false},
+      {"levels", [](TPixelBuffer& d) { effects::ChannelLevels(d, -255, 0, 40); }, false},
+      {"invert", [](TPixelBuffer& d) { effects::InvertBytes(d); }, true},
   };
   for (int depth : {24, 32}) {
     for (const Filter& filter : filters) {
       SCOPED_TRACE(std::string(filter.name) + " at " + std::to_string(depth));
-      TFastDIB dib;
+      TPixelBuffer dib;
       dib.LoadFromPicture(Pattern(5, 4, depth));
       const int p = depth / 8;
       // Mark every byte that is not a colour byte.
@@ -351,7 +351,7 @@ TEST(InvertTest, TwiceRestoresThePicture) {
     effects::ApplyEffectInPlace(working, "Invert");
     EXPECT_EQ(working, original);
 
-    TFastDIB dib;
+    TPixelBuffer dib;
     dib.LoadFromPicture(original);
     const std::vector<std::uint8_t> before(dib.Pixels(), dib.Pixels() + dib.ImageSize());
     effects::InvertBytes(dib);
@@ -417,7 +417,7 @@ TEST(NoiseTest, StaysInRangeAndKeepsGreysGrey) {
 }
 
 TEST(NoiseTest, PerChannelOffsetsAndAmplitudesWithoutNoise) {
-  TFastDIB dib;
+  TPixelBuffer dib;
   dib.LoadFromPicture(Uniform(40, 20, 24, Rgb{128, 128, 128}));
   effects::AddNoise(dib, 50, false);
   int coloured = 0;
@@ -432,7 +432,7 @@ TEST(NoiseTest, PerChannelOffsetsAndAmplitudesWithoutNoise) {
   // Amplitude is taken modulo 256; 0 and 1 leave nothing to draw but offset 0.
   for (int amplitude : {0, 1, 256, 257}) {
     const Picture original = Pattern(9, 4, 32);
-    TFastDIB quiet;
+    TPixelBuffer quiet;
     quiet.LoadFromPicture(original);
     effects::AddNoise(quiet, amplitude, amplitude % 2 == 0);
     Picture back(9, 4, 32);

@@ -1,4 +1,4 @@
-#include "platform/settings_file.h"
+#include "platform/qt/settings_file.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -41,13 +41,13 @@ struct TColourEntry {
 // fourth byte), each row padded to a multiple of 4 bytes and stored bottom-up. The buffer
 // owns plain, zero-filled memory; "painting" it copies its rows upright into a Picture.
 // Sizes and depths are the caller's responsibility; an empty buffer is never walked.
-class TFastDIB {
+class TPixelBuffer {
  public:
   // An empty buffer: header size 40 and planes 1, everything else zero, no pixels.
-  TFastDIB();
-  virtual ~TFastDIB();
-  TFastDIB(const TFastDIB&) = delete;
-  TFastDIB& operator=(const TFastDIB&) = delete;
+  TPixelBuffer();
+  virtual ~TPixelBuffer();
+  TPixelBuffer(const TPixelBuffer&) = delete;
+  TPixelBuffer& operator=(const TPixelBuffer&) = delete;
 
   // Gives the buffer a size and depth (8, 24 or 32) with zero-filled pixels, except that an
   // unchanged geometry on a buffer that already has pixels keeps them. A negative height
@@ -68,11 +68,11 @@ class TFastDIB {
   // Fills destination (geometry already set, same depth, 24 or 32 bits) with a 16.16
   // fixed-point bilinear resampling of this buffer. Throws std::invalid_argument when the
   // depths differ or are not 24/32; does nothing when either buffer is empty.
-  void ResampleInto(TFastDIB& destination) const;
+  void ResampleInto(TPixelBuffer& destination) const;
 
   // The same pixels as LoadFromPicture(source) followed by ResampleInto(destination), read
   // straight from the picture's rows without copying it first (the preview's hot path).
-  static void ResamplePicture(const platform::Picture& source, TFastDIB& destination);
+  static void ResamplePicture(const platform::Picture& source, TPixelBuffer& destination);
 
   // Fills colour-table entries first..last (within 0..255, first < last) with an even
   // gradient through the given colours; black to white over 0..255 gives 0, 0, 1, ..., 253, 255.

@@ -1,4 +1,4 @@
-#include "effects/fast_dib.h"
+#include "effects/pixel_buffer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,11 +10,11 @@
 
 namespace effects {
 
-TFastDIB::TFastDIB() = default;
+TPixelBuffer::TPixelBuffer() = default;
 
-TFastDIB::~TFastDIB() = default;
+TPixelBuffer::~TPixelBuffer() = default;
 
-void TFastDIB::SetGeometry(std::int32_t width, std::int32_t height, std::uint8_t bitsPerPixel) {
+void TPixelBuffer::SetGeometry(std::int32_t width, std::int32_t height, std::uint8_t bitsPerPixel) {
   // Same geometry on a buffer that has pixels: keep them (callers rely on this to reuse a buffer).
   if (PixelMemory_ && width == Header_.Width && height == Header_.Height && bitsPerPixel == Header_.BitsPerPixel &&
       Header_.Compression == 0) {
@@ -23,7 +23,7 @@ void TFastDIB::SetGeometry(std::int32_t width, std::int32_t height, std::uint8_t
   Reshape(width, height, bitsPerPixel, true);
 }
 
-void TFastDIB::Reshape(std::int32_t width, std::int32_t height, std::uint8_t bitsPerPixel, bool zeroFill) {
+void TPixelBuffer::Reshape(std::int32_t width, std::int32_t height, std::uint8_t bitsPerPixel, bool zeroFill) {
   if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) {
     throw std::invalid_argument("Unsupported pixel buffer depth " + std::to_string(bitsPerPixel));
   }
@@ -53,7 +53,7 @@ void TFastDIB::Reshape(std::int32_t width, std::int32_t height, std::uint8_t bit
   Rows_ = std::move(rows);
 }
 
-void TFastDIB::LoadFromPicture(const platform::Picture& picture) {
+void TPixelBuffer::LoadFromPicture(const platform::Picture& picture) {
   // A Picture is stored top-down; the buffer keeps the usual bottom-up order, so stored row k
   // is image row height - 1 - k. Both pad rows to the same 4-byte stride, so each row copies
   // as one block and every byte of the new memory is written: no zero-fill needed first.
@@ -69,7 +69,7 @@ void TFastDIB::LoadFromPicture(const platform::Picture& picture) {
   }
 }
 
-void TFastDIB::PaintAt(platform::Picture& target, int x, int y) const {
+void TPixelBuffer::PaintAt(platform::Picture& target, int x, int y) const {
   const int sourceBpp = BytesPerPixel();
   const int targetBpp = target.bytesPerPixel();
   if (target.depth() == 8 && Header_.BitsPerPixel != 8) {
@@ -112,7 +112,7 @@ namespace {
 // Bilinear 16.16 resampling of a source given by its stored rows (sourceRow(k), k = 0 is the
 // first stored row) into destination, p bytes per pixel.
 template <class SourceRow>
-void ResampleRows(SourceRow sourceRow, int sourceWidth, int sourceRows, int p, TFastDIB& destination) {
+void ResampleRows(SourceRow sourceRow, int sourceWidth, int sourceRows, int p, TPixelBuffer& destination) {
   const int width = destination.Width();
   const int rows = destination.AbsHeight();
   // 16.16 fixed-point source steps. Using Width - 1 and AbsHeight - 1 keeps every sample's
@@ -160,13 +160,13 @@ void RequireResampleDepths(int sourceDepth, int destinationDepth) {
 
 }  // namespace
 
-void TFastDIB::ResampleInto(TFastDIB& destination) const {
+void TPixelBuffer::ResampleInto(TPixelBuffer& destination) const {
   RequireResampleDepths(Header_.BitsPerPixel, destination.Header_.BitsPerPixel);
   if (Empty() || destination.Empty()) return;
   ResampleRows([this](int k) { return Rows(k); }, Header_.Width, AbsHeight_, BytesPerPixel(), destination);
 }
 
-void TFastDIB::ResamplePicture(const platform::Picture& source, TFastDIB& destination) {
+void TPixelBuffer::ResamplePicture(const platform::Picture& source, TPixelBuffer& destination) {
   RequireResampleDepths(source.depth(), destination.Header_.BitsPerPixel);
   if (source.empty() || destination.Empty()) return;
   // Stored row k of the loaded buffer would be image row height - 1 - k.
@@ -175,7 +175,7 @@ void TFastDIB::ResamplePicture(const platform::Picture& source, TFastDIB& destin
                source.bytesPerPixel(), destination);
 }
 
-void TFastDIB::SetColourGradient(int first, int last, std::span<const platform::Rgb> colours) {
+void TPixelBuffer::SetColourGradient(int first, int last, std::span<const platform::Rgb> colours) {
   if (colours.empty()) return;
   first = std::clamp(first, 0, 255);
   last = std::clamp(last, 0, 255);

@@ -1,4 +1,4 @@
-#include "platform/app_dir.h"
+#include "platform/qt/app_dir.h"
 
 #include <QCoreApplication>
 

@@ -8,7 +8,7 @@
 
 #include "platform/timing.h"
 
-namespace cli {
+namespace output {
 
 struct ClipFacts {
   platform::Microseconds duration = 0;  // ClipDuration: the container's duration
@@ -45,4 +45,4 @@ struct OutputSize {
 };
 OutputSize ConstrainedSize(int clipWidth, int clipHeight, std::optional<int> width, std::optional<int> height);
 
-}  // namespace cli
+}  // namespace output

@@ -1,12 +1,12 @@
-#include "cli/clip_facts.h"
+#include "output/clip_facts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using cli::ClipFacts;
-using cli::ConstrainedSize;
-using cli::DeriveClipFacts;
+using output::ClipFacts;
+using output::ConstrainedSize;
+using output::DeriveClipFacts;
 
 TEST(ClipFacts, DerivesTheLoadValues) {
   struct Case {
@@ -47,25 +47,25 @@ TEST(ClipFacts, RefusesWhatTheLoadRefuses) {
 }
 
 TEST(ClipFacts, FormatsLongTimes) {
-  EXPECT_EQ(cli::FormatLongTime(83'456'789), "00:01:23:457");
-  EXPECT_EQ(cli::FormatLongTime(0), "00:00:00:000");
-  EXPECT_EQ(cli::FormatLongTime(12'000'000), "00:00:12:000");
-  EXPECT_EQ(cli::FormatLongTime(1'500), "00:00:00:002");   // 1.5 ms to the even 2
-  EXPECT_EQ(cli::FormatLongTime(2'500), "00:00:00:002");   // 2.5 ms to the even 2
-  EXPECT_EQ(cli::FormatLongTime(999'500), "00:00:01:000");
-  EXPECT_EQ(cli::FormatLongTime(25LL * 3600 * 1'000'000 + 61'000'000), "01:01:01:000");  // hours within a day
+  EXPECT_EQ(output::FormatLongTime(83'456'789), "00:01:23:457");
+  EXPECT_EQ(output::FormatLongTime(0), "00:00:00:000");
+  EXPECT_EQ(output::FormatLongTime(12'000'000), "00:00:12:000");
+  EXPECT_EQ(output::FormatLongTime(1'500), "00:00:00:002");   // 1.5 ms to the even 2
+  EXPECT_EQ(output::FormatLongTime(2'500), "00:00:00:002");   // 2.5 ms to the even 2
+  EXPECT_EQ(output::FormatLongTime(999'500), "00:00:01:000");
+  EXPECT_EQ(output::FormatLongTime(25LL * 3600 * 1'000'000 + 61'000'000), "01:01:01:000");  // hours within a day
 }
 
 TEST(ClipFacts, FormatsRatiosLikeTheHashPattern) {
-  EXPECT_EQ(cli::FormatRatio(16.0 / 9.0), "1.78");
-  EXPECT_EQ(cli::FormatRatio(4.0 / 3.0), "1.33");
-  EXPECT_EQ(cli::FormatRatio(1.5), "1.5");
-  EXPECT_EQ(cli::FormatRatio(2.0), "2");
-  EXPECT_EQ(cli::FormatRatio(0.75), ".75");
-  EXPECT_EQ(cli::FormatRatio(1.0), "1");
-  EXPECT_EQ(cli::FormatRatio(0.001), "0");
-  EXPECT_EQ(cli::FormatRatio(1.2), "1.2");
-  EXPECT_EQ(cli::FormatRatio(0.5625), ".56");
+  EXPECT_EQ(output::FormatRatio(16.0 / 9.0), "1.78");
+  EXPECT_EQ(output::FormatRatio(4.0 / 3.0), "1.33");
+  EXPECT_EQ(output::FormatRatio(1.5), "1.5");
+  EXPECT_EQ(output::FormatRatio(2.0), "2");
+  EXPECT_EQ(output::FormatRatio(0.75), ".75");
+  EXPECT_EQ(output::FormatRatio(1.0), "1");
+  EXPECT_EQ(output::FormatRatio(0.001), "0");
+  EXPECT_EQ(output::FormatRatio(1.2), "1.2");
+  EXPECT_EQ(output::FormatRatio(0.5625), ".56");
 }
 
 TEST(ClipFacts, ProbeLinesForAFourByThreeClip) {
@@ -73,13 +73,13 @@ TEST(ClipFacts, ProbeLinesForAFourByThreeClip) {
   ASSERT_TRUE(facts);
   const std::vector<std::string> expected = {"Duration: 00:00:12:000", "Total frames: 360", "Size: 640 x 480",
                                              "Aspect: 1.33 : 1", "Frame Rate: 30 FPS"};
-  EXPECT_EQ(cli::ProbeLines(*facts), expected);
+  EXPECT_EQ(output::ProbeLines(*facts), expected);
 }
 
 TEST(ClipFacts, ProbeLinesWithoutAVideoStream) {
   const std::optional<ClipFacts> facts = DeriveClipFacts(3'000'000, -1, -1, -1, -1);
   ASSERT_TRUE(facts);
-  const std::vector<std::string> lines = cli::ProbeLines(*facts);
+  const std::vector<std::string> lines = output::ProbeLines(*facts);
   EXPECT_EQ(lines[2], "Size: -1 x -1");
   EXPECT_EQ(lines[3], "Aspect: 1 : 1");
   EXPECT_EQ(lines[4], "Frame Rate: 1 FPS");
@@ -109,7 +109,7 @@ TEST(ConstrainedSize, SettlesAsTheSizeFieldsDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.clipW) + "x" + std::to_string(c.clipH));
-    const cli::OutputSize size = ConstrainedSize(c.clipW, c.clipH, c.w, c.h);
+    const output::OutputSize size = ConstrainedSize(c.clipW, c.clipH, c.w, c.h);
     EXPECT_EQ(size.width, c.wantW);
     EXPECT_EQ(size.height, c.wantH);
   }

@@ -1,5 +1,5 @@
 // The pixel buffer: layout arithmetic, row order, the resampler and the colour gradient.
-#include "effects/fast_dib.h"
+#include "effects/pixel_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 namespace {
 
 using effects::TColourEntry;
-using effects::TFastDIB;
+using effects::TPixelBuffer;
 using platform::Picture;
 using platform::Rgb;
 
@@ -36,8 +36,8 @@ Picture Pattern(int width, int height, int depth) {
   return picture;
 }
 
-TEST(TFastDIBTest, CreateGivesAnEmptyBufferWithTheFixedHeaderFields) {
-  TFastDIB dib;
+TEST(TPixelBufferTest, CreateGivesAnEmptyBufferWithTheFixedHeaderFields) {
+  TPixelBuffer dib;
   EXPECT_EQ(dib.Header().HeaderSize, 40u);
   EXPECT_EQ(dib.Header().Planes, 1);
   EXPECT_EQ(dib.Width(), 0);
@@ -60,7 +60,7 @@ class GeometryTest : public testing::TestWithParam<GeometryCase> {};
 
 TEST_P(GeometryTest, StrideRowGapImageSizeAndRowTable) {
   const GeometryCase c = GetParam();
-  TFastDIB dib;
+  TPixelBuffer dib;
   dib.SetGeometry(c.width, c.height, static_cast<std::uint8_t>(c.depth));
   EXPECT_EQ(dib.Stride(), c.stride);
   EXPECT_EQ(dib.RowGap(), c.rowGap);
@@ -84,14 +84,14 @@ INSTANTIATE_TEST_SUITE_P(Layouts, GeometryTest,
                                   std::to_string(c.height < 0 ? -c.height : c.height) + "x" + std::to_string(c.depth);
                          });
 
-TEST(TFastDIBTest, SetGeometryKeepsPixelsOnlyWhenNothingChanges) {
+TEST(TPixelBufferTest, SetGeometryKeepsPixelsOnlyWhenNothingChanges) {
   struct Change {
     int width, height, depth;
     bool kept;
   };
   const Change changes[] = {{3, 2, 24, true}, {4, 2, 24, false}, {3, 5, 24, false}, {3, -2, 24, false}, {3, 2, 32, false}};
   for (const Change& change : changes) {
-    TFastDIB dib;
+    TPixelBuffer dib;
     dib.SetGeometry(3, 2, 24);
     for (std::uint32_t i = 0; i < dib.ImageSize(); ++i) dib.Pixels()[i] = 0x5A;
     dib.SetGeometry(change.width, change.height, static_cast<std::uint8_t>(change.depth));
@@ -101,17 +101,17 @@ TEST(TFastDIBTest, SetGeometryKeepsPixelsOnlyWhenNothingChanges) {
   }
 }
 
-TEST(TFastDIBTest, SetGeometryRejectsDepthsTheProgramNeverUses) {
-  TFastDIB dib;
+TEST(TPixelBufferTest, SetGeometryRejectsDepthsTheProgramNeverUses) {
+  TPixelBuffer dib;
   EXPECT_THROW(dib.SetGeometry(2, 2, 16), std::invalid_argument);
   EXPECT_THROW(dib.SetGeometry(2, 2, 0), std::invalid_argument);
   EXPECT_TRUE(dib.Empty());
 }
 
-TEST(TFastDIBTest, LoadFromPictureReplacesGeometryAndStoresRowsBottomUp) {
+TEST(TPixelBufferTest, LoadFromPictureReplacesGeometryAndStoresRowsBottomUp) {
   for (int depth : {24, 32}) {
     const Picture picture = Pattern(5, 3, depth);
-    TFastDIB dib;
+    TPixelBuffer dib;
     dib.SetGeometry(1, 1, 24);
     dib.LoadFromPicture(picture);
     EXPECT_EQ(dib.Width(), 5);
@@ -130,12 +130,12 @@ TEST(TFastDIBTest, LoadFromPictureReplacesGeometryAndStoresRowsBottomUp) {
   }
 }
 
-TEST(TFastDIBTest, EightBitBufferPaintsThroughItsColourTable) {
+TEST(TPixelBufferTest, EightBitBufferPaintsThroughItsColourTable) {
   Picture indexed(3, 2, 8);
   indexed.colorTable() = {Rgb{0, 0, 0}, Rgb{200, 100, 50}, Rgb{1, 2, 3}};
   indexed.row(0)[0] = 1;
   indexed.row(1)[2] = 2;
-  TFastDIB dib;
+  TPixelBuffer dib;
   dib.LoadFromPicture(indexed);
   EXPECT_EQ(dib.ColourTable()[1], (TColourEntry{50, 100, 200, 0}));
   for (int depth : {24, 32}) {
@@ -146,9 +146,9 @@ TEST(TFastDIBTest, EightBitBufferPaintsThroughItsColourTable) {
   }
 }
 
-TEST(TFastDIBTest, PaintAtPlacesTheImageAndClipsToTheTarget) {
+TEST(TPixelBufferTest, PaintAtPlacesTheImageAndClipsToTheTarget) {
   const Picture picture = Pattern(3, 3, 24);
-  TFastDIB dib;
+  TPixelBuffer dib;
   dib.LoadFromPicture(picture);
   struct Offset {
     int x, y;
@@ -168,9 +168,9 @@ TEST(TFastDIBTest, PaintAtPlacesTheImageAndClipsToTheTarget) {
   }
 }
 
-TEST(TFastDIBTest, RowOrderFollowsTheSignOfHeight) {
+TEST(TPixelBufferTest, RowOrderFollowsTheSignOfHeight) {
   for (int height : {2, -2}) {
-    TFastDIB dib;
+    TPixelBuffer dib;
     dib.SetGeometry(1, height, 24);
     dib.Rows(0)[2] = 255;  // stored row 0 red
     Picture target(1, 2, 24);
@@ -182,8 +182,8 @@ TEST(TFastDIBTest, RowOrderFollowsTheSignOfHeight) {
   }
 }
 
-TEST(TFastDIBTest, PaintAtRefusesColourOntoAnIndexedPicture) {
-  TFastDIB dib;
+TEST(TPixelBufferTest, PaintAtRefusesColourOntoAnIndexedPicture) {
+  TPixelBuffer dib;
   dib.LoadFromPicture(Pattern(2, 2, 24));
   Picture indexed(2, 2, 8);
   EXPECT_THROW(dib.PaintAt(indexed, 0, 0), std::invalid_argument);
@@ -198,9 +198,9 @@ class UniformResampleTest : public testing::TestWithParam<ResampleCase> {};
 TEST_P(UniformResampleTest, UniformColourComesOutExactly) {
   const ResampleCase c = GetParam();
   for (Rgb colour : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{1, 128, 254}, Rgb{200, 17, 99}}) {
-    TFastDIB source;
+    TPixelBuffer source;
     source.LoadFromPicture(Uniform(c.sourceWidth, c.sourceHeight, c.depth, colour));
-    TFastDIB destination;
+    TPixelBuffer destination;
     destination.SetGeometry(c.width, c.height, static_cast<std::uint8_t>(c.depth));
     source.ResampleInto(destination);
     Picture out(c.width, c.height, c.depth);
@@ -246,9 +246,9 @@ Picture Line(int width, int height, const std::vector<int>& blues) {
 }
 
 Picture Resampled(const Picture& picture, int width, int height) {
-  TFastDIB source;
+  TPixelBuffer source;
   source.LoadFromPicture(picture);
-  TFastDIB destination;
+  TPixelBuffer destination;
   destination.SetGeometry(width, height, static_cast<std::uint8_t>(picture.depth()));
   source.ResampleInto(destination);
   Picture out(width, height, picture.depth());
@@ -256,7 +256,7 @@ Picture Resampled(const Picture& picture, int width, int height) {
   return out;
 }
 
-TEST(TFastDIBResampleTest, SameSizeBlendsEachPixelWithItsPrecedingColumnAndRow) {
+TEST(TPixelBufferResampleTest, SameSizeBlendsEachPixelWithItsPrecedingColumnAndRow) {
   // Worked by hand from the 16.16 steps: xStep = yStep = 2 x 65536 div 3 = 43690.
   // Columns: only the first is exact; (21846 x 0 + 43690 x 90 + 1 x 0) div 65536 = 59, ...
   EXPECT_EQ(BlueLine(Resampled(Line(3, 1, {0, 90, 180}), 3, 1)), (std::vector<int>{0, 59, 119}));
@@ -265,12 +265,12 @@ TEST(TFastDIBResampleTest, SameSizeBlendsEachPixelWithItsPrecedingColumnAndRow) 
   EXPECT_EQ(BlueLine(Resampled(Line(1, 3, {180, 90, 0}), 1, 3)), (std::vector<int>{120, 60, 0}));
 }
 
-TEST(TFastDIBResampleTest, UpscaleStepsLinearlyFromTheFirstColumn) {
+TEST(TPixelBufferResampleTest, UpscaleStepsLinearlyFromTheFirstColumn) {
   // xStep = 65536 div 4: samples at 0, 1/4, 1/2, 3/4 of the way from 0 to 200.
   EXPECT_EQ(BlueLine(Resampled(Line(2, 1, {0, 200}), 4, 1)), (std::vector<int>{0, 50, 100, 150}));
 }
 
-TEST(TFastDIBResampleTest, OnePixelWideSourceRepeatsItsColumn) {
+TEST(TPixelBufferResampleTest, OnePixelWideSourceRepeatsItsColumn) {
   const Picture column = Line(1, 3, {30, 60, 90});
   const Picture wide = Resampled(column, 5, 3);
   for (int y = 0; y < 3; ++y)
@@ -279,48 +279,48 @@ TEST(TFastDIBResampleTest, OnePixelWideSourceRepeatsItsColumn) {
   EXPECT_EQ(wide.pixel(0, 2).b, 90);
 }
 
-TEST(TFastDIBResampleTest, ResamplingAPictureDirectlyEqualsLoadingItFirst) {
+TEST(TPixelBufferResampleTest, ResamplingAPictureDirectlyEqualsLoadingItFirst) {
   struct Case {
     int width, height, toWidth, toHeight, depth;
   };
   for (Case c : {Case{64, 48, 30, 17, 32}, Case{7, 5, 7, 5, 24}, Case{1, 9, 4, 4, 24}, Case{33, 1, 95, 3, 32}}) {
     const Picture picture = Pattern(c.width, c.height, c.depth);
-    TFastDIB loaded;
+    TPixelBuffer loaded;
     loaded.LoadFromPicture(picture);
-    TFastDIB viaBuffer;
+    TPixelBuffer viaBuffer;
     viaBuffer.SetGeometry(c.toWidth, c.toHeight, static_cast<std::uint8_t>(c.depth));
     loaded.ResampleInto(viaBuffer);
-    TFastDIB direct;
+    TPixelBuffer direct;
     direct.SetGeometry(c.toWidth, c.toHeight, static_cast<std::uint8_t>(c.depth));
-    TFastDIB::ResamplePicture(picture, direct);
+    TPixelBuffer::ResamplePicture(picture, direct);
     EXPECT_EQ(0, std::memcmp(viaBuffer.Pixels(), direct.Pixels(), viaBuffer.ImageSize()))
         << c.width << "x" << c.height << " -> " << c.toWidth << "x" << c.toHeight;
   }
-  TFastDIB wrongDepth;
+  TPixelBuffer wrongDepth;
   wrongDepth.SetGeometry(3, 3, 24);
-  EXPECT_THROW(TFastDIB::ResamplePicture(Pattern(4, 4, 32), wrongDepth), std::invalid_argument);
+  EXPECT_THROW(TPixelBuffer::ResamplePicture(Pattern(4, 4, 32), wrongDepth), std::invalid_argument);
 }
 
-TEST(TFastDIBResampleTest, RefusesMixedDepthsAndLeavesEmptyBuffersAlone) {
-  TFastDIB source;
+TEST(TPixelBufferResampleTest, RefusesMixedDepthsAndLeavesEmptyBuffersAlone) {
+  TPixelBuffer source;
   source.LoadFromPicture(Uniform(4, 4, 24, Rgb{1, 2, 3}));
-  TFastDIB deeper;
+  TPixelBuffer deeper;
   deeper.SetGeometry(2, 2, 32);
   EXPECT_THROW(source.ResampleInto(deeper), std::invalid_argument);
-  TFastDIB indexed;
+  TPixelBuffer indexed;
   indexed.SetGeometry(4, 4, 8);
-  TFastDIB indexedOut;
+  TPixelBuffer indexedOut;
   indexedOut.SetGeometry(2, 2, 8);
   EXPECT_THROW(indexed.ResampleInto(indexedOut), std::invalid_argument);
 
-  TFastDIB empty;
+  TPixelBuffer empty;
   empty.SetGeometry(0, 5, 24);
   EXPECT_NO_THROW(source.ResampleInto(empty));
   EXPECT_NO_THROW(empty.ResampleInto(source));
 }
 
-TEST(TFastDIBGradientTest, BlackToWhiteTruncatesToOneBelowTheIndex) {
-  TFastDIB dib;
+TEST(TPixelBufferGradientTest, BlackToWhiteTruncatesToOneBelowTheIndex) {
+  TPixelBuffer dib;
   dib.SetGeometry(1, 1, 8);
   const Rgb blackToWhite[] = {{0, 0, 0}, {255, 255, 255}};
   dib.SetColourGradient(0, 255, blackToWhite);
@@ -333,8 +333,8 @@ TEST(TFastDIBGradientTest, BlackToWhiteTruncatesToOneBelowTheIndex) {
   }
 }
 
-TEST(TFastDIBGradientTest, ThreeColoursAndDegenerateRanges) {
-  TFastDIB dib;
+TEST(TPixelBufferGradientTest, ThreeColoursAndDegenerateRanges) {
+  TPixelBuffer dib;
   const Rgb colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
   // Four entries through three colours: step = 2 x 65536 div 4 = half a colour per entry.
   dib.SetColourGradient(10, 14, colours);

@@ -1,9 +1,9 @@
-#include "cli/clip_facts.h"
+#include "output/clip_facts.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace cli {
+namespace output {
 
 using platform::Microseconds;
 using platform::RoundHalfEven;
@@ -102,4 +102,4 @@ OutputSize ConstrainedSize(int clipWidth, int clipHeight, std::optional<int> wid
   return size;
 }
 
-}  // namespace cli
+}  // namespace output
