@@ -458,3 +458,22 @@ TEST_F(LoadTest, AFileGivenOnTheCommandLineLoadsWithoutTheChooser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, TheFirstArgumentNamesTheVideoToLoad) {
+  const QString here = QDir::currentPath();
+  const struct {
+    QStringList arguments;
+    QString file;
+  } cases[] = {
+      {{QStringLiteral("Mottlecast")}, QString()},
+      {{QStringLiteral("Mottlecast"), QString()}, QString()},
+      {{QStringLiteral("Mottlecast"), QStringLiteral("/videos/a b.mp4")}, QStringLiteral("/videos/a b.mp4")},
+      {{QStringLiteral("Mottlecast"), QStringLiteral("clip.mkv")}, here + QStringLiteral("/clip.mkv")},
+      {{QStringLiteral("Mottlecast"), QStringLiteral("/v/x.avi"), QStringLiteral("/v/y.avi")}, QStringLiteral("/v/x.avi")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::VideoFileArgument(c.arguments), c.file) << c.arguments.join(' ').toStdString();
+}
+
+}  // namespace

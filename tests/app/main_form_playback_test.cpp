@@ -344,26 +344,20 @@ TEST_F(PlaybackTest, LosingActivationReleasesEsc) {
 }
 
 TEST_F(PlaybackTest, AKeyIsTakenOnceWhileItTravelsUpToTheWindow) {
-  // A key that a focused field ignores travels to its parents; Space must toggle once only.
+  ScriptedSource& source = Load(ScriptedSource::Times(40, 25));
+  // A focused control that ignores Space passes the key on to its parents, and each step
+  // passes the application's filters: taken twice, the pausing Space would pause and play.
   form_->activateWindow();
   QApplication::setActiveWindow(form_.get());
-  form_->SH_EDIT->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), form_->SH_EDIT);
-  ScriptedSource& source = Load(ScriptedSource::Times(40, 25));
-  form_->SH_EDIT->setFocus();
+  form_->total_info->setFocusPolicy(Qt::StrongFocus);
+  form_->total_info->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), form_->total_info);
   source.onDecode = [&](int frame) {
-    if (frame == 3) QTimer::singleShot(0, form_.get(), [&] { Key(QEvent::KeyPress, Qt::Key_F5); });
-  };
-  // F5 is not ours; Space plays once and the one loop plays to the end.
-  int maxDepth = 0;
-  auto previous = source.onDecode;
-  source.onDecode = [&, previous](int frame) {
-    previous(frame);
-    maxDepth = std::max(maxDepth, form_->PlayLoopDepth());
+    if (frame == 3) QTimer::singleShot(0, form_.get(), [&] { Key(QEvent::KeyPress, Qt::Key_Space); });
   };
   Key(QEvent::KeyPress, Qt::Key_Space);
-  EXPECT_EQ(maxDepth, 1);
-  EXPECT_EQ(log_.lastCopied, 39);
+  EXPECT_GE(log_.lastCopied, 3);
+  EXPECT_LE(log_.lastCopied, 6);
   EXPECT_TRUE(form_->PlaybackStopped);
 }
 
