@@ -135,6 +135,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 
   // The message box's answer buttons are cut from this sprite.
   main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite()));
+  // Loading and the preview: handlers of the buttons, the seek bar, the display and the keys.
+  WireLoadAndPlayback();
 }
 
 TForm1::~TForm1() = default;
