@@ -6,11 +6,10 @@
 # and an existing file of that name is left as it is). Sources may be generator expressions such as
 # $<TARGET_FILE:Mottlecast>. The .qrc is written when the build runs, so it is compiled here with
 # rcc directly: qt_add_resources would read a generated .qrc only when CMake configures.
-set(MC_SETUP_PAYLOAD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/make_payload.cmake)
-
 function(mc_add_setup_payload target)
   cmake_parse_arguments(ARG "" "NAME" "ITEMS;DEPENDS" ${ARGN})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME})
+  set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/make_payload.cmake)
   string(JOIN "\n" content ${ARG_ITEMS})
   file(GENERATE OUTPUT ${dir}/items.txt CONTENT "${content}\n")
   list(LENGTH ARG_ITEMS count)
@@ -20,8 +19,8 @@ function(mc_add_setup_payload target)
   endforeach()
   add_custom_command(
     OUTPUT ${dir}/payload.qrc ${dir}/manifest ${copies}
-    COMMAND ${CMAKE_COMMAND} -DITEMS_FILE=${dir}/items.txt -DOUT_DIR=${dir} -P ${MC_SETUP_PAYLOAD_SCRIPT}
-    DEPENDS ${dir}/items.txt ${MC_SETUP_PAYLOAD_SCRIPT} ${ARG_DEPENDS}
+    COMMAND ${CMAKE_COMMAND} -DITEMS_FILE=${dir}/items.txt -DOUT_DIR=${dir} -P ${script}
+    DEPENDS ${dir}/items.txt ${script} ${ARG_DEPENDS}
     COMMENT "Collecting the setup payload ${ARG_NAME}"
     VERBATIM)
   add_custom_command(

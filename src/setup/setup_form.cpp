@@ -372,6 +372,14 @@ void TForm1::CreateControls() {
   connect(test, &QPushButton::clicked, this, &TForm1::testClick);
 }
 
+void TForm1::UsePayload(std::vector<PayloadItem> items, std::function<bool(int, QByteArray*)> read) {
+  items_ = std::move(items);
+  read_item_ = std::move(read);
+  manifest_error_.clear();
+  ListBox1->clear();
+  for (const PayloadItem& item : items_) ListBox1->addItem(item.name);
+}
+
 QFrame* TForm1::CurrentPage() const {
   for (QFrame* page : {Panel1, Panel1_5, Panel2, Panel3, Panel4, Panel5, Panel6}) {
     if (!page->isHidden()) return page;
@@ -552,7 +560,7 @@ TForm1::Outcome TForm1::WritePayload(QString* reason) {
     QCoreApplication::processEvents();
     if (exit_requested_) return Outcome::Stopped;
     QByteArray bytes;
-    if (!ReadPayloadItem(item.number, &bytes)) {
+    if (!read_item_(item.number, &bytes)) {
       *reason = QStringLiteral("item A%1 is missing").arg(item.number);
       return Outcome::MissingItem;
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "setup/payload.h"
@@ -134,6 +135,8 @@ class TForm1 : public QWidget {
   QFrame* CurrentPage() const;
   // True while payload files are being written.
   bool Installing() const { return installing_; }
+  // Installs `items`, reading item n with `read`, instead of the payload this program carries.
+  void UsePayload(std::vector<PayloadItem> items, std::function<bool(int, QByteArray*)> read);
 
   // Handlers.
   void Button1Click();
@@ -182,6 +185,7 @@ class TForm1 : public QWidget {
   bool HoldsForeignFiles() const;
 
   std::vector<PayloadItem> items_;
+  std::function<bool(int, QByteArray*)> read_item_ = ReadPayloadItem;
   QString manifest_error_;
   bool installing_ = false;
   bool exit_requested_ = false;
