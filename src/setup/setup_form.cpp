@@ -13,7 +13,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
+#include <QTextLayout>
 #include <QThread>
+#include <cmath>
 #include <algorithm>
 #include <utility>
 
@@ -72,23 +75,97 @@ QFrame* MakeLine(QWidget* parent, int y) {
   return line;
 }
 
+// A label whose first line may start part-way across, so that labels holding the pieces of one
+// sentence read as one paragraph. Its text stays exactly the label's own.
+class FlowLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  // Where the first line starts, in pixels from the left edge.
+  int first_line_indent = 0;
+
+  // Lays the text out in `width`; returns the layout's height and where its last line ends.
+  QSizeF Measure(int width, QPointF* last_line_end) const {
+    QTextLayout layout;
+    Lay(layout, width);
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    *last_line_end = QPointF(last.x() + last.naturalTextWidth(), last.y());
+    return QSizeF(width, last.y() + last.height());
+  }
+  // Whether the first word fits on the first line after the indent.
+  bool FirstLineFits(int width) const {
+    QTextLayout layout;
+    Lay(layout, width);
+    const QTextLine first = layout.lineAt(0);
+    return first.naturalTextWidth() <= first.width() + 0.5;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QTextLayout layout;
+    Lay(layout, width());
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    layout.draw(&painter, QPointF(0, 0));
+  }
+
+ private:
+  void Lay(QTextLayout& layout, int width) const {
+    layout.setText(text());
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (bool first = true;; first = false) {
+      QTextLine line = layout.createLine();
+      if (!line.isValid()) break;
+      const int indent = first ? first_line_indent : 0;
+      line.setLineWidth(width - indent);
+      line.setPosition(QPointF(indent, y));
+      y += line.height();
+    }
+    layout.endLayout();
+  }
+};
+
+// Lays out labels that continue one sentence as one paragraph from (x, y), wrapping within
+// `width`: each label starts where the one before it ended. Returns the y below the last line.
+int Stack(std::initializer_list<QLabel*> labels, int x, int y, int width) {
+  QPointF end(0, 0);
+  int top = y;
+  bool first = true;
+  bool ended_with_space = false;
+  for (QLabel* label : labels) {
+    auto* flow = static_cast<FlowLabel*>(label);
+    // The line ends measured include a trailing space; otherwise one goes between the pieces.
+    const int space = ended_with_space ? 0 : flow->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    ended_with_space = label->text().endsWith(QLatin1Char(' '));
+    QPointF last_end;
+    if (first) {
+      flow->first_line_indent = 0;
+    } else {
+      flow->first_line_indent = static_cast<int>(end.x()) + space;
+      top += static_cast<int>(end.y());
+      if (flow->first_line_indent >= width || !flow->FirstLineFits(width)) {
+        flow->first_line_indent = 0;
+        top = y;
+      }
+    }
+    const QSizeF size = flow->Measure(width, &last_end);
+    flow->setGeometry(x, top, width, static_cast<int>(std::ceil(size.height())));
+    y = top + static_cast<int>(std::ceil(size.height()));
+    end = last_end;
+    first = false;
+  }
+  return y;
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new FlowLabel(text, parent);
   label->setObjectName(QLatin1String(name));
   label->setTextFormat(Qt::PlainText);
   return label;
-}
-
-// Lays the labels out one under the other from (x, y), each wrapping within `width`; returns the
-// y below the last one. Labels that continue one sentence follow each other without a gap.
-int Stack(std::initializer_list<QLabel*> labels, int x, int y, int width) {
-  for (QLabel* label : labels) {
-    label->setWordWrap(true);
-    const int height = label->heightForWidth(width);
-    label->setGeometry(x, y, width, height);
-    y += height;
-  }
-  return y;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int x, int width = 75) {
@@ -223,6 +300,7 @@ void TForm1::CreateControls() {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setPlainText(LicenceText());
   Memo1->setGeometry(kBodyLeft, y + 6, kBodyWidth, 252 - y);
   RadioButton1 = new QRadioButton(QStringLiteral("I accept the agreement"), Panel1_5);
