@@ -370,7 +370,7 @@ void TForm1::MIN_BUTTONClick() { showMinimized(); }
 
 void TForm1::EXIT_BUTTONClick() { close(); }
 
-void TForm1::HELP_BUTTONClick() { platform::OpenFile(AppDir + QStringLiteral("Help.CHM")); }
+void TForm1::HELP_BUTTONClick() { platform::OpenFile(AppDir + QString::fromUtf8(build::kHelpFile)); }
 
 void TForm1::ABOUT_BUTTONClick() {
   if (about_form) about_form->exec();
