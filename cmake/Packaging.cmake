@@ -24,7 +24,7 @@ set(CPACK_PACKAGE_VENDOR "${MOTTLECAST_VENDOR}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "video to GIF converter")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Mottlecast turns a stretch of a video into an animated GIF, a series of numbered still pictures or one \"TV Wall\" picture of tiled frames. You pick the stretch, the size, how many pictures per second of video and one of twelve picture effects; Mottlecast decodes the video with FFmpeg and writes the GIF with its own colour reduction, dithering, frame optimisation and LZW encoder.\nThe package holds the windowed program Mottlecast and the command-line tool mottlecast-cli for scripts and batch work.")
+    "Mottlecast turns a stretch of a video into an animated GIF, a series of numbered still pictures or one TV Wall picture of tiled frames. You pick the stretch, the size, how many pictures per second of video and one of twelve picture effects; Mottlecast decodes the video with FFmpeg and writes the GIF with its own colour reduction, dithering, frame optimisation and LZW encoder.\nThe package holds the windowed program Mottlecast and the command-line tool mottlecast-cli for scripts and batch work.")
 set(CPACK_PACKAGE_CONTACT "${MOTTLECAST_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
