@@ -2,13 +2,14 @@
 # Packs the finished build into the Debian package in a throwaway folder (nothing is built
 # here), checks its fields and contents, validates the desktop entry, AppStream data, manual
 # pages and completion, then unpacks it into a throwaway root and runs mottlecast-cli there.
-# Usage: package_test.sh BUILD_DIR SOURCE_DIR APP_ID VERSION
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR APP_ID VERSION WITH_WINDOWS(1/0)
 set -euo pipefail
 
 build=$1
 source=$2
 appid=$3
 version=$4
+windows=${5:-1}
 arch=$(dpkg --print-architecture)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mottlecast-package-XXXXXX")
@@ -26,8 +27,10 @@ check() {  # check "what" command...
 }
 
 # This test packs what the build made; it never builds.
-for made in src/cli/mottlecast-cli src/app/Mottlecast packaging/docs/mottlecast-cli.1.gz packaging/docs/Mottlecast.1.gz \
-            packaging/docs/mottlecast-cli.bash; do
+programs=(mottlecast-cli)
+[ "$windows" = 1 ] && programs+=(Mottlecast)
+for made in src/cli/mottlecast-cli packaging/docs/mottlecast-cli.1.gz packaging/docs/Mottlecast.1.gz \
+            packaging/docs/mottlecast-cli.bash $([ "$windows" = 1 ] && echo src/app/Mottlecast); do
   if [ ! -e "$build/$made" ]; then
     echo "FAIL: $build/$made is missing: build everything first (cmake --build build)" >&2
     exit 1
@@ -69,7 +72,7 @@ awk '{print $1, $6}' "$work/contents" > "$work/listing"
 expect_file() {  # expect_file PATH MODE
   grep -qxF -- "$2 $1" "$work/listing" || fail "the package lacks $1 with mode $2"
 }
-expect_file ./usr/bin/Mottlecast -rwxr-xr-x
+[ "$windows" = 1 ] && expect_file ./usr/bin/Mottlecast -rwxr-xr-x
 expect_file ./usr/bin/mottlecast-cli -rwxr-xr-x
 expect_file "./usr/share/applications/$appid.desktop" -rw-r--r--
 expect_file "./usr/share/metainfo/$appid.metainfo.xml" -rw-r--r--
@@ -120,7 +123,7 @@ check "the bash completion defines its function" bash -c \
   'source "$1" && complete -p mottlecast-cli | grep -q _mottlecast_cli' bash "$usr/share/bash-completion/completions/mottlecast-cli"
 
 # The installed programs find every library they need.
-for program in Mottlecast mottlecast-cli; do
+for program in "${programs[@]}"; do
   if ldd "$usr/bin/$program" | grep -q 'not found'; then fail "$program misses libraries: $(ldd "$usr/bin/$program" | grep 'not found')"; fi
 done
 
