@@ -370,7 +370,10 @@ void TForm1::MIN_BUTTONClick() { showMinimized(); }
 
 void TForm1::EXIT_BUTTONClick() { close(); }
 
-void TForm1::HELP_BUTTONClick() { platform::OpenFile(AppDir + QString::fromUtf8(build::kHelpFile)); }
+// Beside the program, or in the data folder of a copy installed under /usr (docs/platform.md).
+void TForm1::HELP_BUTTONClick() {
+  platform::OpenFile(platform::HelpFilePathFor(AppDir, QString::fromUtf8(build::kHelpFile)));
+}
 
 void TForm1::ABOUT_BUTTONClick() {
   if (about_form) about_form->exec();

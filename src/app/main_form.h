@@ -138,7 +138,8 @@ class TForm1 : public QWidget, public MainState {
   void MIN_BUTTONClick();
   // Closes the window, which ends the program.
   void EXIT_BUTTONClick();
-  // Opens AppDir + "Help.CHM" with the desktop's program for it.
+  // Opens "Help.CHM" beside the program (or an installed copy's, platform::HelpFilePathFor) with
+  // the desktop's program for it.
   void HELP_BUTTONClick();
   // Shows the about box modally.
   void ABOUT_BUTTONClick();
