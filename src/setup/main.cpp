@@ -7,6 +7,7 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   setup::art::ApplyLook(application);
+  application.setApplicationDisplayName(setup::SetupTitle());
   setup::TForm1 form;
   form.show();
   return application.exec();

@@ -282,6 +282,7 @@ TEST_F(InstallTest, DestinationsThatCannotBeFoldersGoBackToTheDestinationPage) {
       QStringLiteral("~user/x"),
       QStringLiteral("<file>"),        // an existing file
       QStringLiteral("<file>/inner"),  // a folder under a file
+      QStringLiteral("<home>/two\nlines"),  // could not be listed in Uninstall.txt
   };
   for (const bool administrator : {false, true}) {
     for (const QString& text : texts) {
@@ -293,6 +294,7 @@ TEST_F(InstallTest, DestinationsThatCannotBeFoldersGoBackToTheDestinationPage) {
       ASSERT_TRUE(Write(file, "x"));
       QString destination = text;
       destination.replace(QStringLiteral("<file>"), file);
+      destination.replace(QStringLiteral("<home>"), Home());
       Install(destination);
       EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
       ASSERT_EQ(platform_.messages.size(), 1u);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include "setup/build_settings.h"
 #include "setup/payload.h"
@@ -54,6 +55,21 @@ TEST(RealPayload, SettingsDefaultsAreThoseOfAFreshProgram) {
   QByteArray bytes;
   ASSERT_TRUE(setup::ReadPayloadItem(4, &bytes));
   EXPECT_EQ(bytes, QByteArray("[Setup]\nOutputDir=\nOutputOption=0\nOutputFormat=0\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RealPayload, TheProgramIconIsAWellFormedSvg) {
+  QByteArray bytes;
+  ASSERT_TRUE(setup::ReadPayloadItem(5, &bytes));
+  QXmlStreamReader reader(bytes);
+  ASSERT_TRUE(reader.readNextStartElement());
+  EXPECT_EQ(reader.name(), QStringLiteral("svg"));
+  EXPECT_EQ(reader.attributes().value(QStringLiteral("viewBox")), QStringLiteral("0 0 64 64"));
+  while (!reader.atEnd()) reader.readNext();
+  EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
 }
 
 }  // namespace

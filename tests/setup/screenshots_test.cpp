@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 
+#include "setup/build_settings.h"
 #include "setup/setup_form.h"
 #include "setup/setup_platform.h"
 #include "setup/uninstaller.h"
@@ -33,7 +34,7 @@ TEST(SetupScreenshots, EveryPageAndTheUninstallersQuestion) {
   setup::art::ApplyLook(testsetup::App());
   ASSERT_TRUE(QDir().mkpath(kFolder));
   testsetup::ScriptedPlatform platform;
-  const QString home = testsetup::FreshHome();
+  testsetup::FreshHome();
   setup::TForm1 form;
   form.show();
 
@@ -43,7 +44,8 @@ TEST(SetupScreenshots, EveryPageAndTheUninstallersQuestion) {
   } pages[] = {{form.Panel1, "setup-1-welcome"},   {form.Panel1_5, "setup-2-license"}, {form.Panel2, "setup-3-destination"},
                {form.Panel3, "setup-4-tasks"},      {form.Panel4, "setup-5-ready"},     {form.Panel5, "setup-6-installing"},
                {form.Panel6, "setup-7-finished"}};
-  form.Edit1->setText(home + QStringLiteral("/.local/share/Velmora Mottlecast Converter"));
+  // A home folder as a user's would read, rather than the test's temporary one.
+  form.Edit1->setText(QStringLiteral("/home/ann/.local/share/") + QString::fromUtf8(setup::build::kProductName));
   form.RadioButton1->setChecked(true);
   form.Label20->setText(form.Edit1->text());
   form.Label30->setText(form.Edit1->text() + QStringLiteral("/Mottlecast"));
