@@ -59,12 +59,14 @@ const ExitStatus kExitStatuses[] = {
     {cli::kExitStopped, "Stopped: Ctrl-C or a termination request, or an overwrite that was refused."},
 };
 
-std::string ProgramPositionals(const cli::CommandInfo& command) {
+// The synopsis line of a command after its name: its arguments, then [OPTIONS] when it has
+// options besides help.
+std::string SynopsisArguments(const cli::CommandInfo& command) {
   std::string text;
   bool options = false;
   for (const cli::OptionInfo& option : command.options) {
     if (option.positional) text += ".I " + RoffEscape(option.names.front()) + "\n";
-    else if (!option.flag || option.names.back() != "--help") options = true;
+    else if (option.names.back().rfind("--help", 0) != 0) options = true;  // --help, --help-all
   }
   if (options) text += ".RI [ OPTIONS ]\n";
   return text;
@@ -107,7 +109,7 @@ std::string CliManPage(const cli::OptionTable& table) {
   out << ".SH SYNOPSIS\n";
   out << ".B " << program << "\n.RI [ OPTIONS ]\n";
   for (const cli::CommandInfo& command : table.commands) {
-    out << ".br\n.B " << program << " " << RoffEscape(command.name) << "\n" << ProgramPositionals(command);
+    out << ".br\n.B " << program << " " << RoffEscape(command.name) << "\n" << SynopsisArguments(command);
   }
   out << ".SH DESCRIPTION\n" << RoffEscape(table.description) << "\n";
   out << ".PP\nThe same engine as the windowed program\n.BR Mottlecast (1),\n"

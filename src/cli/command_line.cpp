@@ -96,13 +96,6 @@ const std::vector<std::string> kTifCompressions = {"none", "lzw", "jpeg", "zip"}
 const std::vector<std::string> kIcoSizes = {"16", "32", "64"};
 const std::vector<std::string> kIcoColors = {"16", "256", "16m"};
 
-// The named values each option takes, for the option table (shell completion, manual).
-const std::vector<std::pair<std::string, const std::vector<std::string>*>> kChoiceLists = {
-    {"--filter", &kFilters},   {"--format", &kFormats}, {"--gif-quality", &kGifQualities},
-    {"--cycle", &kCycles},     {"--bmp", &kBmpColors},  {"--tga", &kThreeDepths},
-    {"--tif", &kThreeDepths},  {"--tif-compression", &kTifCompressions},
-    {"--ico-size", &kIcoSizes}, {"--ico-colors", &kIcoColors}};
-
 using output::kFieldMax;  // the largest value the windows' number fields take
 
 // Options that only mean something for one kind of output are refused elsewhere, so a
@@ -295,6 +288,17 @@ std::optional<platform::Rgb> ParseColor(const std::string& text) {
   return platform::Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
                        static_cast<std::uint8_t>(value)};
 }
+
+namespace {
+
+// The named values each option takes, for the option table (shell completion, manual).
+const std::vector<std::pair<std::string, const std::vector<std::string>*>> kChoiceLists = {
+    {"--filter", &kFilters},   {"--format", &kFormats}, {"--gif-quality", &kGifQualities},
+    {"--cycle", &kCycles},     {"--bmp", &kBmpColors},  {"--tga", &kThreeDepths},
+    {"--tif", &kThreeDepths},  {"--tif-compression", &kTifCompressions},
+    {"--ico-size", &kIcoSizes}, {"--ico-colors", &kIcoColors}};
+
+}  // namespace
 
 OptionTable DescribeCommandLine() {
   CLI::App app(kProgramDescription, "mottlecast-cli");
