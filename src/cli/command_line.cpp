@@ -82,7 +82,7 @@ std::optional<Microseconds> ParseSeconds(const std::string& text, bool wholeUnde
 
 struct RawConvert {
   std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
-      space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output;
+      space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, threads;
   bool noDither = false, tgaRle = false, overwrite = false, noOverwrite = false, quiet = false;
 };
 
@@ -179,6 +179,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
   if (raw.overwrite && raw.noOverwrite) throw UsageError("--overwrite and --no-overwrite exclude each other");
   o.overwrite = raw.overwrite ? OverwritePolicy::Always : raw.noOverwrite ? OverwritePolicy::Never : OverwritePolicy::Ask;
   o.quiet = raw.quiet;
+  if (!raw.threads.empty()) o.threads = ParseInt("--threads", raw.threads, 0, 1024);
   return o;
 }
 
@@ -229,6 +230,7 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   convert->add_flag("--overwrite", raw.overwrite, "Replace existing files without asking");
   convert->add_flag("--no-overwrite", raw.noOverwrite, "Never replace existing files");
   convert->add_flag("-q,--quiet", raw.quiet, "No progress bar");
+  convert->add_option("--threads", raw.threads, "Threads that make the pictures, 0 to 1024; 0 (default) one per core, 1 none besides the decoder's; the files are the same")->type_name("N");
 }
 
 }  // namespace

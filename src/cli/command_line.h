@@ -66,6 +66,7 @@ struct ConvertOptions {
   std::string outputDir;      // empty: the video's own folder
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
+  int threads = 0;            // threads that make the pictures; 0: one per core
 };
 
 // What one run of the program is to do.

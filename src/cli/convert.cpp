@@ -183,6 +183,7 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
   if (o.icoTransparent) still.IcoTransparentColor = *o.icoTransparent;
   Require(plan.SetStillOptions(still), "a still-picture option is out of range");
   plan.SetDestination(!o.outputDir.empty(), o.outputDir);
+  plan.SetThreads(o.threads);
 }
 
 int RunProbe(const std::string& path, Console& console) {

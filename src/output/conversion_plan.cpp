@@ -161,6 +161,7 @@ ExtractionSettings ConversionPlan::Extraction(bool thumbnails) const {
   x.KeepFrames = keepBudget_ > 0;
   x.Look = LookOf(generation_);
   x.KeepBudgetBytes = keepBudget_;
+  x.Threads = generation_.Threads;
   return x;
 }
 

@@ -81,6 +81,10 @@ class ConversionPlan {
 
   // How much memory the frames kept between extraction and generation may take.
   void SetKeepBudget(std::int64_t bytes) { keepBudget_ = bytes; }
+  // Threads that make the pictures: 0 (the default) one per core, 1 everything on the
+  // calling thread. Changes nothing in what is written.
+  void SetThreads(int threads) { generation_.Threads = threads < 0 ? 0 : threads; }
+  int Threads() const { return generation_.Threads; }
 
   std::uint32_t DelayHundredths() const { return ReadDelay(generation_.DelayText).Hundredths; }
   const std::string& DelayText() const { return generation_.DelayText; }

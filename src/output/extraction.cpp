@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/pixel_buffer.h"
+#include "output/frame_pipeline.h"
 #include "output/picture_ops.h"
 
 namespace output {
@@ -28,11 +29,17 @@ class Keeper {
   bool Wants(std::int64_t entry, std::int64_t decoded) const {
     return on_ && entry >= firstEntry_ && decoded <= lastDecoded_;
   }
-  // Makes and keeps the picture; false when the budget is spent (everything kept is freed).
-  void Keep(FrameEntry& entry, const platform::Picture& frame, FrameList& frames) {
+  // Makes the picture to keep (on any thread).
+  std::shared_ptr<PreparedFrame> Make(const platform::Picture& frame) const {
     auto prepared = std::make_shared<PreparedFrame>();
     prepared->Look = look_;
     prepared->Picture = PrepareFrame(frame, look_);
+    return prepared;
+  }
+  // Keeps a picture Make made, in frame order; past the budget nothing more is kept and
+  // everything kept is freed.
+  void Keep(FrameEntry& entry, std::shared_ptr<PreparedFrame> prepared, FrameList& frames) {
+    if (!on_) return;
     used_ += static_cast<std::int64_t>(prepared->Picture.stride()) * prepared->Picture.height();
     if (used_ > budget_) {
       on_ = false;
@@ -51,31 +58,27 @@ class Keeper {
   std::int64_t lastDecoded_ = 0;
 };
 
-// Decodes the next frame and, when wanted, makes its thumbnail: black, 100 x stripHeight,
-// with the frame resampled to 95 x (stripHeight - 2) at (1, 1), and keeps its output picture.
-// False when nothing was decoded.
-bool GrabThumbnail(FrameSource& source, FrameEntry& entry, int stripHeight, bool makeThumbnail, bool keep,
-                   Keeper& keeper, FrameList& frames) {
-  if (!source.DecodeNextFrame()) return false;
-  if (!makeThumbnail && !keep) return true;
-  platform::Picture frame;
-  if (!source.CopyFrameTo(frame) || frame.empty()) return true;  // the black thumbnail stays
-  if (keep) {
-    // A frame that cannot be made into a picture is left to the generation, which reports it.
-    try {
-      keeper.Keep(entry, frame, frames);
-    } catch (const std::exception&) {
-    }
-  }
-  if (!makeThumbnail || stripHeight <= 2) return true;
+// The thumbnail of a frame: black, 100 x stripHeight, with the frame resampled to
+// 95 x (stripHeight - 2) at (1, 1).
+void MakeThumbnail(const platform::Picture& frame, int stripHeight, platform::Picture& thumbnail) {
+  if (stripHeight <= 2) return;
   effects::TPixelBuffer whole;
   whole.LoadFromPicture(frame);
   effects::TPixelBuffer small;
   small.SetGeometry(kThumbnailWidth - 5, stripHeight - 2, static_cast<std::uint8_t>(whole.BitsPerPixel()));
   whole.ResampleInto(small);
-  small.PaintAt(entry.Thumbnail, 1, 1);
-  return true;
+  small.PaintAt(thumbnail, 1, 1);
 }
+
+// One decoded frame on its way into the list: the thumbnail and the kept picture are made on
+// a worker, the entry joins the list in frame order.
+struct Grab {
+  FrameEntry Entry;
+  std::shared_ptr<platform::Picture> Frame;  // the decoded frame at full size, until worked on
+  std::shared_ptr<PreparedFrame> Prepared;
+  bool Keep = false;
+  bool Thumbnail = false;
+};
 
 }  // namespace
 
@@ -124,35 +127,100 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   std::int64_t decoded = 0;
   FrameStepper stepper(result.Plan.SampleStep);
   Keeper keeper(settings, result.Plan, frameRate);
+  // The calling thread decodes; thumbnails and kept pictures are made on the pipeline's
+  // workers; each frame's entry joins the list, and is counted and reported, in frame order
+  // by its delivery, which does what one pass of a plain loop did after the decoding.
+  FramePipeline pipeline(WorkerThreadsFor(settings.Threads), [&callbacks] { callbacks.LetEventsRun(); });
+  PicturePool pool;
+  std::int64_t decodedAhead = 0;  // the calling thread's count, ahead of the deliveries'
+  std::int64_t entriesAhead = 0;
+  // Decoder failures reach the deliveries in their place, after the frames before them.
+  auto failAfterEarlierFrames = [&pipeline](std::exception_ptr error) {
+    pipeline.Submit(nullptr, [error](std::exception_ptr) -> bool { std::rethrow_exception(error); });
+  };
   try {
-    while (!extractCancel) {
+    while (!extractCancel && !pipeline.Stopped()) {
       if (!stepper.NextIsKept()) {
-        source.DecodeNextFrame();  // a skipped frame is decoded but never converted
+        try {
+          source.DecodeNextFrame();  // a skipped frame is decoded but never converted
+        } catch (...) {
+          failAfterEarlierFrames(std::current_exception());
+          break;
+        }
         stepper.Skipped();
-        ++decoded;
-        callbacks.Progress(Stage::Extracting, decoded, limit);
-        callbacks.LetEventsRun();
+        ++decodedAhead;
+        pipeline.Submit(nullptr, [&](std::exception_ptr) {
+          if (extractCancel) return false;
+          ++decoded;
+          callbacks.Progress(Stage::Extracting, decoded, limit);
+          callbacks.LetEventsRun();
+          return !extractCancel;
+        });
         continue;
       }
-      if (source.EndOfStream()) break;
-      FrameEntry entry;
-      if (settings.MakeThumbnails)
-        entry.Thumbnail = platform::Picture(kThumbnailWidth, std::max(settings.StripHeight, 1), 32);
-      const bool keep = keeper.Wants(static_cast<std::int64_t>(frames.size()), decoded);
-      if (!GrabThumbnail(source, entry, settings.StripHeight, settings.MakeThumbnails, keep, keeper, frames)) break;
-      if (decoded > limit) break;
-      entry.Included = true;
-      frames.push_back(std::move(entry));
+      auto grab = std::make_shared<Grab>();
+      try {
+        if (source.EndOfStream()) break;
+        if (settings.MakeThumbnails)
+          grab->Entry.Thumbnail = platform::Picture(kThumbnailWidth, std::max(settings.StripHeight, 1), 32);
+        grab->Keep = keeper.Wants(entriesAhead, decodedAhead);
+        if (!source.DecodeNextFrame()) break;
+        if (settings.MakeThumbnails || grab->Keep) {
+          std::shared_ptr<platform::Picture> frame = pool.Take();
+          // A frame that cannot be copied keeps its black thumbnail and is not kept.
+          if (source.CopyFrameTo(*frame) && !frame->empty())
+            grab->Frame = std::move(frame);
+          else
+            pool.Give(std::move(frame));
+        }
+      } catch (...) {
+        failAfterEarlierFrames(std::current_exception());
+        break;
+      }
+      const std::int64_t bytes = grab->Frame ? static_cast<std::int64_t>(grab->Frame->byteCount()) : 0;
+      FramePipeline::Work work;
+      if (grab->Frame) {
+        work = [grab, &keeper, &pool, stripHeight = settings.StripHeight, thumbnail = settings.MakeThumbnails] {
+          std::shared_ptr<platform::Picture> frame = std::move(grab->Frame);
+          struct GiveBack {
+            PicturePool& pool;
+            std::shared_ptr<platform::Picture>& frame;
+            ~GiveBack() { pool.Give(std::move(frame)); }
+          } giveBack{pool, frame};
+          // A frame that cannot be made into a picture is left to the generation, which reports it.
+          if (grab->Keep) {
+            try {
+              grab->Prepared = keeper.Make(*frame);
+            } catch (const std::exception&) {
+            }
+          }
+          if (thumbnail) MakeThumbnail(*frame, stripHeight, grab->Entry.Thumbnail);
+        };
+      }
+      pipeline.Submit(std::move(work), [&, grab](std::exception_ptr error) {
+        if (extractCancel) return false;
+        if (grab->Prepared) keeper.Keep(grab->Entry, std::move(grab->Prepared), frames);
+        if (error) std::rethrow_exception(error);
+        if (decoded > limit) return false;
+        grab->Entry.Included = true;
+        frames.push_back(std::move(grab->Entry));
+        callbacks.Progress(Stage::Extracting, decoded, limit);
+        ++decoded;
+        callbacks.LetEventsRun();
+        return !extractCancel;
+      }, bytes);
+      if (decodedAhead > limit) break;
       stepper.Kept();
-      callbacks.Progress(Stage::Extracting, decoded, limit);
-      ++decoded;
-      callbacks.LetEventsRun();
+      ++decodedAhead;
+      ++entriesAhead;
     }
+    pipeline.Finish();
   } catch (const std::exception& error) {
     // A failure of the decoder or the resampler ends the collection as a failed decode does;
     // what was collected stays and is marked as usual.
     result.Error = error.what();
   }
+  pipeline.Discard();
 
   result.Decoded = decoded;
   result.Counters = MarkExcluded(frames, result.Plan, frameRate, decoded);

@@ -33,6 +33,9 @@ struct ExtractionSettings {
   bool KeepFrames = false;
   FrameLook Look;
   std::int64_t KeepBudgetBytes = kDefaultKeepBudgetBytes;
+  // Threads that make thumbnails and kept pictures: 0 one per core, 1 all on the calling
+  // thread. The result is the same whatever the number.
+  int Threads = 0;
 };
 
 // Progress and event pumping during an extraction; defaults do nothing.

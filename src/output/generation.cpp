@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
 #include "gif/optimize.h"
+#include "output/frame_pipeline.h"
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
 #include "output/picture_ops.h"
@@ -50,6 +52,21 @@ struct RunningFlag {
   GenerationState& state_;
 };
 
+// One pass of the frame loop as the calling thread decoded it, and what a worker made of it.
+struct Pass {
+  enum class Kind { Leave, Nothing, Picture };
+  Kind What = Kind::Nothing;
+  std::exception_ptr DecodeError;     // the decoder failed before a picture was reached
+  const platform::Picture* Kept = nullptr;     // the extraction's picture (runs from kept frames)
+  std::shared_ptr<platform::Picture> Frame;    // the decoded frame, until the worker is done
+  bool Copied = false;
+  std::exception_ptr CopyError;
+  platform::Picture Picture;          // the decoded frame made into the output picture
+  std::exception_ptr PrepareError;
+  platform::Picture Indexed;          // the picture reduced as the document would reduce it
+  bool Reduced = false;
+};
+
 // One run: the state that the frame loop, the frame decoration and the finish share.
 class Generation {
  public:
@@ -65,11 +82,13 @@ class Generation {
   bool CheckDestination();
   std::optional<std::string> CheckSizes() const;
   void FrameLoop();
-  void RunPass(bool& leave);
-  const platform::Picture* NextPicture(bool& leave, platform::Picture& decoded);
+  bool Produce(Pass& pass, int& pictures);
+  void Work(Pass& pass);
+  bool Deliver(Pass& pass);
+  void RunPass(Pass& pass, bool& leave);
   bool MayWrite(const std::string& name, bool& leave);
-  void Emit(const platform::Picture& picture, const std::string& name);
-  void AddAnimatedFrame(const platform::Picture& picture);
+  void Emit(const platform::Picture& picture, const std::string& name, const Pass* pass = nullptr);
+  void AddAnimatedFrame(const platform::Picture& picture, const Pass* pass);
   void Decorate(int index);
   void FinishAnimatedGif();
   void FinishBestQuality();
@@ -115,6 +134,12 @@ class Generation {
   GifDelay delay_;
   FrameLook look_;
   bool prepared_ = false;  // every included entry holds its picture: nothing is decoded
+  // Animated GIF frames are reduced on the workers, with the document's settings.
+  bool reduceAhead_ = false;
+  gif::ReductionMode reduction_ = gif::ReductionMode::ReduceOptimized;
+  gif::DitherKind dither_ = gif::DitherKind::DitherNone;
+  unsigned paletteBits_ = 8;
+  PicturePool pool_;
 };
 
 bool Generation::CheckDestination() {
@@ -212,6 +237,10 @@ GenerationResult Generation::Run() {
     document_ = std::make_unique<gif::TGIFImage>();
     document_->SetColorReduction(ReductionFor(s_.Quality));
     document_->SetDitherMode(s_.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone);
+    reduceAhead_ = !bestStrip_ && !s_.TvWall;
+    reduction_ = document_->ColorReduction();
+    dither_ = document_->DitherMode();
+    paletteBits_ = document_->PaletteBits();
   }
   // Every band the run may fill, allocated once (its size was checked against the budget).
   if (bestStrip_ && total_ > 0 && width_ > 0 && height_ > 0) strip_ = platform::Picture(width_, height_ * total_, 24);
@@ -257,18 +286,25 @@ GenerationResult Generation::Run() {
 }
 
 void Generation::FrameLoop() {
-  for (;;) {
-    bool leave = false;
-    try {
-      RunPass(leave);
-    } catch (const std::exception& error) {
-      Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
-      // A failure before a picture was named is the decoder's, which ends the loop as a failed
-      // decode does; nothing more is due either once every picture has been reached.
-      if (passName_.empty() || number_ >= total_) leave = true;
+  // The calling thread decodes (or takes the kept pictures); workers make the output
+  // pictures; each pass is then delivered in frame order and does everything else a pass of
+  // the plain loop does, so names, questions, progress and files come as they always did.
+  FramePipeline pipeline(WorkerThreadsFor(s_.Threads), [this] { cb_.LetEventsRun(); });
+  int pictures = 0;  // pictures reached by the calling thread, ahead of the deliveries
+  bool more = true;
+  while (more && !pipeline.Stopped() && !Cancelled()) {
+    auto pass = std::make_shared<Pass>();
+    more = Produce(*pass, pictures);
+    FramePipeline::Work work;
+    std::int64_t bytes = 0;
+    if (pass->What == Pass::Kind::Picture && (pass->Frame || reduceAhead_)) {
+      if (pass->Frame) bytes = static_cast<std::int64_t>(pass->Frame->byteCount());
+      work = [this, pass] { Work(*pass); };
     }
-    if (leave) break;
+    pipeline.Submit(std::move(work), [this, pass](std::exception_ptr) { return Deliver(*pass); }, bytes);
   }
+  pipeline.Finish();
+  pipeline.Discard();
   result_.Processed = number_;
   // A wall whose last frame failed, or whose video ended early, still holds the frames drawn
   // so far: it is finished like any other output rather than lost.
@@ -283,40 +319,91 @@ void Generation::FrameLoop() {
   }
 }
 
-// The picture of the next included entry, or nullptr for a pass that reaches none (a skipped
-// or excluded frame, or the end: leave is then set). Decoded pictures land in `decoded`.
-const platform::Picture* Generation::NextPicture(bool& leave, platform::Picture& decoded) {
-  if (prepared_) {
-    cb_.LetEventsRun();
-    if (listIndex_ >= frames_.size()) {
-      leave = true;
-      return nullptr;
+// The decoding side of one pass: reaches the next entry of the list (decoding a frame unless
+// the pictures were kept). False when no pass can follow this one.
+bool Generation::Produce(Pass& pass, int& pictures) {
+  try {
+    if (prepared_) {
+      if (listIndex_ >= frames_.size()) {
+        pass.What = Pass::Kind::Leave;
+        return false;
+      }
+      const FrameEntry& entry = frames_[listIndex_++];
+      if (!entry.Included) return true;
+      pass.What = Pass::Kind::Picture;
+      pass.Kept = &entry.Prepared->Picture;
+      return ++pictures < total_;
     }
-    const FrameEntry& entry = frames_[listIndex_++];
-    return entry.Included ? &entry.Prepared->Picture : nullptr;
+    if (source_.EndOfStream()) {
+      pass.What = Pass::Kind::Leave;
+      return false;
+    }
+    if (!stepper_->NextIsKept()) {
+      source_.DecodeNextFrame();
+      stepper_->Skipped();
+      return true;
+    }
+    if (!source_.DecodeNextFrame()) {
+      pass.What = Pass::Kind::Leave;
+      return false;
+    }
+    stepper_->Kept();
+    if (listIndex_ >= frames_.size()) {
+      pass.What = Pass::Kind::Leave;
+      return false;
+    }
+    if (!frames_[listIndex_++].Included) return true;
+  } catch (...) {
+    pass.DecodeError = std::current_exception();
+    return false;
   }
-  cb_.LetEventsRun();
-  if (source_.EndOfStream()) {
-    leave = true;
-    return nullptr;
+  pass.What = Pass::Kind::Picture;
+  try {
+    std::shared_ptr<platform::Picture> frame = pool_.Take();
+    pass.Copied = source_.CopyFrameTo(*frame) && !frame->empty();
+    if (pass.Copied) pass.Frame = std::move(frame);
+  } catch (...) {
+    pass.CopyError = std::current_exception();
   }
-  if (!stepper_->NextIsKept()) {
-    source_.DecodeNextFrame();
-    stepper_->Skipped();
-    cb_.LetEventsRun();
-    return nullptr;
+  // Every picture the run wants has been reached: the loop ends with this one's pass.
+  return ++pictures < total_;
+}
+
+// The worker's side of a pass: the output picture and, for an animated GIF, its reduction.
+void Generation::Work(Pass& pass) {
+  if (pass.Frame) {
+    std::shared_ptr<platform::Picture> frame = std::move(pass.Frame);
+    try {
+      pass.Picture = PrepareFrame(*frame, look_);
+    } catch (...) {
+      pass.PrepareError = std::current_exception();
+    }
+    pool_.Give(std::move(frame));
+    if (pass.PrepareError) return;
   }
-  if (!source_.DecodeNextFrame()) {
-    leave = true;
-    return nullptr;
+  const platform::Picture& picture = prepared_ ? *pass.Kept : pass.Picture;
+  // Only what the document itself would reduce: a failure is left to it, which meets it again.
+  if (!reduceAhead_ || picture.empty() || picture.depth() == 8 || picture.width() > 0xFFFF || picture.height() > 0xFFFF)
+    return;
+  try {
+    pass.Indexed = gif::ReducePicture(picture, reduction_, dither_, paletteBits_);
+    pass.Reduced = true;
+  } catch (...) {
+    pass.Indexed = platform::Picture();
   }
-  stepper_->Kept();
-  if (listIndex_ >= frames_.size()) {
-    leave = true;
-    return nullptr;
+}
+
+bool Generation::Deliver(Pass& pass) {
+  bool leave = false;
+  try {
+    RunPass(pass, leave);
+  } catch (const std::exception& error) {
+    Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
+    // A failure before a picture was named is the decoder's, which ends the loop as a failed
+    // decode does; nothing more is due either once every picture has been reached.
+    if (passName_.empty() || number_ >= total_) leave = true;
   }
-  if (!frames_[listIndex_++].Included) return nullptr;
-  return &decoded;  // filled once the file may be written
+  return !leave;
 }
 
 // Whether the file `name` may be written: asks before replacing a file, never replaces the
@@ -354,16 +441,20 @@ bool Generation::MayWrite(const std::string& name, bool& leave) {
   return true;
 }
 
-// One pass of the frame loop; sets leave to end the loop.
-void Generation::RunPass(bool& leave) {
+// The rest of one pass of the frame loop, in frame order; sets leave to end the loop.
+void Generation::RunPass(Pass& pass, bool& leave) {
   passName_.clear();
   if (Cancelled()) {
     leave = true;
     return;
   }
-  platform::Picture decoded;
-  const platform::Picture* picture = NextPicture(leave, decoded);
-  if (picture == nullptr) return;
+  cb_.LetEventsRun();
+  if (pass.DecodeError) std::rethrow_exception(pass.DecodeError);
+  if (pass.What == Pass::Kind::Leave) {
+    leave = true;
+    return;
+  }
+  if (pass.What == Pass::Kind::Nothing) return;
 
   const std::string name = OutputFileName(folderPrefix_, base_, ext_, !singleFile_, number_, total_);
   state_.LastOutputPath = name;
@@ -374,10 +465,12 @@ void Generation::RunPass(bool& leave) {
 
   if (!MayWrite(name, leave)) return;
 
+  const platform::Picture* picture = pass.Kept;
   if (!prepared_) {
-    if (!source_.CopyFrameTo(decoded) || decoded.empty())
-      throw std::runtime_error("The decoded frame could not be copied");
-    decoded = PrepareFrame(decoded, look_);
+    if (pass.CopyError) std::rethrow_exception(pass.CopyError);
+    if (!pass.Copied) throw std::runtime_error("The decoded frame could not be copied");
+    if (pass.PrepareError) std::rethrow_exception(pass.PrepareError);
+    picture = &pass.Picture;
   }
   cb_.LetEventsRun();
 
@@ -391,16 +484,16 @@ void Generation::RunPass(bool& leave) {
     cursor_->Advance();
     if (!cursor_->Full() && number_ < total_) return;
     wallPending_ = false;
-    picture = &wall_;
+    Emit(wall_, name);
+  } else {
+    Emit(*picture, name, &pass);
   }
-
-  Emit(*picture, name);
   if (Cancelled() || number_ >= total_) leave = true;
 }
 
-void Generation::Emit(const platform::Picture& picture, const std::string& name) {
+void Generation::Emit(const platform::Picture& picture, const std::string& name, const Pass* pass) {
   if (animated_) {
-    AddAnimatedFrame(picture);
+    AddAnimatedFrame(picture, pass);
     return;
   }
   WriteStillPicture(picture, name, s_.Format, s_.Still);
@@ -408,13 +501,14 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name)
   cb_.FileWritten(name);
 }
 
-void Generation::AddAnimatedFrame(const platform::Picture& picture) {
+void Generation::AddAnimatedFrame(const platform::Picture& picture, const Pass* pass) {
   if (bestStrip_) {
     DrawPicture(strip_, picture, 0, bands_ * height_);
     ++bands_;
     return;
   }
-  const int index = document_->AppendFrame(picture);
+  // A frame a worker reduced goes in as the indexed picture the document would have made.
+  const int index = document_->AppendFrame(pass != nullptr && pass->Reduced ? pass->Indexed : picture);
   Decorate(index);
 }
 

@@ -46,6 +46,10 @@ struct GenerationSettings {
   platform::Microseconds RangeStart = 0;
   platform::Microseconds RangeEnd = 0;
   std::string SelectedEffect;       // effect name, empty or "None" for no effect
+
+  // Threads that make the pictures: 0 one per core, 1 all on the calling thread. The files,
+  // questions and progress are the same whatever the number.
+  int Threads = 0;
 };
 
 // Button layouts of the message box.

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# How fast one conversion runs next to gifski, ffmpeg's two passes and plain decoding, on the
+# 1080p clip of peers.sh (2 s to 7 s at 10 images per second, 480 pixels wide). For each
+# command it prints the wall time, the CPU time (user + system, all threads) and the peak
+# memory (medians of RUNS runs; the peak is the largest seen), then our ratios to each peer.
+# Our two qualities run twice: with every core (the default) and with --threads 1.
+# Prints only; never fails on a figure. Compare figures of one run only: the machine is shared.
+#
+# gifski reads PNG frames that ffmpeg writes from the same stretch (both timed together). It is
+# installed for the benchmark only, from the npm registry into <BENCH_DIR>/gifski; without npm
+# or network its row shows NA.
+#
+# Usage: bench/speed.sh            (after building mottlecast-cli)
+# Environment: MOTTLECAST_BUILD_DIR (default build), MOTTLECAST_CLI (the binary), RUNS (3),
+#              BENCH_DIR (clips and outputs; default <build>/bench-peers, shared with peers.sh),
+#              BENCH_TIMEOUT (seconds allowed for one command, default 300),
+#              CLIP (default detail1080.mp4; gradients480.mp4 is the other clip peers.sh makes).
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MOTTLECAST_BUILD_DIR:-$root/build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+cli=${MOTTLECAST_CLI:-$build/src/cli/mottlecast-cli}
+runs=${RUNS:-3}
+limit=${BENCH_TIMEOUT:-300}
+work=${BENCH_DIR:-$build/bench-peers}
+clip=${CLIP:-detail1080.mp4}
+
+for tool in ffmpeg /usr/bin/time timeout awk; do
+  command -v "$tool" >/dev/null || { echo "speed.sh: $tool is missing; run scripts/install-deps" >&2; exit 1; }
+done
+[ -x "$cli" ] || { echo "speed.sh: $cli is missing; build it: cmake --build $build --target mottlecast-cli" >&2; exit 1; }
+mkdir -p "$work/clips" "$work/out"
+
+gifski=$work/gifski/node_modules/gifski/bin/debian/gifski
+if [ ! -x "$gifski" ] && command -v npm >/dev/null; then
+  echo "installing gifski from npm into $work/gifski ..." >&2
+  mkdir -p "$work/gifski"
+  (cd "$work/gifski" && npm install --no-audit --no-fund gifski >/dev/null 2>&1) || echo "speed.sh: npm install gifski failed" >&2
+fi
+[ -x "$gifski" ] || gifski=
+
+start=2 end=7 ips=10 width=480
+rate=30
+
+make_clip() {  # name, then the ffmpeg arguments that make it; made once and kept
+  local name=$1
+  shift
+  [ -s "$work/clips/$name" ] && return
+  echo "making $name ..." >&2
+  ffmpeg -nostdin -v error -y "$@" "$work/clips/$name.tmp.mp4"
+  mv "$work/clips/$name.tmp.mp4" "$work/clips/$name"
+}
+# The clips of peers.sh, made the same way.
+make_clip detail1080.mp4 -f lavfi -i "testsrc2=s=1920x1080:r=$rate" -f lavfi -i "mandelbrot=s=480x270:r=$rate:end_scale=0.02" \
+  -filter_complex "[0:v]rotate=a=t*0.15:c=navy[bg];[1:v]scale=960:540:flags=bicubic[m];[bg][m]overlay=x=(W-w)*t/12:y=(H-h)/2*(1+sin(t)),format=yuv420p" \
+  -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
+make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:n=4" \
+  -t 12 -c:v libx264 -preset veryfast -crf 18 -g 60 -pix_fmt yuv420p
+src=$work/clips/$clip
+[ -s "$src" ] || { echo "speed.sh: no clip $src" >&2; exit 1; }
+
+# Runs a command RUNS times; prints "median_wall median_cpu peak_kilobytes".
+measure() {
+  local walls=() cpus=() peak=0 i line
+  for ((i = 0; i < runs; i++)); do
+    if ! timeout "$limit" /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
+      echo "speed.sh: failed or timed out: $*" >&2
+      cat "$work/stderr.txt" >&2
+      echo "NA NA NA"
+      return
+    fi
+    line=$(tail -n 1 "$work/time.txt")
+    read -r w u s m <<<"$line"
+    walls+=("$w")
+    cpus+=("$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')")
+    [ "$m" -gt "$peak" ] && peak=$m
+  done
+  local wall cpu
+  wall=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  echo "$wall $cpu $peak"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NA" || b == "NA" || b + 0 == 0) print "NA"; else printf "%.2fx", a / b }'; }
+mb() { awk -v k="$1" 'BEGIN { if (k == "NA") print "NA"; else printf "%.1f", k / 1024 }'; }
+
+out=$work/out/speed
+rm -rf "$out" && mkdir -p "$out"
+echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); $runs runs per command, medians"
+echo "Clip $clip, stretch ${start}s to ${end}s at $ips images per second, $width pixels wide"
+
+declare -A W C M
+run() {  # key, command...
+  local key=$1
+  shift
+  read -r "W[$key]" "C[$key]" "M[$key]" < <(measure "$@")
+}
+
+ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet)
+threads_option=()
+"$cli" convert --help 2>/dev/null | grep -q -- '--threads' && threads_option=(--threads 1)
+run win256 "$cli" "${ours[@]}" --gif-quality win256 -o "$out"
+run best "$cli" "${ours[@]}" --gif-quality best -o "$out"
+if [ ${#threads_option[@]} -gt 0 ]; then
+  run win256-1 "$cli" "${ours[@]}" --gif-quality win256 "${threads_option[@]}" -o "$out"
+  run best-1 "$cli" "${ours[@]}" --gif-quality best "${threads_option[@]}" -o "$out"
+fi
+if [ -n "$gifski" ]; then
+  run gifski bash -c "rm -rf '$out/png' && mkdir -p '$out/png' && \
+    ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf 'fps=$ips,scale=$width:-2:flags=lanczos' '$out/png/f%04d.png' && \
+    '$gifski' -q --fps $ips -o '$out/gifski.gif' '$out'/png/f*.png"
+fi
+chain="fps=$ips,scale=$width:-1:flags=lanczos"
+run ffmpeg bash -c "ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf '$chain,palettegen' '$out/palette.png' && \
+  ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -i '$out/palette.png' -lavfi '$chain[x];[x][1:v]paletteuse' '$out/ffmpeg.gif'"
+# The floor: ffmpeg decoding the stretch alone; and what our run decodes, from the seek point
+# (5 s before the start) to the clip's end.
+run floor ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -an -f null -
+run decoded ffmpeg -nostdin -v error -ss $((start > 5 ? start - 5 : 0)) -i "$src" -an -f null -
+
+printf '%-40s %9s %9s %9s\n' command "wall (s)" "CPU (s)" "peak MB"
+row() { [ -n "${W[$1]:-}" ] && printf '%-40s %9s %9s %9s\n' "$2" "${W[$1]}" "${C[$1]}" "$(mb "${M[$1]}")"; return 0; }
+row win256 "mottlecast-cli win256"
+row win256-1 "mottlecast-cli win256 --threads 1"
+row best "mottlecast-cli best"
+row best-1 "mottlecast-cli best --threads 1"
+row gifski "ffmpeg PNGs + gifski"
+row ffmpeg "ffmpeg palettegen+paletteuse"
+row floor "floor: ffmpeg decodes the stretch"
+row decoded "ffmpeg decodes what we decode"
+
+echo
+echo "Wall-time ratios (ours / theirs):"
+for key in win256 best; do
+  printf '  %-7s gifski %s, ffmpeg two passes %s, floor %s, our decode span %s\n' "$key" \
+    "$(ratio "${W[$key]}" "${W[gifski]:-NA}")" "$(ratio "${W[$key]}" "${W[ffmpeg]}")" \
+    "$(ratio "${W[$key]}" "${W[floor]}")" "$(ratio "${W[$key]}" "${W[decoded]}")"
+done
+echo "Targets: win256 at most 0.50x gifski and at most 2.50x the floor; best at most 1.00x gifski."
