@@ -118,9 +118,13 @@ platform::Picture ResizePicture(const platform::Picture& source, int width, int 
 }
 
 platform::Picture PrepareFrame(const platform::Picture& decoded, const FrameLook& look) {
-  platform::Picture working = ToDepth24(decoded);
-  if (working.width() != look.Width || working.height() != look.Height)
-    working = ResizePicture(working, look.Width, look.Height, look.Filter);
+  const bool resize = decoded.width() != look.Width || decoded.height() != look.Height;
+  // The resampler reads 32-bit pictures as they are (the fourth byte is ignored) and writes
+  // 24 bits, so a frame to resize needs no 24-bit copy of its own first.
+  platform::Picture working = resize && decoded.depth() == 32
+                                  ? ResizePicture(decoded, look.Width, look.Height, look.Filter)
+                                  : ToDepth24(decoded);
+  if (resize && decoded.depth() != 32) working = ResizePicture(working, look.Width, look.Height, look.Filter);
   effects::ApplyEffectInPlace(working, look.Effect);
   return working;
 }

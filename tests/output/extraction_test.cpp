@@ -129,21 +129,32 @@ TEST(Extraction, PrerollOfThreeSecondsExcludesItsFrames) {
 }
 
 TEST(Extraction, CancelStopsAndStillMarksThePartialList) {
-  FakeFrameSource source(25, 1000);
-  FrameList frames;
-  RecordingCallbacks callbacks;
-  std::atomic<bool> cancel{true};  // a stale request from before is cleared at the start
-  callbacks.onEvent = [&](int events) {
-    if (events == 40) cancel = true;
-  };
-  const ExtractionResult r = ExtractFrames(source, Settings(12, 14, 25, 5), frames, callbacks, cancel);
-  EXPECT_TRUE(r.Cancelled);
-  EXPECT_LT(source.decodes, 45);
-  EXPECT_FALSE(frames.empty());
-  EXPECT_EQ(r.Counters.LastIndex, static_cast<std::int64_t>(frames.size()) - 1);
-  EXPECT_EQ(r.Counters.IncludedCount, CountIncluded(frames));
-  // Only pre-roll so far: everything excluded.
-  EXPECT_EQ(r.Counters.IncludedCount, 0);
+  // On one thread as on several: nothing is decoded once the stop was heard, and what was
+  // collected is marked as usual. On one thread nothing is decoded ahead of the events either.
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    FakeFrameSource source(25, 1000);
+    FrameList frames;
+    RecordingCallbacks callbacks;
+    std::atomic<bool> cancel{true};  // a stale request from before is cleared at the start
+    int decodesAtCancel = -1;
+    callbacks.onEvent = [&](int events) {
+      if (events != 40) return;
+      cancel = true;
+      decodesAtCancel = source.decodes;
+    };
+    ExtractionSettings settings = Settings(12, 14, 25, 5);
+    settings.Threads = threads;
+    const ExtractionResult r = ExtractFrames(source, settings, frames, callbacks, cancel);
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_EQ(source.decodes, decodesAtCancel);
+    if (threads == 1) EXPECT_LT(source.decodes, 45);
+    EXPECT_FALSE(frames.empty());
+    EXPECT_EQ(r.Counters.LastIndex, static_cast<std::int64_t>(frames.size()) - 1);
+    EXPECT_EQ(r.Counters.IncludedCount, CountIncluded(frames));
+    // Only pre-roll so far: everything excluded.
+    EXPECT_EQ(r.Counters.IncludedCount, 0);
+  }
 }
 
 TEST(Extraction, NothingDecodableGivesAnEmptyList) {

@@ -92,5 +92,41 @@ TEST(PictureOps, UnusableSizesThrowInsteadOfCrashing) {
   EXPECT_THROW(ResizePicture(source, 70000, 70000, ResizeFilter::Sharpen), std::length_error);
 }
 
+// A 32-bit frame (as the decoder hands it over, with a fourth byte that means nothing) becomes
+// the same output picture as its 24-bit copy, for every filter, growing or shrinking, with and
+// without an effect.
+TEST(PictureOps, PrepareFrameGivesTheSamePictureFrom32And24Bits) {
+  platform::Picture wide(97, 61, 32);
+  for (int y = 0; y < wide.height(); ++y) {
+    std::uint8_t* px = wide.row(y);
+    for (int x = 0; x < wide.width(); ++x, px += 4) {
+      px[0] = static_cast<std::uint8_t>(x * 5 + y);
+      px[1] = static_cast<std::uint8_t>((x ^ y) * 3);
+      px[2] = static_cast<std::uint8_t>(y * 9 - x);
+      px[3] = static_cast<std::uint8_t>(x * 31 + y * 17);  // never part of the colour
+    }
+  }
+  const platform::Picture narrow = ToDepth24(wide);
+  struct Case {
+    int width, height;
+    ResizeFilter filter;
+    const char* effect;
+  };
+  const Case cases[] = {
+      {24, 15, ResizeFilter::Sharpen, "None"}, {24, 15, ResizeFilter::Smooth, "None"},
+      {24, 15, ResizeFilter::Sawtooth, "None"}, {150, 101, ResizeFilter::Sharpen, "Emboss"},
+      {97, 60, ResizeFilter::Smooth, "Blur"},  {97, 61, ResizeFilter::Sharpen, "Invert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " + c.effect);
+    const FrameLook look{c.width, c.height, c.filter, c.effect};
+    const platform::Picture fromWide = PrepareFrame(wide, look);
+    EXPECT_EQ(fromWide.depth(), 24);
+    EXPECT_EQ(fromWide.width(), c.width);
+    EXPECT_EQ(fromWide.height(), c.height);
+    EXPECT_TRUE(fromWide == PrepareFrame(narrow, look));
+  }
+}
+
 }  // namespace
 }  // namespace output
