@@ -258,6 +258,7 @@ void TForm1::PREV_BUTTONClick() {
 
 void TForm1::NEXT_BUTTONClick() {
   ShowNextFrame();
+  if (Closed()) return;
   const Microseconds position = CurrentPosition();
   if (position <= 0) return;
   WriteStartFields(position);
@@ -267,6 +268,7 @@ void TForm1::NEXT_BUTTONClick() {
 }
 
 void TForm1::Timer1Timer() {
+  if (Closed()) return;
   const Microseconds position = CurrentPosition();
   if (position <= 0) return;
   WriteStartFields(position);
