@@ -108,7 +108,6 @@ void TForm1::WireLoadAndPlayback() {
           [this](QMouseEvent* event) { PaintBox1MouseDown(event->position().toPoint().x()); });
   auto* events = new PreviewEvents(this);
   qApp->installEventFilter(events);
-  display->setCursor(Qt::PointingHandCursor);
   displayPicture_ = platform::Picture(display->width(), display->height(), 32);
 }
 
