@@ -162,7 +162,14 @@ Tsure_Form::Tsure_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   close.glyph = controls::Glyph::Close;
   close.kind = controls::ButtonKind::FlatDanger;
   close.background = look::kTitleBand;
-  PipButton2->setPicture(controls::MakeButtonStrip(close, devicePixelRatioF()));
+  QImage closeStrip = controls::MakeButtonStrip(close, devicePixelRatioF());
+  {
+    // The button's top row lies on the window's outline: it carries the outline along.
+    QPainter painter(&closeStrip);
+    painter.setPen(QPen(look::kOutline, 1));
+    painter.drawLine(QPointF(0, 0.5), QPointF(closeStrip.width() / closeStrip.devicePixelRatio(), 0.5));
+  }
+  PipButton2->setPicture(closeStrip);
   PipButton2->move(316, 1);
   connect(PipButton2, &controls::TPipButton::OnClick, this, &Tsure_Form::PipButton2Click);
 
