@@ -77,8 +77,7 @@ bool GrabThumbnail(FrameSource& source, FrameEntry& entry, int stripHeight, bool
   return true;
 }
 
-}  // namespace
-
+// Marks the pre-roll and overshoot entries of `frames` excluded and returns the counters.
 StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clipFrameRate, std::int64_t decoded) {
   StripCounters counters;
   const std::int64_t count = static_cast<std::int64_t>(frames.size());
@@ -99,6 +98,8 @@ StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clip
   counters.IncludedCount = CountIncluded(frames);
   return counters;
 }
+
+}  // namespace
 
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {

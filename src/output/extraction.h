@@ -79,7 +79,4 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
 
-// Marks the pre-roll and overshoot entries of `frames` excluded and returns the counters.
-StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clipFrameRate, std::int64_t decoded);
-
 }  // namespace output
