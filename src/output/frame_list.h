@@ -33,7 +33,7 @@ struct PreparedFrame {
 struct FrameEntry {
   platform::Picture Thumbnail;
   bool Included = false;
-  std::shared_ptr<const PreparedFrame> Prepared;
+  std::shared_ptr<const PreparedFrame> Prepared{};
 };
 
 // Ordered as the frames were decoded.
