@@ -421,6 +421,12 @@ std::string DetailClip() {
 TEST(Conversion, OpenTellsWhyAClipCannotBeConverted) {
   const std::string dir = testsupport::MakeTempDir("conversion-open");
   Conversion conversion;
+  {
+    RecordingEvents events;  // nothing open yet: every stage says so instead of failing
+    EXPECT_EQ(conversion.Run(events).Outcome, RunOutcome::NoVideo);
+    EXPECT_FALSE(conversion.Extract(events).Error.empty());
+    EXPECT_EQ(conversion.Generate(events).Outcome, GenerationOutcome::Failed);
+  }
   EXPECT_EQ(conversion.Open(dir + "/missing.mp4"), OpenError::NoSuchFile);
   std::ofstream(dir + "/text.mp4") << "not a video";
   EXPECT_EQ(conversion.Open(dir + "/text.mp4"), OpenError::NotRecognised);
