@@ -151,5 +151,71 @@ TEST(StretchPromise, EveryPictureComesFromTheChosenTimes) {
   EXPECT_GT(checked, 80);
 }
 
+// The number a picture of the numbered clips carries: 16 levels a channel, 16 numbers each.
+int NumberOf(platform::Rgb c) {
+  auto digit = [](int v) { return static_cast<int>(std::lround((v - 8) / 16.0)); };
+  return digit(c.r) + 16 * digit(c.g) + 256 * digit(c.b);
+}
+
+// A clip of 64 x 48 whose picture k carries k in its colour, made by ffmpeg: rate, then
+// extra filters (after the numbering), key-frame spacing and the file's extension.
+std::string NumberedClip(const std::string& name, const std::string& rate, double seconds, const std::string& retime,
+                         int keyEvery) {
+  const std::string source = "color=c=black:s=64x48:r=" + rate + ":d=" + std::to_string(seconds) +
+                             ",format=rgb24,geq=r='mod(N\\,16)*16+8':g='mod(floor(N/16)\\,16)*16+8':"
+                             "b='floor(N/256)*16+8'" + retime;
+  return testsupport::MakeClip(name, {"-f", "lavfi", "-i", source, "-fps_mode", "passthrough", "-pix_fmt", "yuv420p",
+                                      "-c:v", "libx264", "-qp", "0", "-g", std::to_string(keyEvery)});
+}
+
+// The same promise on clips FFmpeg made and the video source decodes: a fractional rate with
+// key frames 4 s apart, an integer rate with one key frame, a variable rate.
+TEST(StretchPromise, RealClipsKeepIt) {
+  std::vector<Microseconds> ntsc, once, variable;
+  for (int k = 0; k < 900; ++k) ntsc.push_back(platform::RoundHalfEven(k * 1001.0 * 1e6 / 30000.0));
+  for (int k = 0; k < 250; ++k) once.push_back(k * 40'000);
+  for (int k = 0; k < 200; ++k) variable.push_back(k < 100 ? k * 20'000 : 2'000'000 + (k - 100) * 100'000);
+  struct Case {
+    std::string clip;
+    const std::vector<Microseconds>* times;
+    double rate;
+    double start, end, ips;
+  };
+  const std::string ntscClip = NumberedClip("promise_ntsc.mp4", "30000/1001", 30, "", 120);
+  const std::string onceClip = NumberedClip("promise_once.mp4", "25", 10, "", 1000);
+  const std::string variableClip =
+      NumberedClip("promise_variable.mkv", "25", 8, ",settb=1/1000,setpts='if(lt(N\\,100)\\,N*0.02\\,2+(N-100)*0.1)/TB'", 25);
+  const Case cases[] = {
+      {ntscClip, &ntsc, 30000.0 / 1001, 10, 20, 30},  // was 9.84 s to 19.52 s
+      {ntscClip, &ntsc, 30000.0 / 1001, 13.3, 17, 2},
+      {onceClip, &once, 25, 3.6, 4.6, 1},  // was 4.0 s to 5.0 s
+      {onceClip, &once, 25, 0.4, 2, 5},    // was from 0 s
+      {onceClip, &once, 25, 6.2, 9, 0.5},
+      {variableClip, &variable, 50, 0, 5, 5},
+      {variableClip, &variable, 50, 1.5, 6.3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clip + " " + std::to_string(c.start) + " to " + std::to_string(c.end) + " at " + std::to_string(c.ips));
+    const std::string dir = testsupport::MakeTempDir("promise-real");
+    Conversion conversion;
+    ASSERT_EQ(conversion.Open(c.clip), OpenError::None);
+    ASSERT_EQ(conversion.Plan().SetRange(std::llround(c.start * kSecond), std::llround(c.end * kSecond)), PlanError::None);
+    ASSERT_EQ(conversion.Plan().SetImagesPerSecond(c.ips), PlanError::None);
+    conversion.Plan().SetFormat(OutputFormat::Bmp);
+    conversion.Plan().SetDestination(true, dir);
+    ConversionEvents quiet;
+    const ConversionResult run = conversion.Run(quiet);
+    ASSERT_EQ(run.Outcome, RunOutcome::Generated);
+    std::vector<int> written;
+    for (const std::string& path : run.Generation.Written) {
+      const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+      ASSERT_GT(bytes.size(), 57u);
+      const std::size_t offset = bytes[10] | bytes[11] << 8;
+      written.push_back(NumberOf({bytes[offset + 2], bytes[offset + 1], bytes[offset]}));
+    }
+    EXPECT_EQ(written, Promised(*c.times, std::llround(c.start * kSecond), std::llround(c.end * kSecond), c.ips, c.rate));
+  }
+}
+
 }  // namespace
 }  // namespace output
