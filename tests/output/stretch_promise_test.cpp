@@ -217,5 +217,54 @@ TEST(StretchPromise, RealClipsKeepIt) {
   }
 }
 
+// Where counting decoded frames from the seek already kept the promise (whole frame rates,
+// key frames on the seek point, N dividing the rate, starts of 5 s or later), the pictures are
+// the ones that counting picked: one every rate / N frames from the seek at start - 5 s, from
+// the 5 * N-th on, up to the end.
+TEST(StretchPromise, WhereCountingKeptThePromiseTheSameFramesAreTaken) {
+  struct Case {
+    std::string clip;
+    int rate;
+    double start, end;
+    int ips;
+  };
+  const std::string at25 = NumberedClip("promise_25.mp4", "25", 20, "", 25);
+  const std::string at30 = NumberedClip("promise_30.mp4", "30", 20, "", 30);
+  const Case cases[] = {
+      {at25, 25, 12, 14, 5},  // the worked example: 11 pictures
+      {at25, 25, 6, 9, 25},
+      {at30, 30, 10, 12, 10},
+      {at30, 30, 5, 8, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clip + " " + std::to_string(c.start));
+    const int step = c.rate / c.ips;
+    const int seekFrame = static_cast<int>(std::lround((c.start - 5) * c.rate));
+    const int rangeFrames = static_cast<int>(std::lround((c.end - c.start) * c.rate));
+    std::vector<int> counted;
+    for (int m = 5 * c.ips; m * step <= 5 * c.rate + rangeFrames; ++m) counted.push_back(seekFrame + m * step);
+
+    const std::string dir = testsupport::MakeTempDir("promise-counted");
+    Conversion conversion;
+    ASSERT_EQ(conversion.Open(c.clip), OpenError::None);
+    ASSERT_EQ(conversion.Plan().SetRange(std::llround(c.start * kSecond), std::llround(c.end * kSecond)), PlanError::None);
+    ASSERT_EQ(conversion.Plan().SetImagesPerSecond(c.ips), PlanError::None);
+    conversion.Plan().SetFormat(OutputFormat::Bmp);
+    conversion.Plan().SetDestination(true, dir);
+    ConversionEvents quiet;
+    const ExtractionResult extracted = conversion.Extract(quiet, false);
+    EXPECT_EQ(extracted.Counters.LeadingExcluded, 5 * c.ips);
+    const GenerationResult r = conversion.Generate(quiet);
+    std::vector<int> written;
+    for (const std::string& path : r.Written) {
+      const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+      ASSERT_GT(bytes.size(), 57u);
+      const std::size_t offset = bytes[10] | bytes[11] << 8;
+      written.push_back(NumberOf({bytes[offset + 2], bytes[offset + 1], bytes[offset]}));
+    }
+    EXPECT_EQ(written, counted);
+  }
+}
+
 }  // namespace
 }  // namespace output
