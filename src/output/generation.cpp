@@ -122,7 +122,8 @@ class Generation {
   int total_ = 0;
   int number_ = 0;
   std::size_t listIndex_ = 0;
-  std::unique_ptr<FrameStepper> stepper_;
+  std::unique_ptr<StretchReader> reader_;
+  std::unique_ptr<StretchStepper> stepper_;
   std::unique_ptr<gif::TGIFImage> document_;
   // The best-quality strip: room for every picture of the run, bands_ of them filled so far.
   platform::Picture strip_;
@@ -226,9 +227,10 @@ GenerationResult Generation::Run() {
   result_.FromKeptFrames = prepared_;
 
   if (!prepared_) {
-    const SteppingPlan plan = PlanStepping(s_.RangeStart, s_.RangeEnd, std::max(s_.ClipFrameRate, 1), s_.IPS);
-    stepper_ = std::make_unique<FrameStepper>(plan.SampleStep);
-    source_.Seek(plan.SeekTarget);
+    const double rate = s_.FrameRate > 0 ? s_.FrameRate : std::max(s_.ClipFrameRate, 1);
+    const SteppingPlan plan = PlanStepping(s_.RangeStart, s_.RangeEnd, rate, s_.IPS);
+    reader_ = std::make_unique<StretchReader>(source_, plan);
+    stepper_ = std::make_unique<StretchStepper>(plan);
   }
   state_.GenerationCancel = false;
   delay_ = ReadDelay(s_.DelayText);
@@ -334,20 +336,11 @@ bool Generation::Produce(Pass& pass, int& pictures) {
       pass.Kept = &entry.Prepared->Picture;
       return ++pictures < total_;
     }
-    if (source_.EndOfStream()) {
+    if (!reader_->Next()) {
       pass.What = Pass::Kind::Leave;
       return false;
     }
-    if (!stepper_->NextIsKept()) {
-      source_.DecodeNextFrame();
-      stepper_->Skipped();
-      return true;
-    }
-    if (!source_.DecodeNextFrame()) {
-      pass.What = Pass::Kind::Leave;
-      return false;
-    }
-    stepper_->Kept();
+    if (stepper_->Next(source_.FrameTime()) != StretchStepper::Verdict::Keep) return true;
     if (listIndex_ >= frames_.size()) {
       pass.What = Pass::Kind::Leave;
       return false;
