@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "output/output_naming.h"
 #include "output/picture_ops.h"
 #include "output/still_writer.h"
+#include "output/strip_palette.h"
 #include "output/tv_wall.h"
 
 namespace output {
@@ -87,8 +89,8 @@ class Generation {
   bool Deliver(Pass& pass);
   void RunPass(Pass& pass, bool& leave);
   bool MayWrite(const std::string& name, bool& leave);
-  void Emit(const platform::Picture& picture, const std::string& name, const Pass* pass = nullptr);
-  void AddAnimatedFrame(const platform::Picture& picture, const Pass* pass);
+  void Emit(const platform::Picture& picture, const std::string& name, Pass* pass = nullptr);
+  void AddAnimatedFrame(const platform::Picture& picture, Pass* pass);
   void Decorate(int index);
   void FinishAnimatedGif();
   void FinishBestQuality();
@@ -125,8 +127,10 @@ class Generation {
   std::unique_ptr<StretchReader> reader_;
   std::unique_ptr<StretchStepper> stepper_;
   std::unique_ptr<gif::TGIFImage> document_;
-  // The best-quality strip: room for every picture of the run, bands_ of them filled so far.
-  platform::Picture strip_;
+  // The best-quality frames, bands_ of them so far, on their way into one palette: the kept
+  // pictures themselves, or the run's own copies.
+  std::unique_ptr<StripPalette> palette_;
+  std::deque<platform::Picture> ownedBands_;
   int bands_ = 0;
   platform::Picture wall_;
   bool wallPending_ = false;  // frames drawn onto the wall since it was last written
@@ -195,11 +199,17 @@ std::optional<std::string> Generation::CheckSizes() const {
   if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
     return "The output size " + SizeText(width, height) +
            " is too large for a GIF file, which stores at most 65535 pixels on a side.";
-  if (bestStrip_ && width * height > 0 &&
-      static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
-    return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
-           " pixels are too many to choose one palette over: at most " + std::to_string(platform::Picture::kMaxPixels) +
-           " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
+  if (bestStrip_ && width * height > 0) {
+    // Every frame is held at 24 bits until the palette over all of them is known; they may
+    // take the memory the setting allows, by default half of what the machine has.
+    const std::int64_t budget = s_.StripBudgetBytes > 0 ? s_.StripBudgetBytes : DefaultStripBudgetBytes();
+    const std::int64_t frameBytes = static_cast<std::int64_t>(platform::Picture::strideFor(static_cast<int>(width), 24)) * height;
+    if (static_cast<std::int64_t>(total_) > budget / frameBytes)
+      return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
+             " pixels are too many to choose one palette over: at most " +
+             std::to_string(budget / frameBytes * width * height) +
+             " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
+  }
   return std::nullopt;
 }
 
@@ -245,7 +255,7 @@ GenerationResult Generation::Run() {
     paletteBits_ = document_->PaletteBits();
   }
   // Every band the run may fill, allocated once (its size was checked against the budget).
-  if (bestStrip_ && total_ > 0 && width_ > 0 && height_ > 0) strip_ = platform::Picture(width_, height_ * total_, 24);
+  if (bestStrip_) palette_ = std::make_unique<StripPalette>(width_, height_);
   if (s_.TvWall) {
     const TvWallGeometry wall = ComputeTvWall(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
     wall_ = platform::Picture(static_cast<int>(wall.Width), static_cast<int>(wall.Height), 24);
@@ -267,7 +277,8 @@ GenerationResult Generation::Run() {
   if (result_.Declined == 0 && animated_ && number_ > 0) {
     FinishAnimatedGif();
   }
-  strip_ = platform::Picture();
+  palette_.reset();
+  ownedBands_.clear();
   wall_ = platform::Picture();
   document_.reset();
   // The window cannot ask for a stop while the GIF is finished, but the command line's
@@ -484,7 +495,7 @@ void Generation::RunPass(Pass& pass, bool& leave) {
   if (Cancelled() || number_ >= total_) leave = true;
 }
 
-void Generation::Emit(const platform::Picture& picture, const std::string& name, const Pass* pass) {
+void Generation::Emit(const platform::Picture& picture, const std::string& name, Pass* pass) {
   if (animated_) {
     AddAnimatedFrame(picture, pass);
     return;
@@ -494,9 +505,21 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name,
   cb_.FileWritten(name);
 }
 
-void Generation::AddAnimatedFrame(const platform::Picture& picture, const Pass* pass) {
+void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) {
   if (bestStrip_) {
-    DrawPicture(strip_, picture, 0, bands_ * height_);
+    // The kept pictures stay in the list for the whole run; a decoded one is taken over; any
+    // other size or depth is drawn on black, as a band of one tall strip would hold it.
+    const platform::Picture* band = &picture;
+    if (picture.depth() != 24 || picture.width() != width_ || picture.height() != height_) {
+      platform::Picture fitted(width_, height_, 24);
+      DrawPicture(fitted, picture, 0, 0);
+      band = &ownedBands_.emplace_back(std::move(fitted));
+    } else if (pass != nullptr && &picture == &pass->Picture) {
+      band = &ownedBands_.emplace_back(std::move(pass->Picture));
+    } else if (!prepared_) {
+      band = &ownedBands_.emplace_back(picture);
+    }
+    palette_->Add(*band);
     ++bands_;
     return;
   }
@@ -558,26 +581,18 @@ void Generation::FinishBestQuality() {
   cb_.StageStarted(Stage::Palette, m);
   cb_.LetEventsRun();
 
-  // One palette is chosen over the whole animation, so the quantiser sees exactly the m
-  // bands filled (a run that ended early leaves unused bands, which must not add black).
-  if (strip_.height() != height_ * m) {
-    platform::Picture filled(width_, height_ * m, 24);
-    DrawPicture(filled, strip_, 0, 0);
-    strip_ = std::move(filled);
-  }
-  const platform::Picture reduced =
-      gif::ReducePicture(strip_, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
-  strip_ = platform::Picture();
+  // One palette is chosen over the whole animation: the quantiser saw exactly the m frames
+  // added (a run that ended early adds no black for the frames it did not reach).
+  std::vector<platform::Picture> mapped = palette_->Map(WorkerThreadsFor(s_.Threads), [this] { cb_.LetEventsRun(); });
+  palette_.reset();
+  ownedBands_.clear();
 
-  platform::Picture band(width_, height_, 8);
-  band.colorTable() = reduced.colorTable();
-  const std::size_t rowBytes = static_cast<std::size_t>(width_);
   for (int i = 0; i < m; ++i) {
-    for (int y = 0; y < height_; ++y) std::copy_n(reduced.row(i * height_ + y), rowBytes, band.row(y));
     cb_.Progress(Stage::Palette, i, m);
     cb_.LetEventsRun();
     if (Cancelled()) return;
-    const int index = document_->AppendFrame(band);
+    const int index = document_->AppendFrame(mapped[static_cast<std::size_t>(i)]);
+    mapped[static_cast<std::size_t>(i)] = platform::Picture();
     Decorate(index);
     cb_.LetEventsRun();
   }

@@ -103,10 +103,12 @@ platform::Picture ResizePicture(const platform::Picture& source, int width, int 
   }
   const AVPixelFormat format = source.depth() == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
   platform::Picture result(width, height, 24);
-  std::unique_ptr<SwsContext, void (*)(SwsContext*)> context(
-      sws_getContext(source.width(), source.height(), format, width, height, AV_PIX_FMT_BGR24, flags, nullptr,
-                     nullptr, params),
-      sws_freeContext);
+  // Frames of one run share their sizes: each thread keeps its last context, which libswscale
+  // reuses while sizes, formats, flags and parameters stay the same (building one takes longer
+  // than a small frame's scaling).
+  thread_local std::unique_ptr<SwsContext, void (*)(SwsContext*)> context(nullptr, sws_freeContext);
+  context.reset(sws_getCachedContext(context.release(), source.width(), source.height(), format, width, height,
+                                     AV_PIX_FMT_BGR24, flags, nullptr, nullptr, params));
   if (!context) throw std::runtime_error("Cannot initialize the resize context");
   const std::uint8_t* sourcePlanes[4] = {source.bits(), nullptr, nullptr, nullptr};
   const int sourceStrides[4] = {source.stride(), 0, 0, 0};

@@ -17,7 +17,10 @@
 #include "clips.h"
 #include "fake_frame_source.h"
 #include "output/conversion.h"
+#include "gif/color_reduction.h"
 #include "output/generation.h"
+#include "output/picture_ops.h"
+#include "output/strip_palette.h"
 
 namespace output {
 namespace {
@@ -432,6 +435,125 @@ TEST(PipelineFailures, AFailingFrameIsCountedAsOnOneThread) {
     EXPECT_EQ(results[1].Written.size(), results[0].Written.size());
     EXPECT_EQ(events[1], events[0]);
     EXPECT_TRUE(files[1] == files[0]);
+  }
+}
+
+// Frames whose colours wander through many of the lookup's buckets, different in every frame.
+platform::Picture Wandering(int width, int height, int depth, int seed) {
+  platform::Picture picture(width, height, depth);
+  std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed) * 2654435761u;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      const int r = (x * 255 / std::max(width - 1, 1) + seed * 29) & 0xFF;
+      const int g = (y * 255 / std::max(height - 1, 1) + static_cast<int>(state & 31)) & 0xFF;
+      const int b = (seed * 53 + static_cast<int>((state >> 8) & 63) + x * y) & 0xFF;
+      picture.setPixel(x, y, platform::Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+    }
+  return picture;
+}
+
+// The palette over many frames and their mapped pictures equal reducing the frames stacked into
+// one strip, whatever the number of threads: odd heights make frames start on rows of either
+// direction of the serpentine walk.
+TEST(StripPalette, EqualsReducingTheStackedStrip) {
+  struct Case {
+    int width, height, frames, depth;
+  };
+  const Case cases[] = {{17, 9, 1, 24}, {17, 9, 7, 24}, {40, 13, 12, 24}, {33, 8, 5, 32}, {64, 31, 9, 24}};
+  for (const Case& c : cases) {
+    std::vector<platform::Picture> frames;
+    for (int f = 0; f < c.frames; ++f) frames.push_back(Wandering(c.width, c.height, c.depth, f));
+    platform::Picture strip(c.width, c.height * c.frames, 24);
+    for (int f = 0; f < c.frames; ++f) DrawPicture(strip, frames[static_cast<std::size_t>(f)], 0, f * c.height);
+    const platform::Picture reduced =
+        gif::ReducePicture(strip, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+    for (const int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.frames) +
+                   ", threads " + std::to_string(threads));
+      StripPalette palette(c.width, c.height);
+      for (const platform::Picture& frame : frames) palette.Add(frame);
+      EXPECT_EQ(palette.Frames(), c.frames);
+      int events = 0;
+      const std::vector<platform::Picture> mapped = palette.Map(threads, [&events] { ++events; });
+      ASSERT_EQ(mapped.size(), static_cast<std::size_t>(c.frames));
+      int differing = 0;
+      for (int f = 0; f < c.frames; ++f) {
+        const platform::Picture& band = mapped[static_cast<std::size_t>(f)];
+        ASSERT_EQ(band.depth(), 8);
+        ASSERT_EQ(band.width(), c.width);
+        ASSERT_EQ(band.height(), c.height);
+        EXPECT_EQ(band.colorTable(), reduced.colorTable());
+        for (int y = 0; y < c.height; ++y)
+          for (int x = 0; x < c.width; ++x)
+            differing += band.row(y)[x] != reduced.row(f * c.height + y)[x];
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
+TEST(StripPalette, RefusesAFrameOfAnotherSize) {
+  StripPalette palette(10, 6);
+  const platform::Picture other(10, 7, 24);
+  EXPECT_THROW(palette.Add(other), std::invalid_argument);
+  const platform::Picture indexed(10, 6, 8);
+  EXPECT_THROW(palette.Add(indexed), std::invalid_argument);
+  EXPECT_EQ(palette.Frames(), 0);
+}
+
+TEST(StripPalette, DefaultBudgetIsHalfTheMachinesMemory) {
+  const std::int64_t memory = PhysicalMemoryBytes();
+  ASSERT_GT(memory, 0);
+  EXPECT_EQ(DefaultStripBudgetBytes(), memory / 2);
+}
+
+// The frames of a best-quality GIF may take the memory the budget gives, no more; the other
+// qualities hold no such strip.
+TEST(StripPalette, BestQualityFramesBeyondTheBudgetAreRefused) {
+  struct Case {
+    GifQuality quality;
+    std::int64_t budget;
+    GenerationOutcome outcome;
+  };
+  // 12 frames of 12 x 8 pixels at 24 bits: 36 bytes a row, 288 a frame, 3456 in all.
+  const Case cases[] = {
+      {GifQuality::BestQuality, 3456, GenerationOutcome::Finished},
+      {GifQuality::BestQuality, 3455, GenerationOutcome::Refused},
+      {GifQuality::BestQuality, 300, GenerationOutcome::Refused},
+      {GifQuality::Windows256, 300, GenerationOutcome::Finished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("budget " + std::to_string(c.budget));
+    FakeFrameSource source(10, 60, 24, 16);
+    FrameList frames(12);
+    for (FrameEntry& entry : frames) entry.Included = true;
+    GenerationSettings settings;
+    settings.Format = OutputFormat::AnimatedGif;
+    settings.Quality = c.quality;
+    settings.ToFolder = true;
+    settings.DestinationFolder = testsupport::MakeTempDir("pipebudget");
+    settings.VideoPath = settings.DestinationFolder + "/clip.mp4";
+    settings.PicWidth = 12;
+    settings.PicHeight = 8;
+    settings.ClipFrameRate = 10;
+    settings.IPS = 5;
+    settings.RangeStart = 0;
+    settings.RangeEnd = 6'000'000;
+    settings.StripBudgetBytes = c.budget;
+    EventLog log;
+    GenerationState state;
+    const GenerationResult r = Generate(source, frames, settings, log, state);
+    EXPECT_EQ(r.Outcome, c.outcome);
+    if (c.outcome == GenerationOutcome::Refused) {
+      EXPECT_NE(r.Message.find("The 12 frames of 12 x 8 pixels are too many to choose one palette over"), std::string::npos)
+          << r.Message;
+      EXPECT_TRUE(r.Written.empty());
+      EXPECT_TRUE(FilesIn(settings.DestinationFolder).empty());
+    } else {
+      EXPECT_EQ(r.Written.size(), 1u);
+      EXPECT_EQ(r.Failed, 0);
+    }
   }
 }
 

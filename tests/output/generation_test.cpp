@@ -15,6 +15,7 @@
 #include "gif_reader.h"
 #include "output/conversion_plan.h"
 #include "output/picture_ops.h"
+#include "output/strip_palette.h"
 
 namespace output {
 namespace {
@@ -525,7 +526,9 @@ TEST_F(GenerationTest, PicturesTooLargeAreRefusedBeforeAnythingIsDecoded) {
       {OutputFormat::StillGif, GifQuality::Windows256, false, 10, 66000, 2},
       {OutputFormat::AnimatedGif, GifQuality::Windows256, true, 30000, 10, 2},  // the wall past a GIF side
       {OutputFormat::Png, GifQuality::Windows256, true, 10000, 10000, 2},       // the wall past the memory budget
-      {OutputFormat::AnimatedGif, GifQuality::BestQuality, false, 8192, 8192, 5},  // the strip past the budget
+      // the best-quality frames past their budget (half the machine's memory): -1 frames
+      // stands for one frame more than it holds
+      {OutputFormat::AnimatedGif, GifQuality::BestQuality, false, 8192, 8192, -1},
       {OutputFormat::Png, GifQuality::Windows256, false, 40000, 40000, 1},
       {OutputFormat::Png, GifQuality::Windows256, false, std::nan(""), 10, 1},
       {OutputFormat::Png, GifQuality::Windows256, true, 1e300, 10, 1},
@@ -541,7 +544,10 @@ TEST_F(GenerationTest, PicturesTooLargeAreRefusedBeforeAnythingIsDecoded) {
     settings_.PicHeight = c.height;
     callbacks_.shown.clear();
     FakeFrameSource source(25, 10);
-    const GenerationResult r = Generate(source, Included(c.frames), settings_, callbacks_, state_);
+    const int frames =
+        c.frames >= 0 ? c.frames
+                      : static_cast<int>(DefaultStripBudgetBytes() / (platform::Picture::strideFor(8192, 24) * 8192LL)) + 1;
+    const GenerationResult r = Generate(source, Included(frames), settings_, callbacks_, state_);
     EXPECT_EQ(r.Outcome, GenerationOutcome::Refused) << c.width << " x " << c.height;
     EXPECT_FALSE(r.Message.empty());
     EXPECT_EQ(source.decodes, 0);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "output/generation.h"
 
@@ -117,14 +119,26 @@ TEST(PictureOps, PrepareFrameGivesTheSamePictureFrom32And24Bits) {
       {24, 15, ResizeFilter::Sawtooth, "None"}, {150, 101, ResizeFilter::Sharpen, "Emboss"},
       {97, 60, ResizeFilter::Smooth, "Blur"},  {97, 61, ResizeFilter::Sharpen, "Invert"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " + c.effect);
-    const FrameLook look{c.width, c.height, c.filter, c.effect};
-    const platform::Picture fromWide = PrepareFrame(wide, look);
-    EXPECT_EQ(fromWide.depth(), 24);
-    EXPECT_EQ(fromWide.width(), c.width);
-    EXPECT_EQ(fromWide.height(), c.height);
-    EXPECT_TRUE(fromWide == PrepareFrame(narrow, look));
+  // Each case runs twice in a row and again after the others: a resize gives the same picture
+  // whatever was resized before it on the same thread.
+  std::vector<platform::Picture> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[k];
+      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " + c.effect + " pass " +
+                   std::to_string(pass));
+      const FrameLook look{c.width, c.height, c.filter, c.effect};
+      const platform::Picture fromWide = PrepareFrame(wide, look);
+      EXPECT_EQ(fromWide.depth(), 24);
+      EXPECT_EQ(fromWide.width(), c.width);
+      EXPECT_EQ(fromWide.height(), c.height);
+      EXPECT_TRUE(PrepareFrame(wide, look) == fromWide);  // straight after: the same resampler again
+      EXPECT_TRUE(fromWide == PrepareFrame(narrow, look));
+      if (pass == 0)
+        first.push_back(fromWide);
+      else
+        EXPECT_TRUE(fromWide == first[k]);
+    }
   }
 }
 
