@@ -564,6 +564,9 @@ class TGIFImage {
   // only once the whole stream is written; on failure the temporary file is removed, an
   // existing file at `path` is left untouched and GIFException is thrown.
   void WriteToFile(const std::string& path) const;
+  // The same two, with the frames' image data compressed by encoder.
+  void SaveToStream(ByteSink& sink, TGIFEncoder& encoder) const;
+  void WriteToFile(const std::string& path, TGIFEncoder& encoder) const;
 
  private:
   friend class TGIFSubImage;

@@ -76,12 +76,16 @@ void TGIFSubImage::SaveToStream(ByteSink& sink, TGIFEncoder& encoder) const {
 }
 
 void TGIFImage::SaveToStream(ByteSink& sink) const {
+  TLZWEncoder encoder;
+  SaveToStream(sink, encoder);
+}
+
+void TGIFImage::SaveToStream(ByteSink& sink, TGIFEncoder& encoder) const {
   Progress(this, ProgressStage::Starting, 0, kProgressSaving);
   try {
     const int version = RequiredVersion();
     if (version == 0) throw GIFException(kErrUnsupportedGIFVersion);
     header_.SaveToStream(sink, version);
-    TLZWEncoder encoder;
     const int count = images_.Count();
     for (int i = 0; i < count; ++i) {
       images_[i]->SaveToStream(sink, encoder);
@@ -97,12 +101,17 @@ void TGIFImage::SaveToStream(ByteSink& sink) const {
 }
 
 void TGIFImage::WriteToFile(const std::string& path) const {
+  TLZWEncoder encoder;
+  WriteToFile(path, encoder);
+}
+
+void TGIFImage::WriteToFile(const std::string& path, TGIFEncoder& encoder) const {
   // Through a temporary file beside the target: a failed write never leaves a broken
   // file behind nor destroys the one already there.
   platform::AtomicFile file(path);
   if (!file.isOpen()) throw GIFException(file.error());
   FileSink sink(file.file(), path);
-  SaveToStream(sink);  // on an exception the AtomicFile removes the temporary file
+  SaveToStream(sink, encoder);  // on an exception the AtomicFile removes the temporary file
   if (!file.commit()) throw GIFException(file.error());
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "gif/color_reduction.h"
+#include "gif/frame_compression.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
 #include "gif/optimize.h"
@@ -544,6 +545,14 @@ void Generation::Decorate(int index) {
 
 void Generation::SaveDocument() {
   const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
+  // Every frame's image data is compressed first, on the workers; the file is then written
+  // in one go with the same bytes.
+  gif::TPrecompressedEncoder encoder(*document_, [this](std::vector<std::function<void()>>& jobs) {
+    FramePipeline pipeline(WorkerThreadsFor(s_.Threads), {});
+    for (std::function<void()>& job : jobs)
+      pipeline.Submit(std::move(job), [](std::exception_ptr) { return true; });
+    pipeline.Finish();
+  });
   document_->SetProgressHandler([this](const gif::ProgressNotice& notice) {
     switch (notice.stage) {
       case gif::ProgressStage::Starting: cb_.StageStarted(Stage::Writing, 100); break;
@@ -551,7 +560,7 @@ void Generation::SaveDocument() {
       case gif::ProgressStage::Ending: cb_.Progress(Stage::Writing, 100, 100); break;
     }
   });
-  document_->WriteToFile(name);
+  document_->WriteToFile(name, encoder);
   result_.Written.push_back(name);
   cb_.FileWritten(name);
 }
