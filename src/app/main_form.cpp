@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include "app/about_form.h"
 #include "app/artwork.h"
 #include "app/build_settings.h"
+#include "app/effect_picker.h"
+#include "app/picker_artwork.h"
 #include "app/window_placement.h"
 #include "controls/button_art.h"
 #include "controls/look.h"
@@ -131,6 +134,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     button->setEnabled(false);
   }
   PreviewBitmap = platform::Picture();
+
+  // The stretch, the output settings and the effect button.
+  ImageList1 = artwork::EffectIcons();
+  effects_Image->setPixmap(QPixmap::fromImage(ImageList1[0]));
+  ConnectStretchAndSettings();
+  ConnectOutputSettings();
+  connect(PipButton1, &controls::TPipButton::OnClick, this, &TForm1::PipButton1Click);
 }
 
 TForm1::~TForm1() = default;
@@ -379,6 +389,13 @@ void TForm1::PipButton3Click() {
   platform::Shell().ShowInFileManager(LastOutputPath);
 }
 
+void TForm1::PipButton1Click() {
+  auto* picker = qobject_cast<TForm3*>(Form3);
+  if (!picker) return;
+  PipButton1->setEnabled(false);
+  picker->ShowAndSlideOut();
+}
+
 void TForm1::PaintBox1Paint(QPainter& painter) {
   if (!SeekBarBuffer.isNull()) painter.drawImage(0, 0, SeekBarBuffer);
 }
@@ -391,6 +408,8 @@ void TForm1::FormCloseQuery() {
   SeekBarBuffer = QImage();
   FrameList.clear();
   FrameList.shrink_to_fit();
+  // The range handles' mouse watch ends with the window.
+  if (rangeDragFilter_) qApp->removeEventFilter(rangeDragFilter_);
 }
 
 void TForm1::FormMove() {
@@ -398,7 +417,7 @@ void TForm1::FormMove() {
   // The flag is cleared around the move so the picker's own move handler, which mirrors
   // this one, does not move the main window back.
   PickerDocked = false;
-  Form3->move(x() + width() - 2, y());
+  Form3->move(DockedPickerPos(pos(), width()));
   PickerDocked = true;
 }
 

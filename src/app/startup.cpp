@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/about_form.h"
+#include "app/effect_picker.h"
 #include "app/artwork.h"
 #include "app/logo_flash.h"
 #include "app/main_form.h"
@@ -23,7 +24,9 @@ Windows CreateWindows() {
   windows.Form1 = std::make_unique<TForm1>();
   windows.about_form = std::make_unique<Tabout_form>(windows.Form1.get());
   windows.logo_flash = std::make_unique<Tlogo_flash>();
+  windows.Form3 = std::make_unique<TForm3>(windows.Form1.get());
   windows.Form1->about_form = windows.about_form.get();
+  windows.Form1->Form3 = windows.Form3.get();
   return windows;
 }
 
