@@ -290,7 +290,7 @@ void TForm1::CreateControls() {
   CheckBox5 = new QCheckBox(QStringLiteral("Constrain Proportion"), this);
   CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
   CheckBox5->setChecked(true);
-  CheckBox5->setGeometry(left, out.top() + 70, 200, 20);
+  CheckBox5->setGeometry(left, out.top() + 70, out.width() - 24, 20);  // room for the ratio it shows
 
   MakeLabel(this, QStringLiteral("Interpolation Option for resize:"), {left, out.top() + 96, 200, 18});
   ComboBox1 = new QComboBox(this);
@@ -306,8 +306,9 @@ void TForm1::CreateControls() {
   IPS->setDecimals(1);
   IPS->setValue(1);
   IPS->setGeometry(left, out.top() + 146, 72, 24);
-  MakeLabel(this, QStringLiteral("Images per sec."), {left + 78, out.top() + 148, 96, 20});
-  total_info = MakeLabel(this, QStringLiteral(" "), {left + 174, out.top() + 148, 96, 20}, "info", "total_info");
+  // The estimate goes under the caption, where the longest count still fits.
+  MakeLabel(this, QStringLiteral("Images per sec."), {left + 78, out.top() + 143, 180, 15});
+  total_info = MakeLabel(this, QStringLiteral(" "), {left + 78, out.top() + 158, 180, 15}, "info", "total_info");
 
   RadioButton1 = new QRadioButton(QStringLiteral("General"), this);
   RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
