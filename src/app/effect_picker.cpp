@@ -14,7 +14,6 @@
 #include "controls/pip_button.h"
 #include "controls/window_frame.h"
 #include "effects/effect_filters.h"
-#include "platform/qt/qt_picture.h"
 
 namespace app {
 
@@ -166,12 +165,11 @@ void TForm3::PipButton4Click() {
 
 void TForm3::RedrawPreview() {
   // The main window may have closed while the panel slid in: its decoder is gone then.
-  if (!main_->FAVProbe) return;
+  PreviewSource* source = main_->Source();
+  if (!source) return;
   // Only a fresh copy is drawn: the preview picture already carries the previous effect.
-  if (!main_->FAVProbe->CopyFrameTo(main_->PreviewBitmap) || main_->PreviewBitmap.empty()) return;
-  platform::Picture canvas(main_->display->width(), main_->display->height(), 32);
-  effects::DrawFrameWithEffect(canvas, main_->PreviewBitmap, main_->SelectedEffect.toStdString());
-  main_->display->setPixmap(QPixmap::fromImage(platform::AsQImage(canvas).copy()));
+  if (!source->CopyFrameTo(main_->PreviewBitmap) || main_->PreviewBitmap.empty()) return;
+  main_->DrawPreview(main_->PreviewBitmap);
 }
 
 void TForm3::moveEvent(QMoveEvent* event) {

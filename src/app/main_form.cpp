@@ -19,6 +19,7 @@
 #include "app/about_form.h"
 #include "app/artwork.h"
 #include "app/build_settings.h"
+#include "app/sure_form.h"
 #include "app/effect_picker.h"
 #include "app/picker_artwork.h"
 #include "app/window_placement.h"
@@ -135,6 +136,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   }
   PreviewBitmap = platform::Picture();
 
+  // The message box's answer buttons are cut from this sprite.
+  main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite()));
+  // Loading and the preview: handlers of the buttons, the seek bar, the display and the keys.
+  WireLoadAndPlayback();
   // The stretch, the output settings and the effect button.
   ImageList1 = artwork::EffectIcons();
   effects_Image->setPixmap(QPixmap::fromImage(ImageList1[0]));
@@ -375,7 +380,10 @@ void TForm1::MIN_BUTTONClick() { showMinimized(); }
 
 void TForm1::EXIT_BUTTONClick() { close(); }
 
-void TForm1::HELP_BUTTONClick() { platform::OpenFile(AppDir + QStringLiteral("Help.CHM")); }
+// Beside the program, or in the data folder of a copy installed under /usr (docs/platform.md).
+void TForm1::HELP_BUTTONClick() {
+  platform::OpenFile(platform::HelpFilePathFor(AppDir, QString::fromUtf8(build::kHelpFile)));
+}
 
 void TForm1::ABOUT_BUTTONClick() {
   if (about_form) about_form->exec();

@@ -55,7 +55,7 @@ void TForm1::ConnectOutputSettings() {
   connect(pic_width, &QSpinBox::valueChanged, this, &TForm1::pic_widthChange);
   connect(pic_height, &QSpinBox::valueChanged, this, &TForm1::pic_heightChange);
   connect(CheckBox5, &QCheckBox::clicked, this, &TForm1::CheckBox5Click);
-  connect(IPS, &QDoubleSpinBox::valueChanged, this, &TForm1::TotalAboutRule);
+  connect(IPS, &QDoubleSpinBox::valueChanged, this, &TForm1::TotalAbout);
   for (QSpinBox* field : {row_info, col_info, space_info}) {
     connect(field, &QSpinBox::valueChanged, this, &TForm1::TvWallFieldChange);
   }

@@ -224,7 +224,7 @@ void TForm1::EndFieldChange(QLineEdit* changed) {
 
 std::int64_t TForm1::TypedTimeLimit() {
   video::TVideoStreamInfo stream;
-  if (FAVProbe) FAVProbe->GetVideoStreamInfo(stream);
+  if (PreviewSource* source = Source()) source->GetVideoStreamInfo(stream);
   // Some containers (Matroska among them) give the video stream no duration of its own;
   // checking against -1 would turn every typed time into "00".
   return stream.DurationMicroseconds > 0 ? stream.DurationMicroseconds : ClipDuration;
@@ -232,36 +232,7 @@ std::int64_t TForm1::TypedTimeLimit() {
 
 void TForm1::ApplyStretch() {
   work_info->setText(QString::fromStdString(output::FormatLongTime(RangeEnd - RangeStart)));
-  TotalAboutRule();
-}
-
-void TForm1::TotalAboutRule() {
-  const range::TotalAbout total = range::TotalAboutOf(RangeStart, RangeEnd, IPS->value());
-  RangeSeconds = total.seconds;
-  RangeFrameCount = total.count;
-  total_info->setText(total.text);
-}
-
-void TForm1::WriteStartFields(std::int64_t time) {
-  FlagGuard quiet(SuppressTimeEdits);
-  const range::FieldTexts texts = range::FieldTextsOf(time);
-  SH_EDIT->setText(texts.hours);
-  SM_EDIT->setText(texts.minutes);
-  SS_EDIT->setText(texts.seconds);
-}
-
-void TForm1::WriteEndFields(std::int64_t time) {
-  FlagGuard quiet(SuppressTimeEdits);
-  const range::FieldTexts texts = range::FieldTextsOf(time);
-  EH_EDIT->setText(texts.hours);
-  EM_EDIT->setText(texts.minutes);
-  ES_EDIT->setText(texts.seconds);
-}
-
-std::int64_t TForm1::CurrentPosition() const {
-  if (!FAVProbe) return platform::NoTimestamp;
-  const std::int64_t time = FAVProbe->FrameTime();
-  return time == 0 ? EstimatedPosition : time;
+  TotalAbout();
 }
 
 void TForm1::FollowSelectionBar() {
@@ -269,11 +240,10 @@ void TForm1::FollowSelectionBar() {
   work_image->setGeometry(bar.left, work_image->y(), bar.width, work_image->height());
 }
 
-void TForm1::RepaintSeekBar() { PaintBox1->update(); }
-
 void TForm1::SeekStretchEnd(std::int64_t time) {
+  // The hourglass while the preview decodes its way there.
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  (void)time;
+  SeekAndShow(time);
   QApplication::restoreOverrideCursor();
 }
 

@@ -79,24 +79,6 @@ std::int64_t FieldsTime(int hours, int minutes, int seconds) {
   return (static_cast<std::int64_t>(hours) * 3600 + static_cast<std::int64_t>(minutes) * 60 + seconds) * 1'000'000;
 }
 
-FieldTexts FieldTextsOf(std::int64_t time) {
-  // "hh:mm:ss:zzz": the short form is its first eight characters.
-  const QString text = QString::fromStdString(output::FormatLongTime(time));
-  return {text.mid(0, 2), text.mid(3, 2), text.mid(6, 2)};
-}
-
-TotalAbout TotalAboutOf(std::int64_t rangeStart, std::int64_t rangeEnd, double ipsValue) {
-  TotalAbout result;
-  result.seconds = static_cast<double>(rangeEnd) / 1'000'000.0 - static_cast<double>(rangeStart) / 1'000'000.0;
-  // A very long stretch at a high rate would not fit the 32-bit count (nor would count + 1).
-  const double count = std::clamp(static_cast<double>(RoundHalfEven(result.seconds * ipsValue)),
-                                  static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                  static_cast<double>(std::numeric_limits<std::int32_t>::max() - 1));
-  result.count = static_cast<std::int32_t>(count);
-  result.text = QStringLiteral("Total about:%1 frames.").arg(static_cast<std::int64_t>(result.count) + 1);
-  return result;
-}
-
 QString ConstrainCaption(bool checked, double ratio) {
   if (!checked) return QStringLiteral("  Constrain Proportion");
   return QStringLiteral("  Constrain Proportion  ") + QString::fromStdString(output::FormatRatio(ratio)) +

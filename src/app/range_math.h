@@ -1,5 +1,5 @@
 // The arithmetic of the stretch: range handle positions and times, handle drags, the six
-// time fields and the "Total about" estimate. Plain functions, so they are tested on their own.
+// time fields and the proportion caption. Plain functions, so they are tested on their own.
 #pragma once
 
 #include <QString>
@@ -60,25 +60,6 @@ int FieldNumber(const QString& text);
 
 // (hours x 3600 + minutes x 60 + seconds) x 1 000 000, in 64 bits.
 std::int64_t FieldsTime(int hours, int minutes, int seconds);
-
-// The short time form "hh:mm:ss" of a time, split into its three two-digit parts (rounded to
-// whole milliseconds, hours counted within a day), as the time fields show it.
-struct FieldTexts {
-  QString hours;
-  QString minutes;
-  QString seconds;
-};
-FieldTexts FieldTextsOf(std::int64_t time);
-
-// The "Total about" estimate of a stretch at ipsValue pictures per second of video:
-// seconds = end / 1e6 - start / 1e6, count = round(seconds x ips) (kept within 32 bits),
-// text "Total about:<count + 1> frames.".
-struct TotalAbout {
-  double seconds = 0.0;
-  std::int32_t count = 0;
-  QString text;
-};
-TotalAbout TotalAboutOf(std::int64_t rangeStart, std::int64_t rangeEnd, double ipsValue);
 
 // The caption of the "Constrain Proportion" box: two leading spaces, then, when checked, two
 // spaces, the ratio in "#.##" form and " : 1" ("  Constrain Proportion  1.78 : 1").

@@ -19,6 +19,9 @@
 #include "effects/effect_filters.h"
 #include "loaded_form.h"
 #include "platform/qt/qt_picture.h"
+#include "qt_test_app.h"
+#include "recording_dialogs.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -70,6 +73,9 @@ class EffectPickerTest : public ::testing::Test {
   }
   controls::TPipButton* Effect(int tag) const { return picker_->EffectButtons.at(tag); }
 
+  testqt::Watchdog watchdog_;
+  testqt::RecordingDialogs dialogs_;
+  testqt::SourceLog log_;
   std::unique_ptr<TForm1> form_;
   TForm3* picker_ = nullptr;
 };
@@ -264,7 +270,7 @@ TEST_F(EffectPickerTest, ClicksWhileSlidingAreIgnored) {
 // The display's picture as the preview shows the decoder's current picture with `effect`.
 QImage ExpectedDisplay(TForm1& form, const char* effect) {
   platform::Picture frame;
-  EXPECT_TRUE(form.FAVProbe->CopyFrameTo(frame));
+  EXPECT_TRUE(form.Source()->CopyFrameTo(frame));
   platform::Picture canvas(478, 321, 32);
   effects::DrawFrameWithEffect(canvas, frame, effect);
   return platform::AsQImage(canvas).copy();  // the canvas's memory ends here
@@ -273,10 +279,9 @@ QImage ExpectedDisplay(TForm1& form, const char* effect) {
 QImage Shown(const QLabel* display) { return display->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
 
 TEST_F(EffectPickerTest, ChoosingAnEffectSetsNameAndIconSlidesInThenRedrawsThePreview) {
-  ASSERT_TRUE(testqt::LoadClipState(*form_, testqt::ShortClip()));
-  ASSERT_TRUE(form_->FAVProbe->Seek(1'000'000));
-  ASSERT_TRUE(form_->FAVProbe->DecodeNextFrame());
-  form_->FAVProbe->SetOutputBits(32);
+  form_->OpenVideoFile(QString::fromStdString(testqt::ShortClip()));
+  ASSERT_EQ(form_->ClipFrameCount, 100);
+  ASSERT_TRUE(form_->SeekAndShow(1'000'000));
 
   struct Case {
     int tag;
@@ -315,29 +320,51 @@ TEST_F(EffectPickerTest, ChoosingBeforeAnyVideoSetsNameAndIconAndDrawsNothing) {
 }
 
 TEST_F(EffectPickerTest, MainWindowClosedDuringTheSlideMakesNoDecoderCall) {
-  ASSERT_TRUE(testqt::LoadClipState(*form_, testqt::ShortClip()));
-  ASSERT_TRUE(form_->FAVProbe->DecodeNextFrame());
+  testqt::LoadFrames(*form_, log_, 100);
+  ASSERT_EQ(form_->ClipFrameCount, 100);
   OpenDocked();
   ClickMain(Effect(5));
   ASSERT_TRUE(picker_->Sliding());
+  const QImage shownBefore = form_->display->pixmap().toImage();
   form_->close();
-  ASSERT_EQ(form_->FAVProbe, nullptr);
-  TickToEnd();  // would reach for the decoder at the end of the slide
-  EXPECT_TRUE(form_->display->pixmap().isNull());
-  EXPECT_TRUE(form_->PreviewBitmap.empty());
+  const int callsAtClose = log_.calls;
+  TickToEnd();  // the redraw would come now
+  EXPECT_EQ(log_.calls, callsAtClose);
+  EXPECT_EQ(form_->display->pixmap().toImage(), shownBefore);
   EXPECT_FALSE(picker_->isVisible());
 }
 
+TEST_F(EffectPickerTest, TheRedrawAsksTheDecoderForTheCurrentPicture) {
+  testqt::LoadFrames(*form_, log_, 100);
+  ASSERT_TRUE(form_->SeekAndShow(2'000'000));
+  const int shown = log_.lastCopied;
+  OpenDocked();
+  ClickMain(Effect(10));  // "Green"
+  const int copies = log_.copies;
+  const int decodes = log_.decodes;
+  TickToEnd();
+  EXPECT_EQ(log_.copies, copies + 1);
+  EXPECT_EQ(log_.decodes, decodes);  // the same picture, not the next one
+  EXPECT_EQ(log_.lastCopied, shown);
+  // A one-colour picture through "Green" keeps only its green byte.
+  const platform::Rgb colour = testqt::ScriptedSource::ColourOf(shown);
+  const QImage display = Shown(form_->display);
+  EXPECT_EQ(display.pixel(239, 160) & 0xffffff, static_cast<QRgb>(colour.g) << 8);
+}
+
 TEST_F(EffectPickerTest, APreviewPictureIsNotGivenTheEffectTwice) {
-  // The decoder holds no picture (nothing decoded since the file was opened); the preview
-  // picture left from earlier already carries an effect and must not be drawn again.
-  ASSERT_TRUE(testqt::LoadClipState(*form_, testqt::ShortClip()));
-  form_->PreviewBitmap = platform::Picture(64, 48, 32);
-  form_->PreviewBitmap.fill(200);
+  // A second file that cannot be opened leaves the decoder without a picture; the preview
+  // picture left from the first one already carries its effect and must not get another.
+  form_->OpenVideoFile(QString::fromStdString(testqt::ShortClip()));
+  ASSERT_EQ(form_->ClipFrameCount, 100);
+  ASSERT_FALSE(form_->PreviewBitmap.empty());
+  ASSERT_FALSE(form_->Source()->OpenFile("/nonexistent/clip.mp4"));
+  const QImage shownBefore = Shown(form_->display);
   OpenDocked();
   ClickMain(Effect(4));  // Invert
   TickToEnd();
-  EXPECT_TRUE(form_->display->pixmap().isNull());
+  EXPECT_EQ(Shown(form_->display), shownBefore);
+  EXPECT_EQ(form_->Label11->text(), QStringLiteral("Invert"));
 }
 
 TEST(WindowPlacement, PlatformsThatPlaceWindowsAndThePlatformTheProgramAsksFor) {

@@ -1,20 +1,18 @@
-// A main window with a clip in its decoder and the state a load leaves: the whole clip as the
-// stretch, the handles at the bar's ends, the player buttons enabled.
+// Main windows with a clip loaded through the window's own load, and the mouse on the range
+// handles as a user moves it.
 #pragma once
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_form.h"
-#include "app/range_math.h"
 #include "clips.h"
-#include "controls/pip_button.h"
-#include "output/clip_facts.h"
-#include "qt_test_app.h"
+#include "platform/timing.h"
+#include "scripted_source.h"
 
 namespace testqt {
 
@@ -30,50 +28,21 @@ inline std::string MatroskaClip() {
                                                      "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "25"});
 }
 
-// Opens `path` in the form's decoder and sets what a successful load sets.
-inline bool LoadClipState(app::TForm1& form, const std::string& path) {
-  if (!form.FAVProbe->OpenFile(path)) return false;
-  video::TFileStreamInfo file;
-  video::TVideoStreamInfo stream;
-  form.FAVProbe->GetFileInfo(file);
-  form.FAVProbe->GetVideoStreamInfo(stream);
-  const auto facts = output::DeriveClipFacts(file.Duration, stream.Width, stream.Height, stream.FrameRateNum,
-                                             stream.FrameRateDen);
-  if (!facts) return false;
-  form.ClipDuration = facts->duration;
-  form.ClipWidth = facts->width;
-  form.ClipHeight = facts->height;
-  form.ClipFrameRate = static_cast<int>(facts->frameRate);
-  form.ClipFrameCount = facts->frameCount;
-  form.FrameStep = facts->frameStep;
-  form.RangeStart = 0;
-  form.RangeEnd = facts->duration;
-  form.PreviewTime = 0;
-  form.PreviewFrame = 0;
-  form.Panel1->move(app::range::kBarOrigin, form.Panel1->y());
-  form.Panel2->move(app::range::kBarEnd, form.Panel2->y());
-  form.work_image->setGeometry(app::range::kBarOrigin + 11, form.work_image->y(), 207, form.work_image->height());
-  form.work_image->show();
-  form.WriteStartFields(0);
-  form.WriteEndFields(facts->duration);
-  form.PLAY_BUTTON->setEnabled(true);
-  return true;
+// Loads a scripted clip with pictures at `times` (`rate` per second) through the window's own
+// load; the log records every seek. Returns the source, which the window owns.
+inline ScriptedSource& LoadScripted(app::TForm1& form, SourceLog& log, std::vector<platform::Microseconds> times,
+                                    int rate = 25) {
+  auto source = std::make_unique<ScriptedSource>(log, std::move(times), rate);
+  ScriptedSource& kept = *source;
+  form.SetPreviewSource(std::move(source));
+  form.OpenVideoFile(QStringLiteral("scripted.mp4"));
+  log.seeks.clear();
+  return kept;
 }
 
-// A clip's numbers without a file: 250 frames at 25 per second (10 s), the whole clip chosen.
-inline void SetClipNumbers(app::TForm1& form, std::int64_t frameCount, int frameRate, std::int64_t duration) {
-  form.ClipFrameCount = frameCount;
-  form.ClipFrameRate = frameRate;
-  form.ClipDuration = duration;
-  form.RangeStart = 0;
-  form.RangeEnd = duration;
-  form.Panel1->move(app::range::kBarOrigin, form.Panel1->y());
-  form.Panel2->move(app::range::kBarEnd, form.Panel2->y());
-  form.work_image->setGeometry(app::range::kBarOrigin + 11, form.work_image->y(), 207, form.work_image->height());
-  form.work_image->show();
-  form.WriteStartFields(0);
-  form.WriteEndFields(duration);
-  form.PLAY_BUTTON->setEnabled(true);
+// `frames` pictures at 25 per second, each carrying its own time.
+inline ScriptedSource& LoadFrames(app::TForm1& form, SourceLog& log, int frames) {
+  return LoadScripted(form, log, ScriptedSource::Times(frames, 25));
 }
 
 // The picture a user's mouse hits on a range handle.

@@ -1,5 +1,5 @@
-// The stretch's arithmetic on its own: handle positions and times, drags, time fields,
-// the "Total about" estimate and the proportion caption.
+// The stretch's arithmetic on its own: handle positions and times, drags, time fields and
+// the proportion caption.
 #include "app/range_math.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +144,7 @@ TEST(RangeMath, TimeFieldsCountOnlyAsciiDigits) {
   }
 }
 
-TEST(RangeMath, FieldsMakeTimesAndTimesMakeFieldTexts) {
+TEST(RangeMath, FieldsMakeTimes) {
   struct FieldsCase {
     int h, m, s;
     std::int64_t time;
@@ -157,58 +157,6 @@ TEST(RangeMath, FieldsMakeTimesAndTimesMakeFieldTexts) {
       {99, 99, 99, (99LL * 3600 + 99 * 60 + 99) * 1'000'000},
   };
   for (const FieldsCase& c : fields) EXPECT_EQ(FieldsTime(c.h, c.m, c.s), c.time) << c.h << ":" << c.m << ":" << c.s;
-
-  struct TextCase {
-    std::int64_t time;
-    const char* h;
-    const char* m;
-    const char* s;
-  };
-  const TextCase texts[] = {
-      {0, "00", "00", "00"},
-      {83'456'789, "00", "01", "23"},
-      {10'000'000, "00", "00", "10"},
-      {59'999'600, "00", "01", "00"},        // rounds to 60.000 s
-      {3'599'999'500, "01", "00", "00"},     // 3599999.5 ms rounds to the even 3600000
-      {3'599'998'500, "00", "59", "59"},     // 3599998.5 ms rounds to the even 3599998
-      {25LL * 3600 * 1'000'000, "01", "00", "00"},  // hours within a day
-  };
-  for (const TextCase& c : texts) {
-    SCOPED_TRACE(c.time);
-    const FieldTexts got = FieldTextsOf(c.time);
-    EXPECT_EQ(got.hours, QLatin1String(c.h));
-    EXPECT_EQ(got.minutes, QLatin1String(c.m));
-    EXPECT_EQ(got.seconds, QLatin1String(c.s));
-  }
-}
-
-TEST(RangeMath, TotalAboutCountsPicturesOfTheStretch) {
-  struct Case {
-    std::int64_t start;
-    std::int64_t end;
-    double ips;
-    double seconds;
-    std::int32_t count;
-    const char* text;
-  };
-  const Case cases[] = {
-      {0, 10'000'000, 1.0, 10.0, 10, "Total about:11 frames."},
-      {0, 0, 1.0, 0.0, 0, "Total about:1 frames."},           // nothing loaded yet
-      {2'000'000, 3'500'000, 1.0, 1.5, 2, "Total about:3 frames."},  // 1.5 -> 2
-      {0, 2'500'000, 1.0, 2.5, 2, "Total about:3 frames."},          // 2.5 -> 2
-      {0, 10'000'000, 0.1, 10.0, 1, "Total about:2 frames."},
-      {12'000'000, 14'000'000, 5.0, 2.0, 10, "Total about:11 frames."},
-      {0, 3'600'000'000, 10000.0, 3600.0, 36'000'000, "Total about:36000001 frames."},
-      // A stretch far too long for a 32-bit count keeps the largest count that still shows +1.
-      {0, 1'000'000'000'000, 10000.0, 1'000'000.0, 2'147'483'646, "Total about:2147483647 frames."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const TotalAbout total = TotalAboutOf(c.start, c.end, c.ips);
-    EXPECT_DOUBLE_EQ(total.seconds, c.seconds);
-    EXPECT_EQ(total.count, c.count);
-    EXPECT_EQ(total.text, QLatin1String(c.text));
-  }
 }
 
 TEST(RangeMath, ConstrainCaptionShowsTheKeptRatio) {

@@ -12,6 +12,7 @@
 #include "app/logo_flash.h"
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "app/sure_form.h"
 #include "controls/look.h"
 #include "controls/pip_button.h"
 #include "qt_test_app.h"
@@ -73,6 +74,50 @@ TEST(Screenshots, EveryWindowIsWrittenAtItsOwnSize) {
 
 }  // namespace
 
+// --- The message box in each of its three button layouts.
+namespace {
+
+TEST(Screenshots, MessageBoxInEachMode) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  app::Windows windows = app::CreateWindows();
+  const struct {
+    int mode;
+    const char* text;
+    const char* name;
+  } shots[] = {
+      {app::kSureOkCancel, "  Finished!\rDo you want to open the destination folder?", "message_ok_cancel"},
+      {app::kSureOk, "       Can not be recognize the video format!", "message_ok"},
+      {app::kSureOverwrite, "clip_0001.png already exists.\rDo you want to replace it?", "message_overwrite"},
+  };
+  for (const auto& shot : shots) {
+    app::MessageMode = shot.mode;
+    app::MessageText = QString::fromUtf8(shot.text);
+    windows.sure_Form->show();
+    const QImage picture = Save(*windows.sure_Form, QString::fromUtf8(shot.name));
+    EXPECT_EQ(picture.size(), QSize(380, 218)) << shot.name;
+    windows.sure_Form->hide();
+  }
+}
+
+}  // namespace
+
+// --- The main window with the sample clip loaded: first frame shown, labels filled.
+namespace {
+
+TEST(Screenshots, MainWindowWithTheSampleLoaded) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  app::Windows windows = app::CreateWindows();
+  windows.Form1->show();
+  windows.Form1->OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
+  ASSERT_EQ(windows.Form1->ClipFrameCount, 150);
+  const QImage main = Save(*windows.Form1, QStringLiteral("main_loaded"));
+  EXPECT_EQ(main.size(), QSize(805, 546));
+}
+
+}  // namespace
+
 // --- The stretch marked with TV Wall chosen, and the effect picker docked at the main window.
 #include <QComboBox>
 #include <QRadioButton>
@@ -91,14 +136,14 @@ TEST(Screenshots, StretchMarkedWithTvWallAndThePickerDocked) {
   app::TForm1& main = *windows.Form1;
   app::TForm3& picker = *windows.Form3;
   main.show();
-  ASSERT_TRUE(testqt::LoadClipState(main, testqt::ShortClip()));
-  ASSERT_TRUE(main.FAVProbe->Seek(1'000'000));
-  ASSERT_TRUE(main.FAVProbe->DecodeNextFrame());
-  main.FAVProbe->SetOutputBits(32);
-  // The size list picked, the stretch dragged, rows typed (which chooses TV Wall).
-  emit main.ComboBox2->activated(0);
-  testqt::DragHandle(main.Panel1, 52);
-  testqt::DragHandle(main.Panel2, -60);
+  main.OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
+  ASSERT_EQ(main.ClipFrameCount, 150);
+  // The stretch dragged from both ends, the rows changed (which chooses TV Wall).
+  // 2 s and 4 s: key frames of the sample, where the preview's seek shows the picture asked for.
+  testqt::DragHandle(main.Panel1, 69);
+  testqt::DragHandle(main.Panel2, -69);
+  ASSERT_EQ(main.RangeStart, 2'000'000);
+  ASSERT_EQ(main.RangeEnd, 4'000'000);
   main.row_info->setValue(3);
   ASSERT_TRUE(main.RadioButton2->isChecked());
   ASSERT_GT(main.RangeStart, 0);
