@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "app/main_form.h"
+#include "loaded_form.h"
 #include "qt_test_app.h"
+#include "recording_dialogs.h"
 
 namespace {
 
@@ -151,6 +153,37 @@ TEST_F(OutputSettingsTest, UserDefinedPutsTheFocusIntoTheWidth) {
   EXPECT_EQ(form_->focusWidget(), form_->pic_width);
   PickSize(0);
   EXPECT_EQ(form_->focusWidget(), form_->ComboBox2);
+}
+
+TEST_F(OutputSettingsTest, ALoadTakesTheClipsSizeAndRatioAndKeepsTheOtherSettings) {
+  testqt::RecordingDialogs dialogs;
+  testqt::SourceLog log;
+  struct Case {
+    int width;
+    int height;
+    const char* caption;
+  };
+  const Case cases[] = {{64, 48, "  Constrain Proportion  1.33 : 1"}, {720, 480, "  Constrain Proportion  1.5 : 1"}};
+  Type(form_->row_info, QStringLiteral("4"));
+  Type(form_->IPS, QStringLiteral("2"));
+  form_->ComboBox1->setCurrentIndex(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    Type(form_->pic_width, QStringLiteral("33"));  // a size of the user's, shown as User-defined
+    auto source = std::make_unique<testqt::ScriptedSource>(log, testqt::ScriptedSource::Times(50, 25), 25, c.width, c.height);
+    form_->SetPreviewSource(std::move(source));
+    form_->OpenVideoFile(QStringLiteral("clip.mp4"));
+    ASSERT_EQ(form_->ClipFrameCount, 50);
+    EXPECT_EQ(form_->ComboBox2->currentText(), QStringLiteral("Original Size"));
+    EXPECT_EQ(form_->pic_width->value(), c.width);
+    EXPECT_EQ(form_->pic_height->value(), c.height);
+    EXPECT_EQ(form_->CheckBox5->text(), QLatin1String(c.caption));
+    EXPECT_TRUE(form_->ConstrainActive);
+    EXPECT_EQ(form_->total_info->text(), QStringLiteral("Total about:5 frames."));  // 2 s at 2 per second
+    EXPECT_TRUE(form_->RadioButton2->isChecked());
+    EXPECT_EQ(form_->row_info->value(), 4);
+    EXPECT_EQ(form_->ComboBox1->currentIndex(), 2);
+  }
 }
 
 TEST_F(OutputSettingsTest, BeforeAnyVideoAHeightWritesAWidthOfZero) {
