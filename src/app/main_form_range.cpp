@@ -62,8 +62,12 @@ int GlobalX(const QMouseEvent* event) { return static_cast<int>(event->globalPos
 
 void TForm1::ConnectStretchAndSettings() {
   rangeDragFilter_ = new RangeDragFilter(this);
-  // The bar stretches between the handles, whatever their distance.
+  // The bar stretches between the handles, whatever their distance. It reaches under the end
+  // handle, which must stay on top where the mouse takes it.
   work_image->setScaledContents(true);
+  work_image->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Panel1->raise();
+  Panel2->raise();
   connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
   connect(SpeedButton2, &QPushButton::clicked, this, &TForm1::SpeedButton2Click);
   SpeedButton1->setCursor(Qt::DragMoveCursor);

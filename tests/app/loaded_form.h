@@ -59,10 +59,18 @@ inline void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button
   QApplication::sendEvent(target, &event);
 }
 
-// Presses the left button on a handle, moves it dx pixels in `steps` moves and releases it.
+// What the mouse hits at the middle of a handle: the window's topmost widget there.
+inline QWidget* WidgetOnHandle(QWidget* panel) {
+  QWidget* window = panel->window();
+  QWidget* hit = window->childAt(panel->mapTo(window, QPoint(panel->width() / 2, panel->height() / 2)));
+  return hit ? hit : window;
+}
+
+// Presses the left button at the middle of a handle (on whatever lies on top there, as the
+// user's mouse does), moves it dx pixels in `steps` moves and releases it.
 inline void DragHandle(QWidget* panel, int dx, int steps = 3, Qt::MouseButton button = Qt::LeftButton) {
-  QWidget* target = HandlePicture(panel);
-  const int x0 = target->mapToGlobal(QPoint(5, 5)).x();
+  QWidget* target = WidgetOnHandle(panel);
+  const int x0 = target->mapToGlobal(QPoint(0, 0)).x() + 2;
   SendMouse(target, QEvent::MouseButtonPress, button, button, x0);
   for (int i = 1; i <= steps; ++i) SendMouse(target, QEvent::MouseMove, Qt::NoButton, button, x0 + dx * i / steps);
   SendMouse(target, QEvent::MouseButtonRelease, button, Qt::NoButton, x0 + dx);

@@ -168,7 +168,7 @@ TEST_F(StretchTest, DragLimitsAndWhenTheHandlesStayPut) {
     QWidget* panel = c.startHandle ? form_->Panel1 : form_->Panel2;
     const int leftBefore = panel->x();
 
-    QWidget* target = testqt::HandlePicture(panel);
+    QWidget* target = testqt::WidgetOnHandle(panel);
     const int x0 = target->mapToGlobal(QPoint(5, 5)).x();
     testqt::SendMouse(target, QEvent::MouseButtonPress, c.button, c.button, x0);
     for (int i = 1; i <= 4; ++i) {
