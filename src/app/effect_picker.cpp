@@ -67,7 +67,10 @@ TForm3::TForm3(TForm1* main) : QWidget(main, Qt::Tool | Qt::FramelessWindowHint)
   main_->PickerDocked = false;
 }
 
-bool TForm3::Placeable() const { return PlatformPlacesWindows(QGuiApplication::platformName()); }
+bool TForm3::Placeable() const {
+  if (placeableOverride_ >= 0) return placeableOverride_ == 1;
+  return PlatformPlacesWindows(QGuiApplication::platformName());
+}
 
 void TForm3::ShowAndSlideOut() {
   if (!Placeable()) {

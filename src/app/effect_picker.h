@@ -56,6 +56,9 @@ class TForm3 : public QWidget {
   void SlideStep();
 
   bool Sliding() const { return slide_ != Slide::None; }
+  // Whether the window system lets the picker slide and dock: the platform plugin's answer
+  // (PlatformPlacesWindows) unless set here, as tests do for the other kind of platform.
+  void SetWindowsPlaceable(bool placeable) { placeableOverride_ = placeable ? 1 : 0; }
   // How many of the picker's left columns are covered (hidden under the main window).
   int SlideColumn() const { return column_; }
 
@@ -78,6 +81,7 @@ class TForm3 : public QWidget {
   Slide slide_ = Slide::None;
   int column_ = 0;
   std::function<void()> afterSlideIn_;
+  int placeableOverride_ = -1;  // -1: ask the platform
 };
 
 }  // namespace app

@@ -367,6 +367,36 @@ TEST_F(EffectPickerTest, APreviewPictureIsNotGivenTheEffectTwice) {
   EXPECT_EQ(form_->Label11->text(), QStringLiteral("Invert"));
 }
 
+TEST_F(EffectPickerTest, WhereWindowsCannotBePlacedThePickerOpensWholeAndUndocked) {
+  testqt::LoadFrames(*form_, log_, 100);
+  picker_->SetWindowsPlaceable(false);
+  ClickMain(form_->PipButton1);
+  EXPECT_TRUE(picker_->isVisible());
+  EXPECT_FALSE(picker_->Sliding());
+  EXPECT_FALSE(picker_->SlideTimer->isActive());
+  EXPECT_EQ(picker_->mask(), controls::RoundedOutline(QRect(0, 0, 214, 544)));
+  EXPECT_FALSE(form_->PickerDocked);
+  EXPECT_FALSE(form_->PipButton1->isEnabled());
+  // Moving the main window leaves the undocked picker where it is.
+  const QPoint pickerAt = picker_->pos();
+  form_->move(form_->pos() + QPoint(40, 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(picker_->pos(), pickerAt);
+  // A choice takes effect at once: name, icon, redraw, closed.
+  const int copies = log_.copies;
+  ClickMain(Effect(6));
+  EXPECT_FALSE(picker_->Sliding());
+  EXPECT_EQ(form_->Label11->text(), QStringLiteral("Sharpen"));
+  EXPECT_EQ(log_.copies, copies + 1);
+  EXPECT_FALSE(picker_->isVisible());
+  EXPECT_TRUE(form_->PipButton1->isEnabled());
+  // The close button closes at once too.
+  ClickMain(form_->PipButton1);
+  ClickMain(picker_->PipButton4);
+  EXPECT_FALSE(picker_->isVisible());
+  EXPECT_EQ(form_->Label11->text(), QStringLiteral("Sharpen"));
+}
+
 TEST(WindowPlacement, PlatformsThatPlaceWindowsAndThePlatformTheProgramAsksFor) {
   struct PlatformCase {
     const char* name;
