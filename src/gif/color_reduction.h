@@ -17,6 +17,7 @@ enum class ReductionMode : std::uint8_t {
   ReduceGray256 = 5,      // entry i is (i, i, i)
   ReduceWebSafe216 = 6,   // entry 36r + 6g + b is (51r, 51g, 51b)
   ReduceOptimized = 7,    // octree palette of the picture
+  ReduceHighFidelity = 8, // Wu + k-means palette of the picture, limited error diffusion (dither kind ignored)
 };
 
 // How the quantisation error is spread while reducing.

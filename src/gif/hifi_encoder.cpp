@@ -1,0 +1,370 @@
+#include "gif/hifi_encoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "gif/gif_exception.h"
+#include "gif/hifi_quantizer.h"
+#include "gif/optimize.h"
+
+namespace gif {
+
+namespace {
+
+// Frames whose palettes are built together before the choices between them are made;
+// bounds the colour cells held at once.
+constexpr std::size_t kPaletteBatch = 32;
+// Frames dithered together, stripe by stripe; bounds the index buffers held at once.
+constexpr std::size_t kDitherBatch = 16;
+// Stripes of a frame dithered side by side: one per kStripeRows rows, at most kMaxStripes.
+constexpr int kStripeRows = 24;
+constexpr int kMaxStripes = 16;
+
+// The largest error (per channel) a pixel passes on: a bright dot in a dark area would
+// otherwise drag a trail of wrong colours behind it.
+constexpr int kErrorLimit = 96;
+
+// The pixel marker for "leave what is shown" while a frame is dithered; palettes of
+// animation frames hold at most 255 entries, so it never names a colour.
+constexpr std::uint8_t kKeep = 255;
+
+int ThreadCount(const HifiSettings& settings, std::size_t jobs) {
+  int threads = settings.threads > 0 ? settings.threads : static_cast<int>(std::thread::hardware_concurrency());
+  threads = std::max(1, threads);
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), std::max<std::size_t>(jobs, 1)));
+}
+
+// Runs job(i) for i in [0, count) on up to `threads` threads; the first exception is rethrown.
+template <class Job>
+void ParallelFor(std::size_t count, int threads, const Job& job) {
+  if (threads <= 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) job(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (std::size_t i = next++; i < count && !failed.load(); i = next++) {
+      try {
+        job(i);
+      } catch (...) {
+        if (!failed.exchange(true)) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+int AnimationPaletteSize(int colours) { return std::max(1, std::clamp(colours, 2, 256) - 1); }
+
+// Floyd-Steinberg over one frame in serpentine order, with the error scaled by the
+// strength and limited per channel. When canvas holds what is shown so far (frame > 0),
+// a pixel keeps it (index kKeep) where the wanted colour is within the change threshold
+// of it, or where it is at least as near to the error-corrected colour as the best
+// palette entry. canvas receives what is shown after the frame.
+//
+// Only rows first..last-1 are done, so stripes of a frame can be dithered side by side;
+// the error starts from nothing at the top of each stripe. indices holds the whole frame.
+void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rgb>& palette,
+                 const TNearestColour& nearest, bool haveCanvas, platform::Picture& canvas,
+                 const HifiSettings& settings, std::vector<std::uint8_t>& indices, int first, int last) {
+  const int width = target.width();
+  const int bpp = target.bytesPerPixel();
+  const int strength = std::clamp(settings.ditherPercent, 0, 100);
+  const int threshold = std::max(settings.changeThreshold, 0);
+  const int keepBias = std::max(settings.keepBias, 0);
+  // Two rows of accumulated error, one spare cell on each side, three channels; in units
+  // of 1/(16 * 100) so the weights and the strength need no division until it is used.
+  const std::size_t cells = (static_cast<std::size_t>(width) + 2) * 3;
+  std::vector<std::int32_t> rowA(cells, 0), rowB(cells, 0);
+  std::int32_t* here = rowA.data();
+  std::int32_t* below = rowB.data();
+  constexpr int kUnit = 16 * 100;
+
+  for (int y = first; y < last; ++y) {
+    const bool forward = (y % 2) == 0;
+    const int d = forward ? 1 : -1;
+    const std::uint8_t* in = target.row(y);
+    std::uint8_t* shown = canvas.row(y);
+    std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * width;
+    int hint = -1;
+    for (int i = 0; i < width; ++i) {
+      const int x = forward ? i : width - 1 - i;
+      const std::uint8_t* px = in + x * bpp;
+      const int tr = px[2], tg = px[1], tb = px[0];
+      std::int32_t* acc = here + (x + 1) * 3;
+      auto correct = [](int value, std::int32_t e) {
+        const int delta = e >= 0 ? (e + kUnit / 2) / kUnit : -((-e + kUnit / 2) / kUnit);
+        return std::clamp(value + delta, 0, 255);
+      };
+      const int vr = correct(tr, acc[0]);
+      const int vg = correct(tg, acc[1]);
+      const int vb = correct(tb, acc[2]);
+      std::uint8_t* sp = shown + x * 3;
+      int sr, sg, sb;
+      bool keep = false;
+      if (haveCanvas) {
+        const int cr = sp[2], cg = sp[1], cb = sp[0];
+        const int wr = tr - cr, wg = tg - cg, wb = tb - cb;
+        keep = wr * wr + wg * wg + wb * wb <= threshold;
+      }
+      int index = 0;
+      if (!keep) {
+        int distance = 0;
+        index = nearest.Find(vr, vg, vb, distance, hint);
+        hint = index;
+        if (haveCanvas) {
+          const int cr = vr - sp[2], cg = vg - sp[1], cb = vb - sp[0];
+          keep = cr * cr + cg * cg + cb * cb <= distance + keepBias;
+        }
+      }
+      if (keep) {
+        sr = sp[2], sg = sp[1], sb = sp[0];
+        out[x] = kKeep;
+      } else {
+        const platform::Rgb& p = palette[static_cast<std::size_t>(index)];
+        sr = p.r, sg = p.g, sb = p.b;
+        out[x] = static_cast<std::uint8_t>(index);
+        sp[0] = p.b, sp[1] = p.g, sp[2] = p.r;
+      }
+      if (strength > 0) {
+        const int er = std::clamp(vr - sr, -kErrorLimit, kErrorLimit) * strength;
+        const int eg = std::clamp(vg - sg, -kErrorLimit, kErrorLimit) * strength;
+        const int eb = std::clamp(vb - sb, -kErrorLimit, kErrorLimit) * strength;
+        if ((er | eg | eb) != 0) {
+          auto add = [&](std::int32_t* row, int column, int weight) {
+            std::int32_t* cell = row + (column + 1) * 3;
+            cell[0] += er * weight;
+            cell[1] += eg * weight;
+            cell[2] += eb * weight;
+          };
+          add(here, x + d, 7);
+          add(below, x - d, 3);
+          add(below, x, 5);
+          add(below, x + d, 1);
+        }
+      }
+    }
+    std::fill(here, here + cells, 0);
+    std::swap(here, below);
+  }
+}
+
+// Adds one dithered frame to doc: cut to the rectangle of pixels it changes, with a local
+// table of the colours it uses and a transparent entry when it keeps any pixel. A frame
+// that changes nothing adds its delay to the frame before instead.
+void AppendChangedFrame(TGIFImage& doc, const std::vector<std::uint8_t>& indices, int width, int height,
+                        const std::vector<platform::Rgb>& palette, std::uint32_t delay,
+                        std::optional<std::uint16_t> loopCount, TGIFGraphicControlExtension*& lastControl) {
+  // The rectangle of changed pixels.
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = indices.data() + static_cast<std::size_t>(y) * width;
+    int first = 0;
+    while (first < width && row[first] == kKeep) ++first;
+    if (first == width) continue;
+    int last = width - 1;
+    while (row[last] == kKeep) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < 0) {
+    // Nothing changes: the frame before is shown longer.
+    if (lastControl != nullptr)
+      lastControl->SetDelay(AddDelays(static_cast<std::uint16_t>(lastControl->Delay()),
+                                      static_cast<std::uint16_t>(std::min<std::uint32_t>(delay, 0xFFFF))));
+    return;
+  }
+  const int w = right - left + 1;
+  const int h = bottom - top + 1;
+
+  // The colours the rectangle uses, in palette order, then the transparent entry.
+  std::array<int, 256> remap;
+  remap.fill(-1);
+  bool keeps = false;
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint8_t* row = indices.data() + static_cast<std::size_t>(y) * width;
+    for (int x = left; x <= right; ++x) {
+      if (row[x] == kKeep) keeps = true;
+      else remap[row[x]] = 0;
+    }
+  }
+  std::vector<platform::Rgb> table;
+  for (std::size_t e = 0; e < palette.size(); ++e) {
+    if (remap[e] < 0) continue;
+    remap[e] = static_cast<int>(table.size());
+    table.push_back(palette[e]);
+  }
+  const int transparent = keeps ? static_cast<int>(table.size()) : -1;
+  if (keeps) table.push_back(platform::Rgb{0, 0, 0});
+  remap[kKeep] = transparent;
+
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = indices.data() + static_cast<std::size_t>(top + y) * width + left;
+    std::uint8_t* dst = pixels.data() + static_cast<std::size_t>(y) * w;
+    for (int x = 0; x < w; ++x) dst[x] = static_cast<std::uint8_t>(remap[row[x]]);
+  }
+
+  auto frame = std::make_unique<TGIFSubImage>(&doc);
+  TGIFSubImage* f = frame.get();
+  f->SetPixels(static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(w),
+               static_cast<std::uint16_t>(h), std::move(pixels));
+  f->ColorMap().Assign(table);
+  doc.Images().Add(std::move(frame));
+  if (doc.FrameCount() == 1 && loopCount.has_value()) {
+    auto loop = std::make_unique<TGIFAppExtNSLoop>(f);
+    loop->SetLoopCount(*loopCount);
+    f->Extensions().Add(std::move(loop));
+  }
+  auto control = std::make_unique<TGIFGraphicControlExtension>(f);
+  control->SetDisposal(1);
+  control->SetDelay(delay);
+  if (transparent >= 0) {
+    control->SetTransparent(true);
+    control->SetTransparentColorIndex(transparent);
+  }
+  lastControl = f->Extensions().Add(std::move(control));
+}
+
+// A true-colour view of a picture: 8-bit ones are expanded through their colour table.
+const platform::Picture& TrueColour(const platform::Picture& source, platform::Picture& scratch) {
+  if (source.depth() != 8) return source;
+  scratch = platform::Picture(source.width(), source.height(), 24);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) scratch.setPixel(x, y, source.pixel(x, y));
+  return scratch;
+}
+
+}  // namespace
+
+HifiPalettes PlanHifiPalettes(const std::vector<platform::Picture>& frames, const HifiSettings& settings) {
+  HifiPalettes result;
+  result.colours = settings.colours;
+  result.perFrame.resize(frames.size());
+  const int size = AnimationPaletteSize(settings.colours);
+  const double keep = 1.0 + std::max(settings.paletteKeepPercent, 0) / 100.0;
+  std::vector<std::vector<TColourCell>> cells(std::min(kPaletteBatch, frames.size()));
+  for (std::size_t first = 0; first < frames.size(); first += kPaletteBatch) {
+    const std::size_t count = std::min(kPaletteBatch, frames.size() - first);
+    ParallelFor(count, ThreadCount(settings, count), [&](std::size_t k) {
+      platform::Picture scratch;
+      cells[k] = CollectColourCells(TrueColour(frames[first + k], scratch));
+      result.perFrame[first + k] = BuildHifiPalette(cells[k], size);
+    });
+    // The frame before's palette is kept while it serves about as well: the dither of
+    // unchanged areas then stays where it was.
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t i = first + k;
+      if (i == 0) continue;
+      const std::vector<platform::Rgb>& before = result.perFrame[i - 1];
+      if (before == result.perFrame[i] || before.empty()) continue;
+      const double fresh = PaletteError(cells[k], result.perFrame[i]);
+      const double kept = PaletteError(cells[k], before);
+      if (kept <= fresh * keep + 0.25) result.perFrame[i] = before;
+    }
+  }
+  return result;
+}
+
+void EncodeHighFidelity(const std::vector<platform::Picture>& frames, const std::vector<std::uint32_t>& delays,
+                        const HifiSettings& settings, TGIFImage& doc, std::optional<std::uint16_t> loopCount,
+                        const HifiPalettes* palettes, std::vector<platform::Picture>* shown) {
+  if (delays.size() != frames.size()) throw std::invalid_argument("one delay per frame is needed");
+  if (shown != nullptr) shown->clear();
+  if (frames.empty()) return;
+  const int width = frames.front().width();
+  const int height = frames.front().height();
+  for (const platform::Picture& frame : frames)
+    if (frame.width() != width || frame.height() != height)
+      throw GIFException("The frames of an animation must all have the same size");
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
+    throw GIFException("A GIF frame must be 1 to 65535 pixels on each side");
+
+  HifiPalettes planned;
+  if (palettes == nullptr || palettes->colours != settings.colours || palettes->perFrame.size() != frames.size()) {
+    planned = PlanHifiPalettes(frames, settings);
+    palettes = &planned;
+  }
+
+  doc.Header().SetScreenWidth(static_cast<std::uint16_t>(width));
+  doc.Header().SetScreenHeight(static_cast<std::uint16_t>(height));
+  for (const std::vector<platform::Rgb>& palette : palettes->perFrame)
+    if (palette.empty()) throw GIFException("A frame without colours cannot be encoded");
+
+  // Each stripe of rows depends only on the same stripe of the frame before (through what
+  // is shown there), so the stripes run side by side through a batch of frames.
+  // The stripes are fixed by the height alone, so the file does not depend on the number of
+  // threads that made it.
+  const int stripes = std::clamp(height / kStripeRows, 1, kMaxStripes);
+  const int threads = ThreadCount(settings, static_cast<std::size_t>(stripes));
+  platform::Picture canvas(width, height, 24);
+  TGIFGraphicControlExtension* lastControl = nullptr;
+  std::vector<std::vector<std::uint8_t>> batchIndices(std::min(kDitherBatch, frames.size()));
+  if (shown != nullptr) shown->reserve(frames.size());
+
+  for (std::size_t batchStart = 0; batchStart < frames.size(); batchStart += kDitherBatch) {
+    const std::size_t batch = std::min(kDitherBatch, frames.size() - batchStart);
+    std::vector<platform::Picture> scratch(batch);
+    std::vector<const platform::Picture*> targets(batch);
+    std::vector<std::unique_ptr<TNearestColour>> nearest(batch);
+    for (std::size_t k = 0; k < batch; ++k) {
+      targets[k] = &TrueColour(frames[batchStart + k], scratch[k]);
+      nearest[k] = std::make_unique<TNearestColour>(palettes->perFrame[batchStart + k]);
+      batchIndices[k].assign(static_cast<std::size_t>(width) * height, 0);
+      if (shown != nullptr) shown->emplace_back(width, height, 24);
+    }
+    ParallelFor(static_cast<std::size_t>(stripes), threads, [&](std::size_t stripe) {
+      const int first = static_cast<int>(static_cast<std::int64_t>(height) * static_cast<std::int64_t>(stripe) / stripes);
+      const int last = static_cast<int>(static_cast<std::int64_t>(height) * static_cast<std::int64_t>(stripe + 1) / stripes);
+      for (std::size_t k = 0; k < batch; ++k) {
+        const std::size_t i = batchStart + k;
+        DiffuseRows(*targets[k], palettes->perFrame[i], *nearest[k], i > 0, canvas, settings, batchIndices[k], first, last);
+        if (shown != nullptr) {
+          platform::Picture& picture = (*shown)[i];
+          for (int y = first; y < last; ++y) std::copy_n(canvas.row(y), static_cast<std::size_t>(width) * 3, picture.row(y));
+        }
+      }
+    });
+    for (std::size_t k = 0; k < batch; ++k) {
+      const std::size_t i = batchStart + k;
+      const std::vector<platform::Rgb>& palette = palettes->perFrame[i];
+      const std::vector<std::uint8_t>& indices = batchIndices[k];
+      AppendChangedFrame(doc, indices, width, height, palette, delays[i], loopCount, lastControl);
+    }
+  }
+}
+
+platform::Picture ReduceHighFidelityPicture(const platform::Picture& source, unsigned paletteBits) {
+  paletteBits = std::clamp(paletteBits, 1u, 8u);
+  const int colours = 1 << paletteBits;
+  platform::Picture scratch;
+  const platform::Picture& rgb = TrueColour(source, scratch);
+  std::vector<platform::Rgb> palette = BuildHifiPalette(CollectColourCells(rgb), colours);
+  platform::Picture target(source.width(), source.height(), 8);
+  if (palette.empty()) palette.push_back(platform::Rgb{0, 0, 0});
+  if (!target.empty()) {
+    platform::Picture canvas(rgb.width(), rgb.height(), 24);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(rgb.width()) * rgb.height());
+    const TNearestColour nearest(palette);
+    DiffuseRows(rgb, palette, nearest, false, canvas, HifiSettings{}, indices, 0, rgb.height());
+    for (int y = 0; y < target.height(); ++y)
+      std::copy_n(indices.data() + static_cast<std::size_t>(y) * target.width(), target.width(), target.row(y));
+  }
+  palette.resize(static_cast<std::size_t>(colours), platform::Rgb{0, 0, 0});
+  target.colorTable() = palette;
+  return target;
+}
+
+}  // namespace gif
