@@ -74,9 +74,15 @@ int AnimationPaletteSize(int colours) { return std::max(1, std::clamp(colours, 2
 //
 // Only rows first..last-1 are done, so stripes of a frame can be dithered side by side;
 // the error starts from nothing at the top of each stripe. indices holds the whole frame.
+//
+// sent holds, per pixel and channel, the error the pixel passed on when it was last
+// drawn. A kept pixel passes on that same error again rather than its new one, so below
+// and beside a change the accumulated error settles back to what it was and the dither of
+// unchanged areas does not shift (it would otherwise crawl away from every change).
 void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rgb>& palette,
                  const TNearestColour& nearest, bool haveCanvas, platform::Picture& canvas,
-                 const HifiSettings& settings, std::vector<std::uint8_t>& indices, int first, int last) {
+                 std::vector<std::int16_t>& sent, const HifiSettings& settings, std::vector<std::uint8_t>& indices,
+                 int first, int last) {
   const int width = target.width();
   const int bpp = target.bytesPerPixel();
   const int strength = std::clamp(settings.ditherPercent, 0, 100);
@@ -136,10 +142,16 @@ void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rg
         out[x] = static_cast<std::uint8_t>(index);
         sp[0] = p.b, sp[1] = p.g, sp[2] = p.r;
       }
+      std::int16_t* memory = sent.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+      if (!keep) {
+        memory[0] = static_cast<std::int16_t>(std::clamp(vr - sr, -kErrorLimit, kErrorLimit));
+        memory[1] = static_cast<std::int16_t>(std::clamp(vg - sg, -kErrorLimit, kErrorLimit));
+        memory[2] = static_cast<std::int16_t>(std::clamp(vb - sb, -kErrorLimit, kErrorLimit));
+      }
       if (strength > 0) {
-        const int er = std::clamp(vr - sr, -kErrorLimit, kErrorLimit) * strength;
-        const int eg = std::clamp(vg - sg, -kErrorLimit, kErrorLimit) * strength;
-        const int eb = std::clamp(vb - sb, -kErrorLimit, kErrorLimit) * strength;
+        const int er = memory[0] * strength;
+        const int eg = memory[1] * strength;
+        const int eb = memory[2] * strength;
         if ((er | eg | eb) != 0) {
           auto add = [&](std::int32_t* row, int column, int weight) {
             std::int32_t* cell = row + (column + 1) * 3;
@@ -310,6 +322,7 @@ void EncodeHighFidelity(const std::vector<platform::Picture>& frames, const std:
   const int stripes = std::clamp(height / kStripeRows, 1, kMaxStripes);
   const int threads = ThreadCount(settings, static_cast<std::size_t>(stripes));
   platform::Picture canvas(width, height, 24);
+  std::vector<std::int16_t> sent(static_cast<std::size_t>(width) * height * 3, 0);
   TGIFGraphicControlExtension* lastControl = nullptr;
   std::vector<std::vector<std::uint8_t>> batchIndices(std::min(kDitherBatch, frames.size()));
   if (shown != nullptr) shown->reserve(frames.size());
@@ -330,7 +343,8 @@ void EncodeHighFidelity(const std::vector<platform::Picture>& frames, const std:
       const int last = static_cast<int>(static_cast<std::int64_t>(height) * static_cast<std::int64_t>(stripe + 1) / stripes);
       for (std::size_t k = 0; k < batch; ++k) {
         const std::size_t i = batchStart + k;
-        DiffuseRows(*targets[k], palettes->perFrame[i], *nearest[k], i > 0, canvas, settings, batchIndices[k], first, last);
+        DiffuseRows(*targets[k], palettes->perFrame[i], *nearest[k], i > 0, canvas, sent, settings, batchIndices[k],
+                    first, last);
         if (shown != nullptr) {
           platform::Picture& picture = (*shown)[i];
           for (int y = first; y < last; ++y) std::copy_n(canvas.row(y), static_cast<std::size_t>(width) * 3, picture.row(y));
@@ -357,8 +371,9 @@ platform::Picture ReduceHighFidelityPicture(const platform::Picture& source, uns
   if (!target.empty()) {
     platform::Picture canvas(rgb.width(), rgb.height(), 24);
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(rgb.width()) * rgb.height());
+    std::vector<std::int16_t> sent(indices.size() * 3, 0);
     const TNearestColour nearest(palette);
-    DiffuseRows(rgb, palette, nearest, false, canvas, HifiSettings{}, indices, 0, rgb.height());
+    DiffuseRows(rgb, palette, nearest, false, canvas, sent, HifiSettings{}, indices, 0, rgb.height());
     for (int y = 0; y < target.height(); ++y)
       std::copy_n(indices.data() + static_cast<std::size_t>(y) * target.width(), target.width(), target.row(y));
   }

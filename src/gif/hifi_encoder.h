@@ -18,15 +18,17 @@ namespace gif {
 struct HifiSettings {
   // Palette entries per frame, 2..256 (one of them goes to transparency after frame 0).
   int colours = 256;
-  // Share of each pixel's error that diffusion passes on, 0 (none) to 100 percent.
-  int ditherPercent = 100;
+  // Share of each pixel's error that diffusion passes on, 0 (none) to 100 percent. Full
+  // strength scatters noise that costs bytes and, measured, fidelity too; a part of it
+  // still breaks up the bands of smooth gradients.
+  int ditherPercent = 40;
   // A pixel whose wanted colour lies within this squared sRGB distance (summed over the
   // channels) of what the viewer already shows there is left as it is (transparent).
   // 0: only where the shown colour is at least as near as any palette entry.
-  int changeThreshold = 0;
+  int changeThreshold = 12;
   // How much nearer (squared distance) the best palette entry must be than what is shown
   // before a pixel is changed: a little inertia keeps the dither of still areas still.
-  int keepBias = 0;
+  int keepBias = 24;
   // How much a frame's palette may lose against a fresh one and still be kept for the
   // next frame, in percent of the fresh palette's error. Keeping it keeps the dither still.
   int paletteKeepPercent = 4;

@@ -13,6 +13,8 @@
 #include "gif/color_reduction.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
+#include "gif/hifi_encoder.h"
+#include "gif/hifi_fit.h"
 #include "gif/optimize.h"
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
@@ -36,6 +38,7 @@ gif::ReductionMode ReductionFor(GifQuality quality) {
     case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
     case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
     case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
+    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
   }
   return gif::ReductionMode::ReduceOptimized;
 }
@@ -72,6 +75,7 @@ class Generation {
   void Decorate(int index);
   void FinishAnimatedGif();
   void FinishBestQuality();
+  void FinishHighFidelity();
   void SaveDocument();
   void Fail(const std::string& what) {
     ++result_.Failed;
@@ -91,6 +95,8 @@ class Generation {
   std::string ext_;
   bool animated_ = false;
   bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
+  bool hifi_ = false;       // High Fidelity animated GIF: frames collect in hifiFrames_
+  std::vector<platform::Picture> hifiFrames_;
   bool singleFile_ = false;
   int width_ = 0;
   int height_ = 0;
@@ -167,7 +173,7 @@ std::optional<std::string> Generation::CheckSizes() const {
   if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
     return "The output size " + SizeText(width, height) +
            " is too large for a GIF file, which stores at most 65535 pixels on a side.";
-  if (bestStrip_ && width * height > 0 &&
+  if ((bestStrip_ || hifi_) && width * height > 0 &&
       static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
     return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
            " pixels are too many to choose one palette over: at most " + std::to_string(platform::Picture::kMaxPixels) +
@@ -183,6 +189,7 @@ GenerationResult Generation::Run() {
   animated_ = s_.Format == OutputFormat::AnimatedGif;
   singleFile_ = animated_ || s_.TvWall;
   bestStrip_ = animated_ && s_.Quality == GifQuality::BestQuality && !s_.TvWall;
+  hifi_ = animated_ && s_.Quality == GifQuality::HighFidelity;
   ext_ = ExtensionFor(s_.Format);
   base_ = OutputBaseName(s_.VideoPath);
 
@@ -246,6 +253,11 @@ GenerationResult Generation::Run() {
   // Ctrl-C can: the finish then writes nothing and the run ends as a cancelled one.
   if (Cancelled()) {
     result_.Outcome = GenerationOutcome::Cancelled;
+    cb_.SetWindowEnabled(true);
+    return result_;
+  }
+  if (result_.Outcome == GenerationOutcome::TooLarge) {
+    cb_.ShowMessage(MessageMode::OkOnly, result_.Message, "");
     cb_.SetWindowEnabled(true);
     return result_;
   }
@@ -385,6 +397,11 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name)
 }
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture) {
+  if (hifi_) {
+    hifiFrames_.push_back(picture);
+    result_.DelayText = FormatDecimal(delaySeconds_);
+    return;
+  }
   if (bestStrip_) {
     DrawPicture(strip_, picture, 0, bands_ * height_);
     ++bands_;
@@ -431,6 +448,10 @@ void Generation::FinishAnimatedGif() {
       FinishBestQuality();
       return;
     }
+    if (hifi_) {
+      FinishHighFidelity();
+      return;
+    }
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
     gif::BuildGlobalColorTable(*document_);
@@ -475,6 +496,40 @@ void Generation::FinishBestQuality() {
   }
   gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
                       gif::DitherKind::DitherNone, 8);
+  cb_.LetEventsRun();
+  if (Cancelled()) return;
+  SaveDocument();
+}
+
+// The collected frames in High Fidelity: encoded once, or, with a size limit, at the best
+// quality whose file fits (nothing is written when none does).
+void Generation::FinishHighFidelity() {
+  if (hifiFrames_.empty()) return;
+  cb_.LetEventsRun();
+  const std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_);
+  std::optional<std::uint16_t> loop;
+  if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
+  if (s_.MaxBytes == 0) {
+    gif::EncodeHighFidelity(hifiFrames_, delays, gif::HifiSettings{}, *document_, loop);
+  } else {
+    gif::HifiFit fit = gif::FitHighFidelity(hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{}, [this] {
+      cb_.LetEventsRun();
+      return Cancelled();
+    });
+    if (Cancelled()) return;
+    if (!fit.fits) {
+      result_.Outcome = GenerationOutcome::TooLarge;
+      result_.Message = "The GIF does not fit in " + std::to_string(s_.MaxBytes) + " bytes: even " +
+                        gif::DescribeHifiSettings(fit.settings) + " takes " + std::to_string(fit.smallestBytes) +
+                        " bytes. Nothing was written; choose fewer frames or a smaller size.";
+      return;
+    }
+    result_.FitChoice = gif::DescribeHifiSettings(fit.settings) + " (quality step " + std::to_string(fit.step) +
+                        "), " + std::to_string(fit.bytes) + " bytes";
+    document_ = std::move(fit.document);
+  }
+  hifiFrames_.clear();
+  hifiFrames_.shrink_to_fit();
   cb_.LetEventsRun();
   if (Cancelled()) return;
   SaveDocument();

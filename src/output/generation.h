@@ -27,7 +27,8 @@ enum class GifQuality {
   GrayScale,        // "GrayScale "
   Windows20,        // "Windows 20 Colors"
   Windows4Gray,     // "Windows 4 GrayScale "
-  Monochrome        // "Monochrome B/W"
+  Monochrome,       // "Monochrome B/W"
+  HighFidelity      // "High Fidelity": a palette per frame, light dither, only changed pixels
 };
 
 // Items of CycleTimes, in order.
@@ -51,6 +52,9 @@ struct GenerationSettings {
   std::uint16_t LoopCount = 0;      // set from Cycle by the window (LoopCountForCycle)
   std::string DelayText = "0.1";    // ani_delay, seconds
   StillImageOptions Still;
+  // Animated GIF in High Fidelity: the largest file wanted in bytes (0: no limit). The run
+  // then writes the best quality whose file fits, or nothing.
+  std::uint64_t MaxBytes = 0;
 
   // Main window.
   std::string VideoPath;            // full file name of the loaded video
@@ -126,6 +130,7 @@ enum class GenerationOutcome {
   FolderUnusable,      // the folder did not exist and could not be created
   Refused,             // a picture the run needs is too large to hold or to store
   Failed,              // an unexpected failure outside any one picture ended the run (Message says why)
+  TooLarge,            // even the lowest quality does not fit MaxBytes: nothing was written (Message says why)
 };
 
 // What one run did.
@@ -139,6 +144,7 @@ struct GenerationResult {
   std::vector<std::string> Failures;       // one message per failed picture
   std::string Message;                     // the message of NoFolder, FolderUnusable or Refused
   std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
+  std::string FitChoice;                   // with MaxBytes: the quality the size search chose, and the file size
 };
 
 // Runs one generation over `frames` (their Included flags) reading full-size frames from

@@ -295,7 +295,12 @@ TEST(HifiAnimation, IdenticalFramesKeepTheirPaletteAndCostNoFrame) {
 TEST(HifiAnimation, AMovingSquareIsWrittenAsTheRectangleItTouches) {
   std::vector<Picture> frames;
   for (int i = 0; i < 3; ++i) frames.push_back(MovingSquare(80, 30, i, 10));
-  const testsupport::DecodedGif decoded = testsupport::DecodeGifBytes(Encode(frames, gif::HifiSettings{}, nullptr));
+  // The small busy picture has almost as many colours as pixels, so the square's move
+  // changes its best palette noticeably; this keeps the first palette throughout.
+  gif::HifiSettings settings;
+  settings.paletteKeepPercent = 25;
+  ASSERT_EQ(gif::PlanHifiPalettes(frames, settings).perFrame[0], gif::PlanHifiPalettes(frames, settings).perFrame[2]);
+  const testsupport::DecodedGif decoded = testsupport::DecodeGifBytes(Encode(frames, settings, nullptr));
   ASSERT_TRUE(decoded.ok) << decoded.error;
   ASSERT_EQ(decoded.frames.size(), 3u);
   for (std::size_t j = 1; j < 3; ++j) {
