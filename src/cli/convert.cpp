@@ -22,6 +22,35 @@ const char* const kNotRecognised = "Can not be recognize the video format!";
 const char* const kNoVideoStream = "Please input video file.";
 const char* const kLaunchError = "Launch error, please reinstall.";
 
+// A JSON string literal.
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4f", value);
+  return buffer;
+}
+
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \r\n");
   if (first == std::string::npos) return {};
@@ -140,8 +169,10 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
   }
   void OutputWritten(const std::string& path) override {
     bar_.Clear();
-    console_.out << path << "\n" << std::flush;
+    if (printPaths_) console_.out << path << "\n" << std::flush;
   }
+  // With --report json the paths go into the report instead.
+  void PrintPaths(bool on) { printPaths_ = on; }
 
   void ClearBar() { bar_.Clear(); }
   const std::vector<std::string>& Refused() const { return refused_; }
@@ -163,7 +194,27 @@ class ConsoleCallbacks : public output::GenerationCallbacks, public output::Extr
   std::string lastNamed_;
   std::vector<std::string> refused_;
   bool ownInput_ = false;  // the output would have replaced the video itself
+  bool printPaths_ = true;
 };
+
+// The --report json object of a finished conversion.
+void PrintReport(std::ostream& out, const ConvertOptions& options, const output::GenerationResult& result, int exitCode) {
+  out << "{\"exitCode\":" << exitCode << ",\"files\":[";
+  for (std::size_t i = 0; i < result.Written.size(); ++i) out << (i ? "," : "") << JsonText(result.Written[i]);
+  out << "]";
+  if (result.GifBytes >= 0) {
+    out << ",\"bytes\":" << result.GifBytes << ",\"frames\":" << result.GifFrames << ",\"delays\":[";
+    for (std::size_t i = 0; i < result.GifDelays.size(); ++i) out << (i ? "," : "") << result.GifDelays[i];
+    out << "]";
+  }
+  if (options.maxBytes > 0) {
+    out << ",\"maxBytes\":" << options.maxBytes << ",\"fits\":" << (result.Outcome == output::GenerationOutcome::TooLarge ? "false" : "true");
+    if (!result.FitChoice.empty()) out << ",\"chosen\":" << JsonText(result.FitChoice);
+  }
+  if (result.Measured) out << ",\"psnr\":" << JsonNumber(result.Psnr) << ",\"ssim\":" << JsonNumber(result.Ssim);
+  if (!result.Message.empty()) out << ",\"message\":" << JsonText(Trimmed(result.Message));
+  out << "}\n" << std::flush;
+}
 
 }  // namespace
 
@@ -266,15 +317,60 @@ ConversionPlan PlanConversion(const ConvertOptions& o, const ClipFacts& facts, c
   g.RangeStart = start;
   g.RangeEnd = end;
   g.SelectedEffect = o.effect;
+  g.MaxBytes = o.maxBytes;
+  g.Measure = o.measure;
   return plan;
 }
 
-int RunProbe(const std::string& path, Console& console) {
+// The exit status of a finished run, with the messages that explain it on standard error.
+static int ConvertExitCode(const ConvertOptions& options, Console& console, const output::GenerationResult& result,
+                    const ConsoleCallbacks& callbacks) {
+  switch (result.Outcome) {
+    case output::GenerationOutcome::Cancelled:
+      console.err << "Stopped: no file is left half-written.\n";
+      return kExitStopped;
+    case output::GenerationOutcome::NoFolder:
+    case output::GenerationOutcome::FolderUnusable:
+      console.err << "mottlecast-cli: " << Trimmed(result.Message) << " (" << options.outputDir << ")\n";
+      return kExitOutput;
+    case output::GenerationOutcome::Finished:
+      break;
+    default:  // refused (a picture too large to make) or an unexpected failure; Message says which
+      console.err << "mottlecast-cli: " << Trimmed(result.Message) << "\n";
+      return kExitOutput;
+  }
+  for (const std::string& failure : result.Failures) console.err << "mottlecast-cli: " << failure << "\n";
+  for (const std::string& path : callbacks.Refused()) {
+    console.err << "mottlecast-cli: " << path << " already exists; not overwritten (use --overwrite)\n";
+  }
+  if (callbacks.RefusedOwnInput()) {
+    console.err << "mottlecast-cli: the output would replace the video " << options.video
+                << " itself; choose another folder with -o\n";
+  }
+  if (result.Failed > 0) return kExitOutput;
+  if (result.Declined > 0) return kExitStopped;
+  if (result.Written.empty()) {
+    console.err << "mottlecast-cli: no frame of the stretch could be decoded\n";
+    return kExitInput;
+  }
+  return kExitDone;
+}
+
+int RunProbe(const std::string& path, Console& console, bool json) {
   video::TFFDecoder decoder;
   const LoadedClip clip = LoadClip(decoder, path);
   if (!clip.facts) {
     console.err << clip.message << "\n";
     return clip.exitCode;
+  }
+  if (json) {
+    const ClipFacts& f = *clip.facts;
+    console.out << "{\"file\":" << JsonText(path) << ",\"durationMicroseconds\":" << f.duration
+                << ",\"duration\":" << JsonText(FormatLongTime(f.duration)) << ",\"width\":" << f.width
+                << ",\"height\":" << f.height << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
+                << ",\"frameStepMicroseconds\":" << f.frameStep << ",\"videoStreams\":" << clip.videoStreams << "}\n";
+    if (clip.videoStreams <= 0) console.err << kNoVideoStream << "\n";
+    return kExitDone;
   }
   for (const std::string& line : ProbeLines(*clip.facts)) console.out << line << "\n";
   // The window loads such a file but refuses to convert it; say so now.
@@ -312,6 +408,7 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
   }
 
   ConsoleCallbacks callbacks(console, options, interrupted);
+  callbacks.PrintPaths(!options.reportJson);
   output::DecoderFrameSource source(decoder);
   output::FrameList frames;
   std::atomic<bool> extractCancel{false};
@@ -339,35 +436,19 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
   const output::GenerationResult result = output::Generate(source, frames, plan.generation, callbacks, state);
   callbacks.ClearBar();
 
-  switch (result.Outcome) {
-    case output::GenerationOutcome::Cancelled:
-      console.err << "Stopped: no file is left half-written.\n";
-      return kExitStopped;
-    case output::GenerationOutcome::NoFolder:
-    case output::GenerationOutcome::FolderUnusable:
-      console.err << "mottlecast-cli: " << Trimmed(result.Message) << " (" << options.outputDir << ")\n";
-      return kExitOutput;
-    case output::GenerationOutcome::Finished:
-      break;
-    default:  // refused (a picture too large to make) or an unexpected failure; Message says which
-      console.err << "mottlecast-cli: " << Trimmed(result.Message) << "\n";
-      return kExitOutput;
+  if (result.Outcome == output::GenerationOutcome::TooLarge) {
+    console.err << "mottlecast-cli: --max-size: " << Trimmed(result.Message) << "\n";
+    if (options.reportJson) PrintReport(console.out, options, result, kExitTooLarge);
+    return kExitTooLarge;
   }
-  for (const std::string& failure : result.Failures) console.err << "mottlecast-cli: " << failure << "\n";
-  for (const std::string& path : callbacks.Refused()) {
-    console.err << "mottlecast-cli: " << path << " already exists; not overwritten (use --overwrite)\n";
+  if (!result.FitChoice.empty()) console.err << "mottlecast-cli: --max-size: chose " << result.FitChoice << "\n";
+  if (result.Measured && !options.reportJson) {
+    console.err << "mottlecast-cli: PSNR " << JsonNumber(result.Psnr) << " dB, SSIM " << JsonNumber(result.Ssim)
+                << " against the unreduced frames\n";
   }
-  if (callbacks.RefusedOwnInput()) {
-    console.err << "mottlecast-cli: the output would replace the video " << options.video
-                << " itself; choose another folder with -o\n";
-  }
-  if (result.Failed > 0) return kExitOutput;
-  if (result.Declined > 0) return kExitStopped;
-  if (result.Written.empty()) {
-    console.err << "mottlecast-cli: no frame of the stretch could be decoded\n";
-    return kExitInput;
-  }
-  return kExitDone;
+  const int exitCode = ConvertExitCode(options, console, result, callbacks);
+  if (options.reportJson) PrintReport(console.out, options, result, exitCode);
+  return exitCode;
 }
 
 }  // namespace cli

@@ -18,6 +18,7 @@
 #include "gif/optimize.h"
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
+#include "output/picture_metrics.h"
 #include "output/picture_ops.h"
 #include "output/still_writer.h"
 #include "output/tv_wall.h"
@@ -97,6 +98,7 @@ class Generation {
   bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
   bool hifi_ = false;       // High Fidelity animated GIF: frames collect in hifiFrames_
   std::vector<platform::Picture> hifiFrames_;
+  FidelityTally tally_;  // with Measure: the unreduced frames against what the GIF shows
   bool singleFile_ = false;
   int width_ = 0;
   int height_ = 0;
@@ -408,6 +410,8 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture) {
     return;
   }
   const int index = document_->AppendFrame(picture);
+  if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
+    tally_.Add(picture, *document_->Frame(index).CachedPicture());
   Decorate(index);
 }
 
@@ -438,6 +442,20 @@ void Generation::SaveDocument() {
     }
   });
   document_->WriteToFile(name);
+  std::error_code sizeError;
+  const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
+  result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
+  result_.GifFrames = document_->FrameCount();
+  result_.GifDelays.clear();
+  for (int i = 0; i < document_->FrameCount(); ++i) {
+    const gif::TGIFGraphicControlExtension* control = document_->Frame(i).GraphicControlExtension();
+    result_.GifDelays.push_back(control != nullptr ? control->Delay() : 0);
+  }
+  if (s_.Measure && tally_.Frames() > 0) {
+    result_.Measured = true;
+    result_.Psnr = tally_.Psnr();
+    result_.Ssim = tally_.Ssim();
+  }
   result_.Written.push_back(name);
   cb_.OutputWritten(name);
 }
@@ -480,6 +498,7 @@ void Generation::FinishBestQuality() {
   }
   const platform::Picture reduced =
       gif::ReducePicture(strip_, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+  if (s_.Measure) tally_.Add(strip_, reduced);  // the bands side by side weigh as the frames do
   strip_ = platform::Picture();
 
   platform::Picture band(width_, height_, 8);
@@ -509,8 +528,9 @@ void Generation::FinishHighFidelity() {
   const std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_);
   std::optional<std::uint16_t> loop;
   if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
+  gif::HifiSettings chosen;
   if (s_.MaxBytes == 0) {
-    gif::EncodeHighFidelity(hifiFrames_, delays, gif::HifiSettings{}, *document_, loop);
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop);
   } else {
     gif::HifiFit fit = gif::FitHighFidelity(hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{}, [this] {
       cb_.LetEventsRun();
@@ -527,6 +547,14 @@ void Generation::FinishHighFidelity() {
     result_.FitChoice = gif::DescribeHifiSettings(fit.settings) + " (quality step " + std::to_string(fit.step) +
                         "), " + std::to_string(fit.bytes) + " bytes";
     document_ = std::move(fit.document);
+    chosen = fit.settings;
+  }
+  if (s_.Measure) {
+    // What the file shows for each frame, from the same encoding once more.
+    gif::TGIFImage again;
+    std::vector<platform::Picture> shown;
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, again, loop, nullptr, &shown);
+    for (std::size_t i = 0; i < shown.size(); ++i) tally_.Add(hifiFrames_[i], shown[i]);
   }
   hifiFrames_.clear();
   hifiFrames_.shrink_to_fit();

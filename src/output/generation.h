@@ -55,6 +55,8 @@ struct GenerationSettings {
   // Animated GIF in High Fidelity: the largest file wanted in bytes (0: no limit). The run
   // then writes the best quality whose file fits, or nothing.
   std::uint64_t MaxBytes = 0;
+  // Animated GIF: measure how close the GIF's pictures are to the unreduced frames.
+  bool Measure = false;
 
   // Main window.
   std::string VideoPath;            // full file name of the loaded video
@@ -145,6 +147,15 @@ struct GenerationResult {
   std::string Message;                     // the message of NoFolder, FolderUnusable or Refused
   std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
   std::string FitChoice;                   // with MaxBytes: the quality the size search chose, and the file size
+  // The animated GIF written: its size in bytes (-1 when none was), frames and their delays
+  // in hundredths of a second, as they are in the file.
+  std::int64_t GifBytes = -1;
+  int GifFrames = 0;
+  std::vector<int> GifDelays;
+  // With Measure: PSNR (dB) and SSIM of what the GIF shows against the unreduced frames.
+  bool Measured = false;
+  double Psnr = 0;
+  double Ssim = 0;
 };
 
 // Runs one generation over `frames` (their Included flags) reading full-size frames from
