@@ -105,7 +105,9 @@ TEST(CliHifi, MaxSizeWritesTheBestThatFitsOrNothing) {
     EXPECT_LE(bytes.size(), c.limit);
     EXPECT_TRUE(testsupport::DecodeGifBytes(bytes).ok);
     // Nothing is given up when the best already fits.
-    if (c.limit >= fullSize) EXPECT_EQ(bytes, fullBytes);
+    if (c.limit >= fullSize) {
+      EXPECT_EQ(bytes, fullBytes);
+    }
     // The same frames and limit make the same file.
     ASSERT_EQ(Cli(args).exitCode, 0);
     EXPECT_EQ(testsupport::ReadFileBytes(dir + "/cli_hifi.gif"), bytes);
@@ -133,8 +135,7 @@ TEST(CliHifi, JsonReportDescribesTheFileAndMeasuresAgainstTheFrames) {
     const RunResult r = Cli(With(Stretch(clip, dir), {"--gif-quality", qualities[q], "--report", "json", "--measure"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string& json = r.out;
-    ASSERT_EQ(json.front(), '{');
-    ASSERT_EQ(json.substr(json.size() - 2), "}\n");
+    ASSERT_TRUE(json.starts_with("{") && json.ends_with("}\n")) << json;
     EXPECT_NE(json.find("\"files\":[\"" + dir + "/cli_hifi.gif\"]"), std::string::npos) << json;
     EXPECT_EQ(JsonNumber(json, "exitCode"), 0);
     const auto bytes = testsupport::ReadFileBytes(dir + "/cli_hifi.gif");
