@@ -144,7 +144,10 @@ TEST(CliHifi, JsonReportDescribesTheFileAndMeasuresAgainstTheFrames) {
     ASSERT_TRUE(gif.ok);
     EXPECT_EQ(JsonNumber(json, "frames"), static_cast<double>(gif.frames.size()));
     std::string delays;
-    for (std::size_t i = 0; i < gif.frames.size(); ++i) delays += (i ? "," : "") + std::to_string(gif.frames[i].delay);
+    for (std::size_t i = 0; i < gif.frames.size(); ++i) {
+      if (i > 0) delays += ',';
+      delays += std::to_string(gif.frames[i].delay);
+    }
     EXPECT_NE(json.find("\"delays\":[" + delays + "]"), std::string::npos) << json;
     psnr[q] = JsonNumber(json, "psnr");
     const double ssim = JsonNumber(json, "ssim");
