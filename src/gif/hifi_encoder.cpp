@@ -88,6 +88,7 @@ void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rg
   const int strength = std::clamp(settings.ditherPercent, 0, 100);
   const int threshold = std::max(settings.changeThreshold, 0);
   const int keepBias = std::max(settings.keepBias, 0);
+  const int runBias = std::max(settings.runBias, 0);
   // Two rows of accumulated error, one spare cell on each side, three channels; in units
   // of 1/(16 * 100) so the weights and the strength need no division until it is used.
   const std::size_t cells = (static_cast<std::size_t>(width) + 2) * 3;
@@ -103,6 +104,7 @@ void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rg
     std::uint8_t* shown = canvas.row(y);
     std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * width;
     int hint = -1;
+    int previous = -1;  // the last colour drawn on this row
     for (int i = 0; i < width; ++i) {
       const int x = forward ? i : width - 1 - i;
       const std::uint8_t* px = in + x * bpp;
@@ -128,9 +130,21 @@ void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rg
         int distance = 0;
         index = nearest.Find(vr, vg, vb, distance, hint);
         hint = index;
+        const int best = distance;
+        if (runBias > 0 && previous >= 0 && previous != index) {
+          const platform::Rgb& p = palette[static_cast<std::size_t>(previous)];
+          const int pr = vr - p.r, pg = vg - p.g, pb = vb - p.b;
+          const int d = pr * pr + pg * pg + pb * pb;
+          if (d <= distance + runBias) {
+            index = previous;
+            distance = d;
+          }
+        }
         if (haveCanvas) {
           const int cr = vr - sp[2], cg = vg - sp[1], cb = vb - sp[0];
-          keep = cr * cr + cg * cg + cb * cb <= distance + keepBias;
+          // What is shown stays when a run could have chosen it too, so a frame equal to the
+          // one before keeps every pixel.
+          keep = cr * cr + cg * cg + cb * cb <= best + std::max(keepBias, runBias);
         }
       }
       if (keep) {
@@ -140,6 +154,7 @@ void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rg
         const platform::Rgb& p = palette[static_cast<std::size_t>(index)];
         sr = p.r, sg = p.g, sb = p.b;
         out[x] = static_cast<std::uint8_t>(index);
+        previous = index;
         sp[0] = p.b, sp[1] = p.g, sp[2] = p.r;
       }
       std::int16_t* memory = sent.data() + (static_cast<std::size_t>(y) * width + x) * 3;

@@ -21,7 +21,7 @@ struct HifiSettings {
   // Share of each pixel's error that diffusion passes on, 0 (none) to 100 percent. Full
   // strength scatters noise that costs bytes and, measured, fidelity too; a part of it
   // still breaks up the bands of smooth gradients.
-  int ditherPercent = 40;
+  int ditherPercent = 20;
   // A pixel whose wanted colour lies within this squared sRGB distance (summed over the
   // channels) of what the viewer already shows there is left as it is (transparent).
   // 0: only where the shown colour is at least as near as any palette entry.
@@ -29,6 +29,9 @@ struct HifiSettings {
   // How much nearer (squared distance) the best palette entry must be than what is shown
   // before a pixel is changed: a little inertia keeps the dither of still areas still.
   int keepBias = 24;
+  // How much nearer (squared distance) the best palette entry must be than the colour drawn
+  // just before on the row to be drawn instead: runs of one index cost LZW little.
+  int runBias = 40;
   // How much a frame's palette may lose against a fresh one and still be kept for the
   // next frame, in percent of the fresh palette's error. Keeping it keeps the dither still.
   int paletteKeepPercent = 4;

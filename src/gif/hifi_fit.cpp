@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "gif/byte_sink.h"
 
@@ -27,10 +28,12 @@ std::vector<HifiSettings> HifiQualityLadder(const HifiSettings& best) {
   auto push = [&] {
     if (!(s == ladder.back())) ladder.push_back(s);
   };
-  // Pixels that change little are left as they are.
-  for (int threshold : {60, 150, 300, 600, 1200, 2400}) {
-    if (threshold <= s.changeThreshold) continue;
-    s.changeThreshold = threshold;
+  // Pixels that change little are left as they are, and a colour drawn just before on the
+  // row is drawn again when it is nearly as good (longer runs for LZW).
+  const std::pair<int, int> steps[] = {{60, 100}, {150, 150}, {300, 250}, {600, 400}, {1200, 600}, {2400, 1000}};
+  for (const auto& [threshold, run] : steps) {
+    s.changeThreshold = std::max(s.changeThreshold, threshold);
+    s.runBias = std::max(s.runBias, run);
     push();
   }
   // The dither fades out.
@@ -50,7 +53,7 @@ std::vector<HifiSettings> HifiQualityLadder(const HifiSettings& best) {
 
 std::string DescribeHifiSettings(const HifiSettings& s) {
   return std::to_string(s.colours) + " colours, dither " + std::to_string(s.ditherPercent) + "%, change threshold " +
-         std::to_string(s.changeThreshold);
+         std::to_string(s.changeThreshold) + ", run bias " + std::to_string(s.runBias);
 }
 
 std::uint64_t EncodedSize(const TGIFImage& doc) {
