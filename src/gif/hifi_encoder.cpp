@@ -18,11 +18,11 @@ namespace {
 // Frames whose palettes are built together before the choices between them are made;
 // bounds the colour cells held at once.
 constexpr std::size_t kPaletteBatch = 32;
-// Frames dithered together, stripe by stripe; bounds the index buffers held at once.
-constexpr std::size_t kDitherBatch = 16;
 // Stripes of a frame dithered side by side: one per kStripeRows rows, at most kMaxStripes.
 constexpr int kStripeRows = 24;
 constexpr int kMaxStripes = 16;
+// The most (squared distance) the lossy matching ever strays from a pixel's own colour.
+constexpr double kMaxLossy = 4000;
 
 // The largest error (per channel) a pixel passes on: a bright dot in a dark area would
 // otherwise drag a trail of wrong colours behind it.
@@ -79,8 +79,9 @@ int AnimationPaletteSize(int colours) { return std::max(1, std::clamp(colours, 2
 // drawn. A kept pixel passes on that same error again rather than its new one, so below
 // and beside a change the accumulated error settles back to what it was and the dither of
 // unchanged areas does not shift (it would otherwise crawl away from every change).
-void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rgb>& palette,
-                 const TNearestColour& nearest, bool haveCanvas, platform::Picture& canvas,
+void DiffuseRows(const platform::Picture& target, const platform::Picture* before,
+                 const std::vector<platform::Rgb>& palette, const TNearestColour& nearest, bool haveCanvas,
+                 platform::Picture& canvas,
                  std::vector<std::int16_t>& sent, const HifiSettings& settings, std::vector<std::uint8_t>& indices,
                  int first, int last) {
   const int width = target.width();
@@ -124,6 +125,11 @@ void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rg
         const int cr = sp[2], cg = sp[1], cb = sp[0];
         const int wr = tr - cr, wg = tg - cg, wb = tb - cb;
         keep = wr * wr + wg * wg + wb * wb <= threshold;
+        // A pixel the source did not change shows what was chosen for it before.
+        if (!keep && before != nullptr) {
+          const std::uint8_t* old = before->row(y) + x * before->bytesPerPixel();
+          keep = old[0] == px[0] && old[1] == px[1] && old[2] == px[2];
+        }
       }
       int index = 0;
       if (!keep) {
@@ -141,9 +147,8 @@ void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rg
           }
         }
         if (haveCanvas) {
+          // What is shown stays when a run could have drawn it too.
           const int cr = vr - sp[2], cg = vg - sp[1], cb = vb - sp[0];
-          // What is shown stays when a run could have chosen it too, so a frame equal to the
-          // one before keeps every pixel.
           keep = cr * cr + cg * cg + cb * cb <= best + std::max(keepBias, runBias);
         }
       }
@@ -186,14 +191,14 @@ void DiffuseRows(const platform::Picture& target, const std::vector<platform::Rg
   }
 }
 
-// Adds one dithered frame to doc: cut to the rectangle of pixels it changes, with a local
-// table of the colours it uses and a transparent entry when it keeps any pixel. A frame
-// that changes nothing adds its delay to the frame before instead.
-void AppendChangedFrame(TGIFImage& doc, const std::vector<std::uint8_t>& indices, int width, int height,
-                        const std::vector<platform::Rgb>& palette, std::uint32_t delay,
-                        std::optional<std::uint16_t> loopCount, TGIFGraphicControlExtension*& lastControl) {
-  // The rectangle of changed pixels.
-  int left = width, right = -1, top = height, bottom = -1;
+// The smallest rectangle holding every pixel a frame changes (not kKeep); empty when none.
+struct Rectangle {
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+  bool Empty() const { return right < left || bottom < top; }
+};
+
+Rectangle ChangedRectangle(const std::vector<std::uint8_t>& indices, int width, int height) {
+  Rectangle r{width, height, -1, -1};
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = indices.data() + static_cast<std::size_t>(y) * width;
     int first = 0;
@@ -201,18 +206,112 @@ void AppendChangedFrame(TGIFImage& doc, const std::vector<std::uint8_t>& indices
     if (first == width) continue;
     int last = width - 1;
     while (row[last] == kKeep) --last;
-    left = std::min(left, first);
-    right = std::max(right, last);
-    top = std::min(top, y);
-    bottom = y;
+    r.left = std::min(r.left, first);
+    r.right = std::max(r.right, last);
+    r.top = std::min(r.top, y);
+    r.bottom = y;
   }
-  if (right < 0) {
+  return r;
+}
+
+// Lossy matching for LZW: walks the rectangle's pixels in the order the encoder reads them,
+// following the string table LZW builds. Where the next pixel would end the string matched
+// so far, but another colour would continue it and lies within `tolerance` (squared
+// distance) of how near the pixel's own colour is to the wanted one, that colour is drawn
+// instead: the strings grow longer and the codes fewer. Kept (transparent) pixels are never
+// changed, nor changed into. canvas receives the colours drawn instead.
+void LossyMatch(std::vector<std::uint8_t>& indices, int width, const Rectangle& r,
+                const std::vector<platform::Rgb>& palette, const platform::Picture& target, platform::Picture& canvas,
+                int tolerance) {
+  constexpr int kCodes = 4096;
+  constexpr int kFirstFree = 258;  // after 256 single colours, a clear and an end code
+  // child[code * 256 + symbol]: the code of the string `code` followed by `symbol`, or -1.
+  thread_local std::vector<std::int16_t> child(static_cast<std::size_t>(kCodes) * 256, -1);
+  std::vector<std::int16_t> firstChild(kCodes, -1), nextSibling(kCodes, -1);
+  std::vector<std::uint8_t> symbolOf(kCodes, 0);
+  std::vector<std::uint32_t> used;  // child cells set, to clear them again
+  int next = kFirstFree;
+  auto clear = [&] {
+    for (const std::uint32_t cell : used) child[cell] = -1;
+    used.clear();
+    std::fill(firstChild.begin(), firstChild.end(), -1);
+    next = kFirstFree;
+  };
+  auto distance = [&](int index, const std::uint8_t* want) {
+    const platform::Rgb& c = palette[static_cast<std::size_t>(index)];
+    const int dr = c.r - want[2], dg = c.g - want[1], db = c.b - want[0];
+    return dr * dr + dg * dg + db * db;
+  };
+  const int bpp = target.bytesPerPixel();
+  int current = -1;
+  for (int y = r.top; y <= r.bottom; ++y) {
+    std::uint8_t* row = indices.data() + static_cast<std::size_t>(y) * width;
+    const std::uint8_t* want = target.row(y);
+    for (int x = r.left; x <= r.right; ++x) {
+      int p = row[x];
+      if (current < 0) {
+        current = p;
+        continue;
+      }
+      const std::int16_t found = child[static_cast<std::size_t>(current) * 256 + static_cast<std::size_t>(p)];
+      if (found >= 0) {
+        current = found;
+        continue;
+      }
+      if (p != kKeep) {
+        const std::uint8_t* w = want + x * bpp;
+        const int limit = distance(p, w) + tolerance;
+        int best = -1, bestDistance = limit + 1;
+        for (int c = firstChild[static_cast<std::size_t>(current)]; c >= 0; c = nextSibling[static_cast<std::size_t>(c)]) {
+          const int q = symbolOf[static_cast<std::size_t>(c)];
+          if (q == kKeep) continue;
+          const int d = distance(q, w);
+          if (d < bestDistance || (d == bestDistance && c < best)) {
+            bestDistance = d;
+            best = c;
+          }
+        }
+        if (best >= 0) {
+          const int q = symbolOf[static_cast<std::size_t>(best)];
+          row[x] = static_cast<std::uint8_t>(q);
+          std::uint8_t* shown = canvas.row(y) + x * 3;
+          const platform::Rgb& c = palette[static_cast<std::size_t>(q)];
+          shown[0] = c.b, shown[1] = c.g, shown[2] = c.r;
+          current = best;
+          continue;
+        }
+      }
+      if (next < kCodes - 1) {
+        const std::uint32_t cell = static_cast<std::uint32_t>(current) * 256 + static_cast<std::uint32_t>(p);
+        child[cell] = static_cast<std::int16_t>(next);
+        used.push_back(cell);
+        symbolOf[static_cast<std::size_t>(next)] = static_cast<std::uint8_t>(p);
+        nextSibling[static_cast<std::size_t>(next)] = firstChild[static_cast<std::size_t>(current)];
+        firstChild[static_cast<std::size_t>(current)] = static_cast<std::int16_t>(next);
+        ++next;
+      } else {
+        clear();
+      }
+      current = p;
+    }
+  }
+  clear();
+}
+
+// Adds one dithered frame to doc: cut to the rectangle of pixels it changes, with a local
+// table of the colours it uses and a transparent entry when it keeps any pixel. A frame
+// that changes nothing adds its delay to the frame before instead.
+void AppendChangedFrame(TGIFImage& doc, const std::vector<std::uint8_t>& indices, int width, const Rectangle& r,
+                        const std::vector<platform::Rgb>& palette, std::uint32_t delay,
+                        std::optional<std::uint16_t> loopCount, TGIFGraphicControlExtension*& lastControl) {
+  if (r.Empty()) {
     // Nothing changes: the frame before is shown longer.
     if (lastControl != nullptr)
       lastControl->SetDelay(AddDelays(static_cast<std::uint16_t>(lastControl->Delay()),
                                       static_cast<std::uint16_t>(std::min<std::uint32_t>(delay, 0xFFFF))));
     return;
   }
+  const int left = r.left, top = r.top, right = r.right, bottom = r.bottom;
   const int w = right - left + 1;
   const int h = bottom - top + 1;
 
@@ -280,6 +379,7 @@ HifiPalettes PlanHifiPalettes(const std::vector<platform::Picture>& frames, cons
   HifiPalettes result;
   result.colours = settings.colours;
   result.perFrame.resize(frames.size());
+  result.meanError.resize(frames.size());
   const int size = AnimationPaletteSize(settings.colours);
   const double keep = 1.0 + std::max(settings.paletteKeepPercent, 0) / 100.0;
   std::vector<std::vector<TColourCell>> cells(std::min(kPaletteBatch, frames.size()));
@@ -289,6 +389,7 @@ HifiPalettes PlanHifiPalettes(const std::vector<platform::Picture>& frames, cons
       platform::Picture scratch;
       cells[k] = CollectColourCells(TrueColour(frames[first + k], scratch));
       result.perFrame[first + k] = BuildHifiPalette(cells[k], size);
+      result.meanError[first + k] = PaletteError(cells[k], result.perFrame[first + k]);
     });
     // The frame before's palette is kept while it serves about as well: the dither of
     // unchanged areas then stays where it was.
@@ -297,9 +398,11 @@ HifiPalettes PlanHifiPalettes(const std::vector<platform::Picture>& frames, cons
       if (i == 0) continue;
       const std::vector<platform::Rgb>& before = result.perFrame[i - 1];
       if (before == result.perFrame[i] || before.empty()) continue;
-      const double fresh = PaletteError(cells[k], result.perFrame[i]);
       const double kept = PaletteError(cells[k], before);
-      if (kept <= fresh * keep + 0.25) result.perFrame[i] = before;
+      if (kept <= result.meanError[i] * keep + 0.25) {
+        result.perFrame[i] = before;
+        result.meanError[i] = kept;
+      }
     }
   }
   return result;
@@ -320,7 +423,8 @@ void EncodeHighFidelity(const std::vector<platform::Picture>& frames, const std:
     throw GIFException("A GIF frame must be 1 to 65535 pixels on each side");
 
   HifiPalettes planned;
-  if (palettes == nullptr || palettes->colours != settings.colours || palettes->perFrame.size() != frames.size()) {
+  if (palettes == nullptr || palettes->colours != settings.colours || palettes->perFrame.size() != frames.size() ||
+      palettes->meanError.size() != frames.size()) {
     planned = PlanHifiPalettes(frames, settings);
     palettes = &planned;
   }
@@ -339,39 +443,29 @@ void EncodeHighFidelity(const std::vector<platform::Picture>& frames, const std:
   platform::Picture canvas(width, height, 24);
   std::vector<std::int16_t> sent(static_cast<std::size_t>(width) * height * 3, 0);
   TGIFGraphicControlExtension* lastControl = nullptr;
-  std::vector<std::vector<std::uint8_t>> batchIndices(std::min(kDitherBatch, frames.size()));
+  std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+  platform::Picture previous;  // the frame before, as wanted
   if (shown != nullptr) shown->reserve(frames.size());
 
-  for (std::size_t batchStart = 0; batchStart < frames.size(); batchStart += kDitherBatch) {
-    const std::size_t batch = std::min(kDitherBatch, frames.size() - batchStart);
-    std::vector<platform::Picture> scratch(batch);
-    std::vector<const platform::Picture*> targets(batch);
-    std::vector<std::unique_ptr<TNearestColour>> nearest(batch);
-    for (std::size_t k = 0; k < batch; ++k) {
-      targets[k] = &TrueColour(frames[batchStart + k], scratch[k]);
-      nearest[k] = std::make_unique<TNearestColour>(palettes->perFrame[batchStart + k]);
-      batchIndices[k].assign(static_cast<std::size_t>(width) * height, 0);
-      if (shown != nullptr) shown->emplace_back(width, height, 24);
-    }
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    platform::Picture scratch;
+    const platform::Picture& target = TrueColour(frames[i], scratch);
+    const std::vector<platform::Rgb>& palette = palettes->perFrame[i];
+    const TNearestColour nearest(palette);
     ParallelFor(static_cast<std::size_t>(stripes), threads, [&](std::size_t stripe) {
       const int first = static_cast<int>(static_cast<std::int64_t>(height) * static_cast<std::int64_t>(stripe) / stripes);
       const int last = static_cast<int>(static_cast<std::int64_t>(height) * static_cast<std::int64_t>(stripe + 1) / stripes);
-      for (std::size_t k = 0; k < batch; ++k) {
-        const std::size_t i = batchStart + k;
-        DiffuseRows(*targets[k], palettes->perFrame[i], *nearest[k], i > 0, canvas, sent, settings, batchIndices[k],
-                    first, last);
-        if (shown != nullptr) {
-          platform::Picture& picture = (*shown)[i];
-          for (int y = first; y < last; ++y) std::copy_n(canvas.row(y), static_cast<std::size_t>(width) * 3, picture.row(y));
-        }
-      }
+      DiffuseRows(target, i > 0 ? &previous : nullptr, palette, nearest, i > 0, canvas, sent, settings, indices, first,
+                  last);
     });
-    for (std::size_t k = 0; k < batch; ++k) {
-      const std::size_t i = batchStart + k;
-      const std::vector<platform::Rgb>& palette = palettes->perFrame[i];
-      const std::vector<std::uint8_t>& indices = batchIndices[k];
-      AppendChangedFrame(doc, indices, width, height, palette, delays[i], loopCount, lastControl);
-    }
+    const Rectangle changed = ChangedRectangle(indices, width, height);
+    // The lossy matching strays more where the palette is far from the frame's colours anyway.
+    const int tolerance = static_cast<int>(std::min(
+        kMaxLossy, std::max(settings.lossy, 0) + palettes->meanError[i] * std::max(settings.lossyPercent, 0) / 100.0));
+    if (!changed.Empty() && tolerance > 0) LossyMatch(indices, width, changed, palette, target, canvas, tolerance);
+    if (shown != nullptr) shown->push_back(canvas);
+    AppendChangedFrame(doc, indices, width, changed, palette, delays[i], loopCount, lastControl);
+    previous = target;
   }
 }
 
@@ -388,7 +482,7 @@ platform::Picture ReduceHighFidelityPicture(const platform::Picture& source, uns
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(rgb.width()) * rgb.height());
     std::vector<std::int16_t> sent(indices.size() * 3, 0);
     const TNearestColour nearest(palette);
-    DiffuseRows(rgb, palette, nearest, false, canvas, sent, HifiSettings{}, indices, 0, rgb.height());
+    DiffuseRows(rgb, nullptr, palette, nearest, false, canvas, sent, HifiSettings{}, indices, 0, rgb.height());
     for (int y = 0; y < target.height(); ++y)
       std::copy_n(indices.data() + static_cast<std::size_t>(y) * target.width(), target.width(), target.row(y));
   }

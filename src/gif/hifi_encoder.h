@@ -1,7 +1,8 @@
 // The high-fidelity colour mode for animations: a palette per frame (Wu's split refined by
 // k-means, kept from the previous frame while it still serves as well), error diffusion
-// with a strength limit that prefers what the viewer already shows, and pixels that need
-// no change left transparent and cropped away.
+// with a strength limit that prefers what the viewer already shows, pixels that need no
+// change left transparent and cropped away, and lossy matching that lets LZW strings run
+// on through colours nearly as good.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,14 @@ struct HifiSettings {
   int keepBias = 24;
   // How much nearer (squared distance) the best palette entry must be than the colour drawn
   // just before on the row to be drawn instead: runs of one index cost LZW little.
-  int runBias = 40;
+  int runBias = 0;
+  // Lossy matching for LZW: a colour that continues the string LZW has matched so far is
+  // drawn instead of the pixel's own when it is farther from the wanted colour by at most
+  // `lossy` (squared distance) plus `lossyPercent` percent of the frame's mean squared
+  // palette error: a little everywhere, more in grain and fine detail where the palette
+  // is far from the picture anyway. Both 0 draw every pixel as dithered.
+  int lossy = 60;
+  int lossyPercent = 100;
   // How much a frame's palette may lose against a fresh one and still be kept for the
   // next frame, in percent of the fresh palette's error. Keeping it keeps the dither still.
   int paletteKeepPercent = 4;
@@ -46,6 +54,9 @@ struct HifiSettings {
 struct HifiPalettes {
   int colours = 0;
   std::vector<std::vector<platform::Rgb>> perFrame;
+  // Per frame: the mean squared error (per pixel, summed over the channels) of showing its
+  // colours through its palette, before dithering.
+  std::vector<double> meanError;
 };
 
 // Builds the palette of every frame (in parallel), choosing for each frame after the first

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <utility>
 
 #include "gif/byte_sink.h"
 
@@ -28,12 +27,16 @@ std::vector<HifiSettings> HifiQualityLadder(const HifiSettings& best) {
   auto push = [&] {
     if (!(s == ladder.back())) ladder.push_back(s);
   };
-  // Pixels that change little are left as they are, and a colour drawn just before on the
-  // row is drawn again when it is nearly as good (longer runs for LZW).
-  const std::pair<int, int> steps[] = {{60, 100}, {150, 150}, {300, 250}, {600, 400}, {1200, 600}, {2400, 1000}};
-  for (const auto& [threshold, run] : steps) {
-    s.changeThreshold = std::max(s.changeThreshold, threshold);
-    s.runBias = std::max(s.runBias, run);
+  // Pixels that change little are left as they are, and LZW strings run on through
+  // colours farther from the wanted ones.
+  struct Step {
+    int threshold, lossy, lossyPercent;
+  };
+  const Step steps[] = {{60, 120, 200}, {150, 200, 400}, {300, 350, 800}, {600, 600, 1500}, {1200, 1000, 3000}, {2400, 2000, 6000}};
+  for (const Step& step : steps) {
+    s.changeThreshold = std::max(s.changeThreshold, step.threshold);
+    s.lossy = std::max(s.lossy, step.lossy);
+    s.lossyPercent = std::max(s.lossyPercent, step.lossyPercent);
     push();
   }
   // The dither fades out.
@@ -53,7 +56,8 @@ std::vector<HifiSettings> HifiQualityLadder(const HifiSettings& best) {
 
 std::string DescribeHifiSettings(const HifiSettings& s) {
   return std::to_string(s.colours) + " colours, dither " + std::to_string(s.ditherPercent) + "%, change threshold " +
-         std::to_string(s.changeThreshold) + ", run bias " + std::to_string(s.runBias);
+         std::to_string(s.changeThreshold) + ", lossy " + std::to_string(s.lossy) + " + " +
+         std::to_string(s.lossyPercent) + "% of the palette error";
 }
 
 std::uint64_t EncodedSize(const TGIFImage& doc) {

@@ -17,12 +17,12 @@
 namespace gif {
 
 // The steps of quality from `best` down, each giving up a little more: first pixels that
-// change only a little are left as they are and colours repeat along rows more readily
-// (rising change threshold and run bias), then the dither goes, then the palettes get
-// fewer colours. Step 0 is `best` itself.
+// change only a little are left as they are and LZW strings run on through farther colours
+// (rising change threshold and lossy matching), then the dither goes, then the palettes
+// get fewer colours. Step 0 is `best` itself.
 std::vector<HifiSettings> HifiQualityLadder(const HifiSettings& best = {});
 
-// One line saying what a step keeps, e.g. "256 colours, dither 20%, change threshold 150, run bias 150".
+// One line saying what a step keeps, e.g. "256 colours, dither 20%, change threshold 150, lossy 600".
 std::string DescribeHifiSettings(const HifiSettings& settings);
 
 // The bytes doc takes as a GIF file.
