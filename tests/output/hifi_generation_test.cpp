@@ -120,7 +120,7 @@ TEST_F(HifiGeneration, MaxBytesWritesAFittingFileOrNothing) {
 
   s_.MaxBytes = 40;  // less than a GIF header with one frame
   const GenerationResult none = Run(8);
-  EXPECT_EQ(none.Outcome, GenerationOutcome::TooLarge);
+  EXPECT_EQ(none.Outcome, GenerationOutcome::DoesNotFit);
   EXPECT_TRUE(none.Written.empty());
   EXPECT_TRUE(Files().empty());
   EXPECT_NE(none.Message.find("does not fit in 40 bytes"), std::string::npos) << none.Message;
