@@ -124,15 +124,16 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   src=$work/clips/$clip
   out=$work/out/${clip%.mp4}
   rm -rf "$out" && mkdir -p "$out/best" "$out/win256" "$out/hifi"
-  # The scaled frames without a palette, as each tool picked them. ffmpeg's fps filter picks
+  # The scaled frames without a palette, as each tool picked them, kept in full RGB (a 4:2:0
+  # reference would halve its colour resolution and cap every tool's PSNR). ffmpeg's fps filter picks
   # its own frames; mottlecast keeps every (rate / ips)-th decoded frame from the start of the
   # file and includes those from the stretch's start on.
   step=$((rate / ips))
   first=$(((rate * start + step / 2) / step * step))
-  ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i "$src" -vf "fps=$ips,scale=$width:-2:flags=lanczos" \
+  ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i "$src" -vf "fps=$ips,scale=$width:-2:flags=lanczos,format=gbrp" \
     -c:v ffv1 "$out/ref-ffmpeg.mkv"
   ffmpeg -nostdin -v error -y -i "$src" \
-    -vf "select='gte(n\,$first)*not(mod(n-$first\,$step))',scale=$width:-2:flags=lanczos" -fps_mode passthrough \
+    -vf "select='gte(n\,$first)*not(mod(n-$first\,$step))',scale=$width:-2:flags=lanczos,format=gbrp" -fps_mode passthrough \
     -c:v ffv1 "$out/ref-mottlecast.mkv"
 
   ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet)

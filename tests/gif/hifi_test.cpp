@@ -15,6 +15,7 @@
 #include "gif/color_reduction.h"
 #include "gif/gif_image.h"
 #include "gif/hifi_encoder.h"
+#include "gif/hifi_fit.h"
 #include "gif/hifi_quantizer.h"
 #include "gif_reader.h"
 
@@ -205,6 +206,16 @@ std::vector<ClipCase> Clips() {
   flat.ditherPercent = 0;
   flat.changeThreshold = 30;
   add("no dither", square, flat);
+  gif::HifiSettings runs;
+  runs.runBias = 60;
+  runs.lossy = 0;
+  runs.lossyPercent = 0;
+  add("runs, no lossy matching", grainy, runs);
+  gif::HifiSettings lossy;
+  lossy.lossy = 3000;
+  lossy.lossyPercent = 2000;
+  add("heavy lossy matching", square, lossy);
+  add("heavy lossy matching on grain", grainy, lossy);
   add("one pixel", {FewColours(1, 1, {{9, 9, 9}}, 1), FewColours(1, 1, {{200, 9, 9}}, 1), FewColours(1, 1, {{200, 9, 9}}, 1)});
   add("one row", {Gradient(70, 1, 0, 0, 1), Gradient(70, 1, 5, 0, 1)});
   add("one column", {Gradient(1, 70, 0, 3, 1), Gradient(1, 70, 0, 3, 2)});
@@ -322,6 +333,23 @@ TEST(HifiAnimation, LowerSettingsGiveSmallerFilesOnGrain) {
   EXPECT_LT(Encode(frames, low, nullptr).size(), Encode(frames, full, nullptr).size());
 }
 
+TEST(HifiAnimation, LossyMatchingShortensTheFileAndStaysNearTheSource) {
+  std::vector<Picture> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(Gradient(120, 80, i * 2, 6, 300 + i));
+  gif::HifiSettings exact;
+  exact.lossy = 0;
+  exact.lossyPercent = 0;
+  gif::HifiSettings lossy = exact;
+  lossy.lossy = 400;
+  std::vector<Picture> shownExact, shownLossy;
+  const auto exactBytes = Encode(frames, exact, &shownExact);
+  const auto lossyBytes = Encode(frames, lossy, &shownLossy);
+  EXPECT_LT(lossyBytes.size(), exactBytes.size());
+  // Each pixel strays at most sqrt(400) = 20 levels farther than its dithered colour, so the
+  // whole stays within a few dB.
+  EXPECT_GT(Psnr(shownLossy, frames), Psnr(shownExact, frames) - 4.0);
+}
+
 TEST(HifiAnimation, RefusesFramesOfDifferentSizesAndMismatchedDelays) {
   gif::TGIFImage doc;
   EXPECT_THROW(gif::EncodeHighFidelity({Gradient(8, 8, 0, 0, 1), Gradient(9, 8, 0, 0, 1)}, {1, 1}, {}, doc, std::nullopt),
@@ -329,6 +357,74 @@ TEST(HifiAnimation, RefusesFramesOfDifferentSizesAndMismatchedDelays) {
   EXPECT_THROW(gif::EncodeHighFidelity({Gradient(8, 8, 0, 0, 1)}, {1, 2}, {}, doc, std::nullopt), std::invalid_argument);
   gif::EncodeHighFidelity({}, {}, {}, doc, std::nullopt);
   EXPECT_EQ(doc.FrameCount(), 0);
+}
+
+// ---- Fitting a size ---------------------------------------------------------------------
+
+TEST(HifiFit, TheLadderOnlyEverGivesUpQuality) {
+  const std::vector<gif::HifiSettings> ladder = gif::HifiQualityLadder();
+  ASSERT_GT(ladder.size(), 5u);
+  EXPECT_EQ(ladder.front(), gif::HifiSettings{});
+  EXPECT_EQ(ladder.back().colours, 2);
+  EXPECT_EQ(ladder.back().ditherPercent, 0);
+  for (std::size_t k = 1; k < ladder.size(); ++k) {
+    const gif::HifiSettings& a = ladder[k - 1];
+    const gif::HifiSettings& b = ladder[k];
+    EXPECT_FALSE(a == b) << k;
+    EXPECT_LE(b.colours, a.colours) << k;
+    EXPECT_LE(b.ditherPercent, a.ditherPercent) << k;
+    EXPECT_GE(b.changeThreshold, a.changeThreshold) << k;
+    EXPECT_GE(b.lossy, a.lossy) << k;
+    EXPECT_GE(b.lossyPercent, a.lossyPercent) << k;
+  }
+}
+
+TEST(HifiFit, ChoosesAStepThatFitsRightAfterOneThatDoesNot) {
+  std::vector<Picture> frames;
+  for (int i = 0; i < 4; ++i) frames.push_back(Gradient(64, 48, i * 3, 8, 500 + i));
+  const std::vector<std::uint32_t> delays(frames.size(), 10);
+  const std::vector<gif::HifiSettings> ladder = gif::HifiQualityLadder();
+  auto sizeOf = [&](const gif::HifiSettings& s) {
+    gif::TGIFImage doc;
+    gif::EncodeHighFidelity(frames, delays, s, doc, std::uint16_t{0});
+    return gif::EncodedSize(doc);
+  };
+  const std::uint64_t best = sizeOf(ladder.front());
+  const std::uint64_t lowest = sizeOf(ladder.back());
+  ASSERT_LT(lowest, best);
+  for (const std::uint64_t limit : {best * 2, best, (best + lowest) / 2, lowest + (best - lowest) / 5, lowest, lowest - 1}) {
+    SCOPED_TRACE(limit);
+    const gif::HifiFit fit = gif::FitHighFidelity(frames, delays, std::uint16_t{0}, limit);
+    if (limit < lowest) {
+      EXPECT_FALSE(fit.fits);
+      EXPECT_EQ(fit.document, nullptr);
+      EXPECT_EQ(fit.smallestBytes, lowest);
+      continue;
+    }
+    ASSERT_TRUE(fit.fits);
+    ASSERT_NE(fit.document, nullptr);
+    EXPECT_LE(fit.bytes, limit);
+    EXPECT_EQ(gif::EncodedSize(*fit.document), fit.bytes);
+    EXPECT_EQ(fit.settings, ladder[static_cast<std::size_t>(fit.step)]);
+    if (fit.step > 0) EXPECT_GT(sizeOf(ladder[static_cast<std::size_t>(fit.step - 1)]), limit);
+    // The same frames and limit choose the same step and bytes.
+    const gif::HifiFit again = gif::FitHighFidelity(frames, delays, std::uint16_t{0}, limit);
+    EXPECT_EQ(again.step, fit.step);
+    gif::MemorySink a, b;
+    fit.document->SaveToStream(a);
+    again.document->SaveToStream(b);
+    EXPECT_EQ(a.Bytes(), b.Bytes());
+  }
+}
+
+TEST(HifiFit, EstimateOfTheWholeRunIsItsSize) {
+  std::vector<Picture> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(Gradient(48, 32, i, 4, 900 + i));
+  gif::TGIFImage doc;
+  gif::EncodeHighFidelity(frames, std::vector<std::uint32_t>(frames.size(), 10), {}, doc, std::uint16_t{0});
+  EXPECT_EQ(gif::EstimateHighFidelitySize(frames, 5), gif::EncodedSize(doc));
+  EXPECT_GT(gif::EstimateHighFidelitySize(frames, 50), 5 * gif::EncodedSize(doc));
+  EXPECT_EQ(gif::EstimateHighFidelitySize({}, 5), 0u);
 }
 
 }  // namespace
