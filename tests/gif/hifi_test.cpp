@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -17,6 +18,7 @@
 #include "gif/hifi_encoder.h"
 #include "gif/hifi_fit.h"
 #include "gif/hifi_quantizer.h"
+#include "clips.h"
 #include "gif_reader.h"
 
 namespace {
@@ -253,6 +255,60 @@ TEST(HifiAnimation, AStandardDecoderCompositesWhatTheEncoderShows) {
     // The first frame covers the screen and has no transparency.
     EXPECT_EQ(decoded.frames[0].width, c.frames[0].width());
     EXPECT_EQ(decoded.frames[0].transparentIndex, -1);
+  }
+}
+
+// What a reader other than giflib shows, one 24-bit picture per GIF frame, read as raw RGB
+// from its standard output; empty when it failed.
+std::vector<Picture> ReadWith(const std::vector<std::string>& command, int width, int height) {
+  const testsupport::RunResult r = testsupport::Run(command);
+  std::vector<Picture> pictures;
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+  if (r.exitCode != 0 || r.out.empty() || r.out.size() % bytes != 0) return pictures;
+  for (std::size_t at = 0; at < r.out.size(); at += bytes) {
+    Picture p(width, height, 24);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const auto* px = reinterpret_cast<const std::uint8_t*>(r.out.data() + at + (static_cast<std::size_t>(y) * width + x) * 3);
+        p.setPixel(x, y, Rgb{px[0], px[1], px[2]});
+      }
+    pictures.push_back(std::move(p));
+  }
+  return pictures;
+}
+
+TEST(HifiAnimation, ImageMagickAndFfmpegShowWhatTheEncoderShows) {
+  std::vector<Picture> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(MovingSquare(60, 40, i, 7));
+  for (int i = 0; i < 3; ++i) frames.push_back(Gradient(60, 40, i, 5, 60 + i));
+  std::vector<Picture> shown;
+  const auto bytes = Encode(frames, gif::HifiSettings{}, &shown);
+  const std::string path = testsupport::MakeTempDir("hifi-readers") + "/clip.gif";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  const testsupport::DecodedGif decoded = testsupport::DecodeGifBytes(bytes);
+  ASSERT_TRUE(decoded.ok);
+  // The source frame each GIF frame ends on (frames that change nothing add their time).
+  std::vector<std::size_t> lastSource;
+  std::size_t source = 0;
+  for (const testsupport::DecodedFrame& f : decoded.frames) {
+    source += static_cast<std::size_t>(f.delay / 10);
+    lastSource.push_back(source - 1);
+  }
+  const std::vector<std::pair<std::string, std::vector<std::string>>> readers = {
+      {"ImageMagick", {"/usr/bin/convert", path, "-coalesce", "-depth", "8", "rgb:-"}},
+      {"ffmpeg", {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                  "-pix_fmt", "rgb24", "-"}},
+  };
+  for (const auto& [name, command] : readers) {
+    SCOPED_TRACE(name);
+    const std::vector<Picture> seen = ReadWith(command, 60, 40);
+    ASSERT_EQ(seen.size(), decoded.frames.size());
+    for (std::size_t j = 0; j < seen.size(); ++j) EXPECT_TRUE(seen[j] == shown[lastSource[j]]) << "frame " << j;
   }
 }
 
