@@ -124,17 +124,19 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   src=$work/clips/$clip
   out=$work/out/${clip%.mp4}
   rm -rf "$out" && mkdir -p "$out/best" "$out/win256" "$out/hifi"
-  # The scaled frames without a palette, as each tool picked them, kept in full RGB (a 4:2:0
-  # reference would halve its colour resolution and cap every tool's PSNR). ffmpeg's fps filter picks
+  # The scaled frames without a palette, as each tool picked them, kept as PNG pictures in
+  # full RGB: converted from the video exactly as the frames gifski reads (a 4:2:0 reference
+  # would halve its colour resolution and cap every tool's PSNR). ffmpeg's fps filter picks
   # its own frames; mottlecast keeps every (rate / ips)-th decoded frame from the start of the
   # file and includes those from the stretch's start on.
   step=$((rate / ips))
   first=$(((rate * start + step / 2) / step * step))
-  ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i "$src" -vf "fps=$ips,scale=$width:-2:flags=lanczos,format=gbrp" \
-    -c:v ffv1 "$out/ref-ffmpeg.mkv"
+  mkdir -p "$out/ref-ffmpeg" "$out/ref-mottlecast"
+  ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i "$src" -vf "fps=$ips,scale=$width:-2:flags=lanczos" \
+    "$out/ref-ffmpeg/f%04d.png"
   ffmpeg -nostdin -v error -y -i "$src" \
-    -vf "select='gte(n\,$first)*not(mod(n-$first\,$step))',scale=$width:-2:flags=lanczos,format=gbrp" -fps_mode passthrough \
-    -c:v ffv1 "$out/ref-mottlecast.mkv"
+    -vf "select='gte(n\,$first)*not(mod(n-$first\,$step))',scale=$width:-2:flags=lanczos" -fps_mode passthrough \
+    "$out/ref-mottlecast/f%04d.png"
 
   ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet)
   read -r t_best m_best < <(measure "$cli" "${ours[@]}" --gif-quality best -o "$out/best")
@@ -162,15 +164,15 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   read -r t_floor m_floor < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -f null -)
 
   best=$out/best/${clip%.mp4}.gif win=$out/win256/${clip%.mp4}.gif hifi=$out/hifi/${clip%.mp4}.gif
-  read -r p_best f_best < <(psnr "$best" "$out/ref-mottlecast.mkv")
-  read -r p_256 f_256 < <(psnr "$win" "$out/ref-mottlecast.mkv")
-  read -r p_hifi f_hifi < <(psnr "$hifi" "$out/ref-mottlecast.mkv")
-  read -r p_ff f_ff < <(psnr "$ffgif" "$out/ref-ffmpeg.mkv")
-  read -r p_gs f_gs < <(psnr "$out/gifsicle.gif" "$out/ref-ffmpeg.mkv")
-  read -r p_gski f_gski < <(psnr "$gsgif" "$out/ref-ffmpeg.mkv")
-  s_best=$(ssim "$best" "$out/ref-mottlecast.mkv") s_256=$(ssim "$win" "$out/ref-mottlecast.mkv")
-  s_hifi=$(ssim "$hifi" "$out/ref-mottlecast.mkv") s_ff=$(ssim "$ffgif" "$out/ref-ffmpeg.mkv")
-  s_gs=$(ssim "$out/gifsicle.gif" "$out/ref-ffmpeg.mkv") s_gski=$(ssim "$gsgif" "$out/ref-ffmpeg.mkv")
+  read -r p_best f_best < <(psnr "$best" "$out/ref-mottlecast/f%04d.png")
+  read -r p_256 f_256 < <(psnr "$win" "$out/ref-mottlecast/f%04d.png")
+  read -r p_hifi f_hifi < <(psnr "$hifi" "$out/ref-mottlecast/f%04d.png")
+  read -r p_ff f_ff < <(psnr "$ffgif" "$out/ref-ffmpeg/f%04d.png")
+  read -r p_gs f_gs < <(psnr "$out/gifsicle.gif" "$out/ref-ffmpeg/f%04d.png")
+  read -r p_gski f_gski < <(psnr "$gsgif" "$out/ref-ffmpeg/f%04d.png")
+  s_best=$(ssim "$best" "$out/ref-mottlecast/f%04d.png") s_256=$(ssim "$win" "$out/ref-mottlecast/f%04d.png")
+  s_hifi=$(ssim "$hifi" "$out/ref-mottlecast/f%04d.png") s_ff=$(ssim "$ffgif" "$out/ref-ffmpeg/f%04d.png")
+  s_gs=$(ssim "$out/gifsicle.gif" "$out/ref-ffmpeg/f%04d.png") s_gski=$(ssim "$gsgif" "$out/ref-ffmpeg/f%04d.png")
 
   echo
   echo "Clip $clip ($(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$src"), ${rate} fps)"
