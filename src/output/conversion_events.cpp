@@ -9,6 +9,7 @@ std::string NoticeText(NoticeCode code) {
     case NoticeCode::TooLarge: return "The pictures are too large.";
     case NoticeCode::OwnInput: return "The output would replace the video being converted; choose another folder.";
     case NoticeCode::Finished: return "Generation process finish!\rDo you want to open destination folder?";
+    case NoticeCode::DoesNotFit: return "The GIF does not fit in the size asked for.";
   }
   return {};
 }
@@ -24,7 +25,8 @@ std::string WindowText(const Notice& notice) {
       return std::string(17, ' ') + notice.Text.substr(0, cr) + "\r" + std::string(9, ' ') + notice.Text.substr(cr + 1);
     }
     case NoticeCode::TooLarge:
-    case NoticeCode::OwnInput: break;
+    case NoticeCode::OwnInput:
+    case NoticeCode::DoesNotFit: break;
   }
   return notice.Text;
 }

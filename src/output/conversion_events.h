@@ -27,6 +27,7 @@ enum class NoticeCode {
   TooLarge,        // a picture the run needs cannot be held or stored (text says which)
   OwnInput,        // an output file is the video being converted: never replaced
   Finished,        // the run is over; the front end may offer to open the destination folder
+  DoesNotFit,      // the animated GIF does not fit the size limit even at its lowest quality (text says by how much)
 };
 
 // A code and the program's own text for it, without layout padding.

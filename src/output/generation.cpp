@@ -15,10 +15,13 @@
 #include "gif/frame_compression.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
+#include "gif/hifi_encoder.h"
+#include "gif/hifi_fit.h"
 #include "gif/optimize.h"
 #include "output/frame_pipeline.h"
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
+#include "output/picture_metrics.h"
 #include "output/picture_ops.h"
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
@@ -40,6 +43,7 @@ gif::ReductionMode ReductionFor(GifQuality quality) {
     case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
     case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
     case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
+    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
   }
   return gif::ReductionMode::ReduceOptimized;
 }
@@ -95,6 +99,8 @@ class Generation {
   void Decorate(int index);
   void FinishAnimatedGif();
   void FinishBestQuality();
+  void MeasureBestQuality(const std::vector<platform::Picture>& mapped);
+  void FinishHighFidelity();
   void SaveDocument();
   void Fail(const std::string& what) {
     ++result_.Failed;
@@ -119,6 +125,9 @@ class Generation {
   std::string ext_;
   bool animated_ = false;
   bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
+  bool hifi_ = false;       // High Fidelity animated GIF: frames collect in hifiFrames_
+  std::vector<platform::Picture> hifiFrames_;
+  FidelityTally tally_;  // with Measure: the unreduced frames against what the GIF shows
   bool singleFile_ = false;
   int width_ = 0;
   int height_ = 0;
@@ -132,6 +141,7 @@ class Generation {
   // pictures themselves, or the run's own copies.
   std::unique_ptr<StripPalette> palette_;
   std::deque<platform::Picture> ownedBands_;
+  std::vector<const platform::Picture*> bandRefs_;
   int bands_ = 0;
   platform::Picture wall_;
   bool wallPending_ = false;  // frames drawn onto the wall since it was last written
@@ -211,6 +221,11 @@ std::optional<std::string> Generation::CheckSizes() const {
              std::to_string(budget / frameBytes * width * height) +
              " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
   }
+  if (hifi_ && width * height > 0 &&
+      static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
+    return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
+           " pixels are too many to choose one palette over: at most " + std::to_string(platform::Picture::kMaxPixels) +
+           " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
   return std::nullopt;
 }
 
@@ -222,6 +237,7 @@ GenerationResult Generation::Run() {
   animated_ = s_.Format == OutputFormat::AnimatedGif;
   singleFile_ = animated_ || s_.TvWall;
   bestStrip_ = animated_ && s_.Quality == GifQuality::BestQuality && !s_.TvWall;
+  hifi_ = animated_ && s_.Quality == GifQuality::HighFidelity;
   ext_ = ExtensionFor(s_.Format);
   base_ = OutputBaseName(s_.VideoPath);
 
@@ -250,12 +266,12 @@ GenerationResult Generation::Run() {
     document_ = std::make_unique<gif::TGIFImage>();
     document_->SetColorReduction(ReductionFor(s_.Quality));
     document_->SetDitherMode(s_.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone);
-    reduceAhead_ = !bestStrip_ && !s_.TvWall;
+    reduceAhead_ = !bestStrip_ && !hifi_ && !s_.TvWall;
     reduction_ = document_->ColorReduction();
     dither_ = document_->DitherMode();
     paletteBits_ = document_->PaletteBits();
   }
-  // Every band the run may fill, allocated once (its size was checked against the budget).
+  // The best-quality frames gather here (their memory was checked against the budget).
   if (bestStrip_) palette_ = std::make_unique<StripPalette>(width_, height_);
   if (s_.TvWall) {
     const TvWallGeometry wall = ComputeTvWall(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
@@ -287,6 +303,10 @@ GenerationResult Generation::Run() {
   if (Cancelled()) {
     result_.Outcome = GenerationOutcome::Cancelled;
     cb_.SetWindowEnabled(true);
+    return result_;
+  }
+  if (result_.Outcome == GenerationOutcome::DoesNotFit) {
+    cb_.SetWindowEnabled(true);  // the notice was given; nothing was written to offer
     return result_;
   }
 
@@ -507,6 +527,11 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name,
 }
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) {
+  if (hifi_) {
+    hifiFrames_.push_back(picture);
+    result_.DelayText = delay_.Text;
+    return;
+  }
   if (bestStrip_) {
     // The kept pictures stay in the list for the whole run; a decoded one is taken over; any
     // other size or depth is drawn on black, as a band of one tall strip would hold it.
@@ -521,11 +546,14 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
       band = &ownedBands_.emplace_back(picture);
     }
     palette_->Add(*band);
+    bandRefs_.push_back(band);
     ++bands_;
     return;
   }
   // A frame a worker reduced goes in as the indexed picture the document would have made.
   const int index = document_->AppendFrame(pass != nullptr && pass->Reduced ? pass->Indexed : picture);
+  if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
+    tally_.Add(picture, *document_->Frame(index).CachedPicture());
   Decorate(index);
 }
 
@@ -561,6 +589,20 @@ void Generation::SaveDocument() {
     }
   });
   document_->WriteToFile(name, encoder);
+  std::error_code sizeError;
+  const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
+  result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
+  result_.GifFrames = document_->FrameCount();
+  result_.GifDelays.clear();
+  for (int i = 0; i < document_->FrameCount(); ++i) {
+    const gif::TGIFGraphicControlExtension* control = document_->Frame(i).GraphicControlExtension();
+    result_.GifDelays.push_back(control != nullptr ? control->Delay() : 0);
+  }
+  if (s_.Measure && tally_.Frames() > 0) {
+    result_.Measured = true;
+    result_.Psnr = tally_.Psnr();
+    result_.Ssim = tally_.Ssim();
+  }
   result_.Written.push_back(name);
   cb_.FileWritten(name);
 }
@@ -569,6 +611,10 @@ void Generation::FinishAnimatedGif() {
   try {
     if (bestStrip_) {
       FinishBestQuality();
+      return;
+    }
+    if (hifi_) {
+      FinishHighFidelity();
       return;
     }
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
@@ -584,6 +630,25 @@ void Generation::FinishAnimatedGif() {
   }
 }
 
+// The frames side by side weigh as one tall picture, as the measure has always taken them;
+// past the largest picture each frame counts on its own.
+void Generation::MeasureBestQuality(const std::vector<platform::Picture>& mapped) {
+  const std::int64_t m = static_cast<std::int64_t>(bandRefs_.size());
+  if (m == 0 || m * width_ * height_ > platform::Picture::kMaxPixels) {
+    for (std::size_t i = 0; i < bandRefs_.size(); ++i) tally_.Add(*bandRefs_[i], mapped[i]);
+    return;
+  }
+  platform::Picture strip(width_, static_cast<int>(height_ * m), 24);
+  platform::Picture reduced(width_, static_cast<int>(height_ * m), 8);
+  reduced.colorTable() = mapped[0].colorTable();
+  for (std::size_t i = 0; i < bandRefs_.size(); ++i) {
+    DrawPicture(strip, *bandRefs_[i], 0, static_cast<int>(i) * height_);
+    for (int y = 0; y < height_; ++y)
+      std::copy_n(mapped[i].row(y), width_, reduced.row(static_cast<int>(i) * height_ + y));
+  }
+  tally_.Add(strip, reduced);
+}
+
 void Generation::FinishBestQuality() {
   const int m = bands_;
   if (m == 0) return;
@@ -593,8 +658,10 @@ void Generation::FinishBestQuality() {
   // One palette is chosen over the whole animation: the quantiser saw exactly the m frames
   // added (a run that ended early adds no black for the frames it did not reach).
   std::vector<platform::Picture> mapped = palette_->Map(WorkerThreadsFor(s_.Threads), [this] { cb_.LetEventsRun(); });
+  if (s_.Measure) MeasureBestQuality(mapped);
   palette_.reset();
   ownedBands_.clear();
+  bandRefs_.clear();
 
   for (int i = 0; i < m; ++i) {
     cb_.Progress(Stage::Palette, i, m);
@@ -608,6 +675,50 @@ void Generation::FinishBestQuality() {
   cb_.StageStarted(Stage::Optimising, 0);
   gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
                       gif::DitherKind::DitherNone, 8);
+  cb_.LetEventsRun();
+  if (Cancelled()) return;
+  SaveDocument();
+}
+
+// The collected frames in High Fidelity: encoded once, or, with a size limit, at the best
+// quality whose file fits (nothing is written when none does).
+void Generation::FinishHighFidelity() {
+  if (hifiFrames_.empty()) return;
+  cb_.LetEventsRun();
+  const std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_.Hundredths);
+  std::optional<std::uint16_t> loop;
+  if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
+  gif::HifiSettings chosen;
+  if (s_.MaxBytes == 0) {
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop);
+  } else {
+    gif::HifiFit fit = gif::FitHighFidelity(hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{}, [this] {
+      cb_.LetEventsRun();
+      return Cancelled();
+    });
+    if (Cancelled()) return;
+    if (!fit.fits) {
+      Refuse(NoticeCode::DoesNotFit,
+             "The GIF does not fit in " + std::to_string(s_.MaxBytes) + " bytes: even " +
+                 gif::DescribeHifiSettings(fit.settings) + " takes " + std::to_string(fit.smallestBytes) +
+                 " bytes. Nothing was written; choose fewer frames or a smaller size.",
+             GenerationOutcome::DoesNotFit);
+      return;
+    }
+    result_.FitChoice = gif::DescribeHifiSettings(fit.settings) + " (quality step " + std::to_string(fit.step) +
+                        "), " + std::to_string(fit.bytes) + " bytes";
+    document_ = std::move(fit.document);
+    chosen = fit.settings;
+  }
+  if (s_.Measure) {
+    // What the file shows for each frame, from the same encoding once more.
+    gif::TGIFImage again;
+    std::vector<platform::Picture> shown;
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, again, loop, nullptr, &shown);
+    for (std::size_t i = 0; i < shown.size(); ++i) tally_.Add(hifiFrames_[i], shown[i]);
+  }
+  hifiFrames_.clear();
+  hifiFrames_.shrink_to_fit();
   cb_.LetEventsRun();
   if (Cancelled()) return;
   SaveDocument();

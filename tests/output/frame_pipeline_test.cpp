@@ -221,6 +221,7 @@ struct RunCase {
   const char* effect;
   bool tvWall;
   bool keepFrames;  // false: the generation decodes the frames itself
+  bool measure = false;  // the GIF measured against the unreduced frames
 };
 
 const std::string& Clip() {
@@ -252,6 +253,7 @@ RunOutput Convert(const RunCase& c, int threads, const std::string& folder, int 
   plan.SetDestination(true, folder);
   if (!c.keepFrames) plan.SetKeepBudget(0);
   plan.SetThreads(threads);
+  plan.SetMeasure(c.measure);
   EventLog log;
   log.cancelAtPicture = cancelAtPicture;
   log.conversion = &conversion;
@@ -276,6 +278,10 @@ TEST_P(SameOnEveryThreadCount, FilesAndEventsEqualTheOneThreadRun) {
   EXPECT_EQ(many.result.Generation.Written.size(), one.result.Generation.Written.size());
   EXPECT_EQ(many.result.Generation.Processed, one.result.Generation.Processed);
   EXPECT_EQ(many.events, one.events);
+  EXPECT_EQ(one.result.Generation.Measured, c.measure);
+  EXPECT_EQ(many.result.Generation.Measured, one.result.Generation.Measured);
+  EXPECT_EQ(many.result.Generation.Psnr, one.result.Generation.Psnr);
+  EXPECT_EQ(many.result.Generation.Ssim, one.result.Generation.Ssim);
   ASSERT_EQ(many.files.size(), one.files.size());
   for (const auto& [name, bytes] : one.files) {
     SCOPED_TRACE(name);
@@ -293,6 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"gif_best", OutputFormat::AnimatedGif, GifQuality::BestQuality, true, "None", false, true},
         RunCase{"gif_best_decoded", OutputFormat::AnimatedGif, GifQuality::BestQuality, true, "None", false, false},
         RunCase{"gif_win256", OutputFormat::AnimatedGif, GifQuality::Windows256, true, "None", false, true},
+        RunCase{"gif_best_measured", OutputFormat::AnimatedGif, GifQuality::BestQuality, true, "None", false, true, true},
+        RunCase{"gif_win256_measured", OutputFormat::AnimatedGif, GifQuality::Windows256, true, "None", false, false, true},
+        RunCase{"gif_hifi", OutputFormat::AnimatedGif, GifQuality::HighFidelity, true, "None", false, true},
+        RunCase{"gif_hifi_decoded", OutputFormat::AnimatedGif, GifQuality::HighFidelity, true, "Blur", false, false, true},
         RunCase{"gif_win256_plain", OutputFormat::AnimatedGif, GifQuality::Windows256, false, "None", false, true},
         RunCase{"gif_win256_decoded", OutputFormat::AnimatedGif, GifQuality::Windows256, true, "Emboss", false, false},
         RunCase{"gif_web216", OutputFormat::AnimatedGif, GifQuality::Netscape216, true, "None", false, true},
