@@ -14,7 +14,9 @@
 # Environment: MOTTLECAST_BUILD_DIR (default build), MOTTLECAST_CLI (the binary), RUNS (3),
 #              BENCH_DIR (clips and outputs; default <build>/bench-peers, shared with peers.sh),
 #              BENCH_TIMEOUT (seconds allowed for one command, default 300),
-#              CLIP (default detail1080.mp4; gradients480.mp4 is the other clip peers.sh makes).
+#              CLIP (default detail1080.mp4; gradients480.mp4 is the other clip peers.sh makes),
+#              BASELINE_CLI (another mottlecast-cli, e.g. a build of an earlier commit, timed on the
+#              same two commands for a before-and-after in one run).
 set -euo pipefail
 export LC_ALL=C
 
@@ -103,6 +105,11 @@ threads_option=()
 "$cli" convert --help 2>/dev/null | grep -q -- '--threads' && threads_option=(--threads 1)
 run win256 "$cli" "${ours[@]}" --gif-quality win256 -o "$out"
 run best "$cli" "${ours[@]}" --gif-quality best -o "$out"
+baseline=${BASELINE_CLI:-}
+if [ -n "$baseline" ]; then
+  run base-win256 "$baseline" "${ours[@]}" --gif-quality win256 -o "$out/baseline"
+  run base-best "$baseline" "${ours[@]}" --gif-quality best -o "$out/baseline"
+fi
 if [ ${#threads_option[@]} -gt 0 ]; then
   run win256-1 "$cli" "${ours[@]}" --gif-quality win256 "${threads_option[@]}" -o "$out"
   run best-1 "$cli" "${ours[@]}" --gif-quality best "${threads_option[@]}" -o "$out"
@@ -126,16 +133,20 @@ row win256 "mottlecast-cli win256"
 row win256-1 "mottlecast-cli win256 --threads 1"
 row best "mottlecast-cli best"
 row best-1 "mottlecast-cli best --threads 1"
+row base-win256 "baseline win256"
+row base-best "baseline best"
 row gifski "ffmpeg PNGs + gifski"
 row ffmpeg "ffmpeg palettegen+paletteuse"
 row floor "floor: ffmpeg decodes the stretch"
 row decoded "ffmpeg decodes what we decode"
 
 echo
-echo "Wall-time ratios (ours / theirs):"
-for key in win256 best; do
-  printf '  %-7s gifski %s, ffmpeg two passes %s, floor %s, our decode span %s\n' "$key" \
-    "$(ratio "${W[$key]}" "${W[gifski]:-NA}")" "$(ratio "${W[$key]}" "${W[ffmpeg]}")" \
-    "$(ratio "${W[$key]}" "${W[floor]}")" "$(ratio "${W[$key]}" "${W[decoded]}")"
+echo "Ratios (ours / theirs):"
+for key in win256 best base-win256 base-best; do
+  [ -n "${W[$key]:-}" ] || continue
+  printf '  %-11s wall: gifski %s, ffmpeg two passes %s, floor %s, our decode span %s; CPU: gifski %s, decode span %s\n' \
+    "$key" "$(ratio "${W[$key]}" "${W[gifski]:-NA}")" "$(ratio "${W[$key]}" "${W[ffmpeg]}")" \
+    "$(ratio "${W[$key]}" "${W[floor]}")" "$(ratio "${W[$key]}" "${W[decoded]}")" \
+    "$(ratio "${C[$key]}" "${C[gifski]:-NA}")" "$(ratio "${C[$key]}" "${C[decoded]}")"
 done
 echo "Targets: win256 at most 0.50x gifski and at most 2.50x the floor; best at most 1.00x gifski."

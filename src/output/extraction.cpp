@@ -112,8 +112,8 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   // The calling thread decodes; thumbnails and kept pictures are made on the pipeline's
   // workers; each picture's entry joins the list, and is counted and reported, in frame order
   // by its delivery, which does what one pass of a plain loop did after the decoding.
+  PicturePool pool;  // outlives the pipeline, whose workers give frames back to it
   FramePipeline pipeline(WorkerThreadsFor(settings.Threads), [&callbacks] { callbacks.LetEventsRun(); });
-  PicturePool pool;
   std::int64_t decodedAhead = 0;  // the calling thread's count, ahead of the deliveries'
   // Decoder failures reach the deliveries in their place, after the pictures before them.
   auto failAfterEarlierPictures = [&pipeline](std::exception_ptr error) {
