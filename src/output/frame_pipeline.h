@@ -43,7 +43,7 @@ class FramePipeline {
   using Deliver = std::function<bool(std::exception_ptr)>;
 
   // The memory the frames handed in but not yet worked on may hold by default.
-  static constexpr std::int64_t kDefaultMaxBytes = 16LL * 1024 * 1024;
+  static constexpr std::int64_t kDefaultMaxBytes = 8LL * 1024 * 1024;
 
   // threads <= 1 runs everything on the calling thread. letEventsRun is called on the calling
   // thread while it waits for a worker (at least every 10 ms), so that windows stay alive and a
