@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/pixel_buffer.h"
+#include "output/frame_strip.h"
 
 namespace output {
 namespace {
@@ -43,7 +44,9 @@ StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clip
                                     plan.SampleStep);
   for (std::int64_t i = 0; i < std::min(counters.LeadingExcluded, count); ++i)
     frames[static_cast<std::size_t>(i)].Included = false;
-  counters.IncludedCount = CountIncluded(frames);
+  // A collection that ended inside the pre-roll (or decoded nothing) leaves fewer entries
+  // than the pre-roll should have: the counters are brought into the list's bounds.
+  ClampStripCounters(frames, counters);
   return counters;
 }
 
