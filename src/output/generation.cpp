@@ -78,6 +78,7 @@ class Generation {
     result_.Failures.push_back(what);
   }
   bool Cancelled() const { return state_.GenerationCancel.load(); }
+  void ReportEnd();
 
   FrameSource& source_;
   const FrameList& frames_;
@@ -85,6 +86,8 @@ class Generation {
   GenerationCallbacks& cb_;
   GenerationState& state_;
   GenerationResult result_;
+  // The Included flags as they were when the run started: the strip may change meanwhile.
+  std::vector<bool> included_;
 
   std::string folderPrefix_;
   std::string base_;
@@ -190,7 +193,9 @@ GenerationResult Generation::Run() {
   stepper_ = std::make_unique<FrameStepper>(plan.SampleStep);
   source_.Seek(plan.SeekTarget);
 
-  total_ = CountIncluded(frames_);
+  included_.reserve(frames_.size());
+  for (const FrameEntry& entry : frames_) included_.push_back(entry.Included);
+  total_ = static_cast<int>(std::count(included_.begin(), included_.end(), true));
   state_.GenerationCancel = false;
   cb_.SetProgressRange(0, total_);
   cb_.SetProgress(0);
@@ -250,14 +255,32 @@ GenerationResult Generation::Run() {
     return result_;
   }
 
-  if (result_.Declined != number_) {
-    cb_.LetEventsRun();
-    const MessageReply reply = cb_.ShowMessage(MessageMode::OkCancel, kFinishText, "");
-    if (reply.MessageAnswer) cb_.OpenFolder(FolderOf(state_.LastOutputPath));
-  }
+  ReportEnd();
   cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
   return result_;
+}
+
+// The end of a run: the finish question when every picture was produced; a notice with the
+// count and the first reason when some failed (with the open-folder question only when a
+// file was written); nothing when nothing was written because the user declined it.
+void Generation::ReportEnd() {
+  const std::string folder = FolderOf(state_.LastOutputPath);
+  if (result_.Failed > 0) {
+    cb_.LetEventsRun();
+    const std::string notice = FailureNotice(result_);
+    if (result_.Written.empty()) {
+      cb_.ShowMessage(MessageMode::OkOnly, notice, "");
+      return;
+    }
+    const MessageReply reply = cb_.ShowMessage(MessageMode::OkCancel, notice + "\r" + kOpenFolderQuestion, "");
+    if (reply.MessageAnswer) cb_.OpenFolder(FolderOf(result_.Written.back()));
+    return;
+  }
+  if (result_.Written.empty()) return;
+  cb_.LetEventsRun();
+  const MessageReply reply = cb_.ShowMessage(MessageMode::OkCancel, kFinishText, "");
+  if (reply.MessageAnswer) cb_.OpenFolder(folder);
 }
 
 void Generation::FrameLoop() {
@@ -312,11 +335,11 @@ void Generation::RunPass(bool& leave) {
     return;
   }
   stepper_->Kept();
-  if (listIndex_ >= frames_.size()) {
+  if (listIndex_ >= included_.size()) {
     leave = true;
     return;
   }
-  if (!frames_[listIndex_++].Included) return;
+  if (!included_[listIndex_++]) return;
 
   const std::string name = OutputFileName(folderPrefix_, base_, ext_, !singleFile_, number_, total_);
   state_.LastOutputPath = name;
@@ -481,6 +504,13 @@ void Generation::FinishBestQuality() {
 }
 
 }  // namespace
+
+std::string FailureNotice(const GenerationResult& result) {
+  std::string text = std::to_string(result.Failed) + (result.Failed == 1 ? " picture" : " pictures") +
+                     " could not be written.";
+  if (!result.Failures.empty()) text += "\r" + result.Failures.front();
+  return text;
+}
 
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
                           GenerationCallbacks& callbacks, GenerationState& state) {

@@ -78,6 +78,8 @@ inline constexpr const char* kNoFolderText = "          Please select output fol
 inline constexpr const char* kFolderDisabledText = "          Error! current path is disabled!";
 inline constexpr const char* kFinishText =
     "                 Generation process finish!\r         Do you want to open destination folder?";
+// The second line of the finish question, asked alone after a run in which pictures failed.
+inline constexpr const char* kOpenFolderQuestion = "         Do you want to open destination folder?";
 
 // What the user answered in the message box (all false for No and for the close button).
 struct MessageReply {
@@ -141,8 +143,12 @@ struct GenerationResult {
   std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
 };
 
-// Runs one generation over `frames` (their Included flags) reading full-size frames from
-// `source`; never throws. Errors producing one picture skip that picture and are counted.
+// The notice of a run in which pictures failed: how many, and the first reason.
+std::string FailureNotice(const GenerationResult& result);
+
+// Runs one generation over `frames` (their Included flags, copied when the run starts) reading
+// full-size frames from `source`; never throws. Errors producing one picture skip that picture
+// and are counted; the run then ends with FailureNotice instead of the finish question.
 // Not re-entrant: while state.GenerationRunning is set, callers only set GenerationCancel.
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
                           GenerationCallbacks& callbacks, GenerationState& state);
