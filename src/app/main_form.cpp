@@ -131,6 +131,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     button->setEnabled(false);
   }
   PreviewBitmap = platform::Picture();
+  CreateConversionWindows();
 }
 
 TForm1::~TForm1() = default;

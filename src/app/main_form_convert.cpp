@@ -1,0 +1,73 @@
+// The convert command of the main window and the two windows it opens.
+#include <QApplication>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+
+#include "app/conversion_engine.h"
+#include "app/conversion_prompts.h"
+#include "app/main_form.h"
+#include "app/probe_frame_source.h"
+#include "app/run_form.h"
+#include "app/wait_form.h"
+#include "controls/paint_box.h"
+#include "controls/pip_button.h"
+#include "platform/timing.h"
+
+namespace app {
+
+void TForm1::CreateConversionWindows() {
+  RUN_FORM = new TRUN_FORM(this, this);
+  Form_wait = new TForm_wait(this);
+  Form_wait->Extraction = [this](output::ExtractionCallbacks& callbacks, std::atomic<bool>& cancel) {
+    RunExtraction(callbacks, cancel);
+  };
+  connect(RUN_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::RUN_BUTTONClick);
+  connect(CAP_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::CAP_BUTTONClick);
+}
+
+void TForm1::RUN_BUTTONClick() {
+  if (!FAVProbe || FAVProbe->VideoStreamCount() <= 0) {
+    Prompts().Notice(this, QStringLiteral("Please input video file."));
+    return;
+  }
+  if (path->text().isEmpty() || IPS->value() == 0) return;
+  // A playing preview stops first: the decoder is about to be driven by the extraction.
+  PlaybackStopped = true;
+
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ShowStretchStart();
+  QApplication::restoreOverrideCursor();
+
+  // Only an explicit OK opens the output window: Cancel, the close box, Esc, or a window
+  // that could not run, all leave the main window as it was.
+  if (Prompts().ExecModal(Form_wait) != QDialog::Accepted) {
+    ShowStretchStart();
+    return;
+  }
+  RUN_FORM->move(x() + 160, y() - 50);
+  Prompts().ExecModal(RUN_FORM);
+  ShowStretchStart();
+}
+
+void TForm1::RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
+  output::ExtractionSettings settings;
+  settings.RangeStart = RangeStart;
+  settings.RangeEnd = RangeEnd;
+  settings.ClipFrameRate = std::max(ClipFrameRate, 1);
+  settings.IPS = IPS->value();
+  settings.StripHeight = output::kDefaultStripHeight;
+  RUN_FORM->Timer2->stop();
+  ProbeFrameSource source(FAVProbe);
+  const output::ExtractionResult result = ExtractStretch(source, settings, FrameList, callbacks, extractCancel);
+  RangeSeconds = result.Plan.RangeSeconds;
+  RangeFrameCount = result.Plan.RangeFrameCount;
+  RUN_FORM->PrepareStrip(result.Counters);
+}
+
+void TForm1::ShowStretchStart() {
+  PreviewFrame = platform::RoundHalfEven(static_cast<double>(RangeStart) / 1'000'000.0 * ClipFrameRate);
+  PaintBox1->update();
+}
+
+}  // namespace app
