@@ -18,6 +18,7 @@
 #include "app/about_form.h"
 #include "app/artwork.h"
 #include "app/build_settings.h"
+#include "app/sure_form.h"
 #include "app/window_placement.h"
 #include "controls/button_art.h"
 #include "controls/look.h"
@@ -131,6 +132,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     button->setEnabled(false);
   }
   PreviewBitmap = platform::Picture();
+
+  // The message box's answer buttons are cut from this sprite.
+  main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite()));
   CreateConversionWindows();
 }
 

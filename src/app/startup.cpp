@@ -8,6 +8,7 @@
 #include "app/artwork.h"
 #include "app/logo_flash.h"
 #include "app/main_form.h"
+#include "app/sure_form.h"
 #include "app/window_placement.h"
 #include "controls/look.h"
 
@@ -23,6 +24,8 @@ Windows CreateWindows() {
   windows.Form1 = std::make_unique<TForm1>();
   windows.about_form = std::make_unique<Tabout_form>(windows.Form1.get());
   windows.logo_flash = std::make_unique<Tlogo_flash>();
+  windows.sure_Form = std::make_unique<Tsure_Form>(windows.Form1.get());
+  SetSureForm(windows.sure_Form.get());
   windows.Form1->about_form = windows.about_form.get();
   return windows;
 }

@@ -10,6 +10,7 @@ namespace app {
 class TForm1;
 class Tabout_form;
 class Tlogo_flash;
+class Tsure_Form;
 
 // Every window of the program. The splash is released once it has closed. Windows made
 // children of the main window are declared after it, so they are destroyed before it.
@@ -17,6 +18,7 @@ struct Windows {
   std::unique_ptr<TForm1> Form1;
   std::unique_ptr<Tabout_form> about_form;
   std::unique_ptr<Tlogo_flash> logo_flash;
+  std::unique_ptr<Tsure_Form> sure_Form;  // the message box, registered for Dialogs().ShowSure
 
   Windows();
   ~Windows();
@@ -25,7 +27,8 @@ struct Windows {
 };
 
 // Creates the windows hidden, in order: the main window first (it becomes the program's
-// main window), then the about box, then the splash; and wires the main window to them.
+// main window), then the about box, then the splash, then the message box; and wires the
+// main window to them.
 Windows CreateWindows();
 
 // Sets the application's title and look, creates the windows, shows the splash centred

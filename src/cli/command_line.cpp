@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "output/conversion_plan.h"
+
 namespace cli {
 namespace {
 
@@ -94,7 +96,7 @@ const std::vector<std::string> kTifCompressions = {"none", "lzw", "jpeg", "zip"}
 const std::vector<std::string> kIcoSizes = {"16", "32", "64"};
 const std::vector<std::string> kIcoColors = {"16", "256", "16m"};
 
-constexpr int kFieldMax = 10000;  // the largest value the windows' number fields take
+using output::kFieldMax;  // the largest value the windows' number fields take
 
 // Options that only mean something for one kind of output are refused elsewhere, so a
 // mistyped --format does not silently drop what the user asked for.
@@ -114,7 +116,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
     if (!o.end) throw UsageError("--end: '" + raw.end + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
   }
   if (o.start && o.end && *o.start >= *o.end) throw UsageError("--start must be before --end");
-  if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, 0.1, kFieldMax, "0.1 to 10000");
+  if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, output::kMinImagesPerSecond, kFieldMax, "0.1 to 10000");
   if (!raw.width.empty()) o.width = ParseInt("--width", raw.width, 1, kFieldMax);
   if (!raw.height.empty()) o.height = ParseInt("--height", raw.height, 1, kFieldMax);
   if (!raw.filter.empty()) o.filter = ParseChoice("--filter", raw.filter, kFilters);
@@ -140,7 +142,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
   o.dither = !raw.noDither;
   // A GIF delay is stored in hundredths of a second in 16 bits.
   if (!raw.delay.empty()) {
-    o.delaySeconds = ParseDecimal("--delay", raw.delay, 0.0, 655.35, "0 to 655.35 seconds");
+    o.delaySeconds = ParseDecimal("--delay", raw.delay, 0.0, output::kMaxDelaySeconds, "0 to 655.35 seconds");
     o.delayText = raw.delay;
   }
   if (!raw.cycle.empty()) o.cycle = ParseChoice("--cycle", raw.cycle, kCycles);
