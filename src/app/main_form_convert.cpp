@@ -47,6 +47,7 @@ void TForm1::RUN_BUTTONClick() {
   }
   RUN_FORM->move(x() + 160, y() - 50);
   Prompts().ExecModal(RUN_FORM);
+  output::ReleasePrepared(FrameList);
   ShowStretchStart();
 }
 
@@ -57,6 +58,10 @@ void TForm1::RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<b
   settings.ClipFrameRate = std::max(ClipFrameRate, 1);
   settings.IPS = IPS->value();
   settings.StripHeight = output::kDefaultStripHeight;
+  // The frames that may be written keep their output picture (within the engine's memory
+  // budget), so a run from the output window need not decode the stretch again.
+  settings.KeepFrames = true;
+  settings.Look = output::LookOf(RUN_FORM->CollectSettings());
   RUN_FORM->Timer2->stop();
   ProbeFrameSource source(FAVProbe);
   const output::ExtractionResult result = ExtractStretch(source, settings, FrameList, callbacks, extractCancel);
