@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include "app/conversion_prompts.h"
+#include "app/dialogs.h"
 #include "app/main_form.h"
 #include "app/run_form.h"
 #include "effects/effect_filters.h"
@@ -44,13 +44,13 @@ QString DefaultFilterEntry() {
 void TForm1::CAP_BUTTONClick() {
   if (!FAVProbe || !FAVProbe->PictureReady()) {
     const QString reason = FAVProbe ? QString::fromStdString(FAVProbe->LastError()) : QString();
-    Prompts().Notice(this, QStringLiteral("***ReadFrame failed: ") + reason);
+    Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + reason);
     return;
   }
   const int width = static_cast<int>(platform::RoundHalfEven(pic_width->value()));
   const int height = static_cast<int>(platform::RoundHalfEven(pic_height->value()));
   if (width <= 0 || height <= 0) {
-    Prompts().Notice(this, QStringLiteral("Nothing was captured: the output size is %1 x %2.").arg(width).arg(height));
+    Dialogs().ShowNotice(this, QStringLiteral("Nothing was captured: the output size is %1 x %2.").arg(width).arg(height));
     return;
   }
 
@@ -59,7 +59,7 @@ void TForm1::CAP_BUTTONClick() {
     platform::Picture frame;
     FAVProbe->SetOutputBits(32);
     if (!FAVProbe->CopyFrameTo(frame) || frame.empty()) {
-      Prompts().Notice(this, QStringLiteral("***ReadFrame failed: ") + QString::fromStdString(FAVProbe->LastError()));
+      Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + QString::fromStdString(FAVProbe->LastError()));
       return;
     }
     picture = output::ToDepth24(frame);
@@ -69,7 +69,7 @@ void TForm1::CAP_BUTTONClick() {
     QCoreApplication::processEvents();
     effects::ApplyEffectInPlace(picture, SelectedEffect.toStdString());
   } catch (const std::exception& error) {
-    Prompts().Notice(this, QStringLiteral("The frame could not be captured: ") + QString::fromUtf8(error.what()));
+    Dialogs().ShowNotice(this, QStringLiteral("The frame could not be captured: ") + QString::fromUtf8(error.what()));
     return;
   }
   save_image = picture;
@@ -81,7 +81,7 @@ void TForm1::CAP_BUTTONClick() {
     folder = video.isAbsolute() && video.isFile() ? video.absolutePath() : QDir::homePath();
   }
   QString chosenEntry = CaptureFilter;
-  QString name = Prompts().SaveFileName(this, QStringLiteral("Save Picture"), folder, CaptureFilters(), &chosenEntry);
+  QString name = Dialogs().SaveFileName(this, QStringLiteral("Save Picture"), folder, CaptureFilters(), &chosenEntry);
   QCoreApplication::processEvents();
   if (name.isEmpty()) return;
   const int chosen = FilterIndex(chosenEntry);
@@ -94,7 +94,7 @@ void TForm1::CAP_BUTTONClick() {
     bool cut = false;
     const QString question = QString::fromStdString(output::OverwriteQuestion(name.toStdString(), &cut));
     const output::MessageReply reply =
-        Prompts().Ask(this, output::MessageMode::OkCancel, question, cut ? QFileInfo(name).fileName() : QString());
+        AskMessage(this, output::MessageMode::OkCancel, question, cut ? QFileInfo(name).fileName() : QString());
     QCoreApplication::processEvents();
     // Only OK replaces the file; Cancel, the close button and Esc keep it.
     if (!reply.MessageAnswer) return;
@@ -102,7 +102,7 @@ void TForm1::CAP_BUTTONClick() {
 
   const std::optional<output::CaptureFormat> format = output::CaptureFormatFor(name.toStdString(), chosen);
   if (!format) {
-    Prompts().Notice(this, QStringLiteral("The picture was not saved: \"%1\" is not a picture type that can be written.")
+    Dialogs().ShowNotice(this, QStringLiteral("The picture was not saved: \"%1\" is not a picture type that can be written.")
                                .arg(QFileInfo(name).suffix()));
     return;
   }
@@ -110,7 +110,7 @@ void TForm1::CAP_BUTTONClick() {
     output::WriteCapture(save_image, name.toStdString(), *format,
                          RUN_FORM ? RUN_FORM->StillOptions() : output::StillImageOptions{});
   } catch (const std::exception& error) {
-    Prompts().Notice(this, QStringLiteral("The picture could not be saved to ") + name + QStringLiteral(":\n") +
+    Dialogs().ShowNotice(this, QStringLiteral("The picture could not be saved to ") + name + QStringLiteral(":\n") +
                                QString::fromUtf8(error.what()));
   }
   QCoreApplication::processEvents();

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 
 #include "app/conversion_engine.h"
-#include "app/conversion_prompts.h"
+#include "app/dialogs.h"
 #include "app/main_form.h"
 #include "app/probe_frame_source.h"
 #include "app/run_form.h"
@@ -28,7 +28,7 @@ void TForm1::CreateConversionWindows() {
 
 void TForm1::RUN_BUTTONClick() {
   if (!FAVProbe || FAVProbe->VideoStreamCount() <= 0) {
-    Prompts().Notice(this, QStringLiteral("Please input video file."));
+    Dialogs().ShowNotice(this, QStringLiteral("Please input video file."));
     return;
   }
   if (path->text().isEmpty() || IPS->value() == 0) return;
@@ -41,12 +41,12 @@ void TForm1::RUN_BUTTONClick() {
 
   // Only an explicit OK opens the output window: Cancel, the close box, Esc, or a window
   // that could not run, all leave the main window as it was.
-  if (Prompts().ExecModal(Form_wait) != QDialog::Accepted) {
+  if (Dialogs().ExecModal(Form_wait) != QDialog::Accepted) {
     ShowStretchStart();
     return;
   }
   RUN_FORM->move(x() + 160, y() - 50);
-  Prompts().ExecModal(RUN_FORM);
+  Dialogs().ExecModal(RUN_FORM);
   output::ReleasePrepared(FrameList);
   ShowStretchStart();
 }

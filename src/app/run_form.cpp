@@ -24,7 +24,8 @@
 #include <climits>
 
 #include "app/conversion_engine.h"
-#include "app/conversion_prompts.h"
+#include "app/dialogs.h"
+#include "app/sure_form.h"
 #include "app/main_form.h"
 #include "app/probe_frame_source.h"
 #include "app/build_settings.h"
@@ -149,7 +150,7 @@ class RunFormCallbacks : public output::GenerationCallbacks {
   void SetProgress(int value) override { form_.SetGaugeValue(value); }
   void LetEventsRun() override { QCoreApplication::processEvents(); }
   output::MessageReply ShowMessage(output::MessageMode mode, const std::string& text, const std::string& hint) override {
-    return Prompts().Ask(&form_, mode, QString::fromStdString(text), QString::fromStdString(hint));
+    return AskMessage(&form_, mode, QString::fromStdString(text), QString::fromStdString(hint));
   }
   void OutputNamed(const std::string& path) override {
     main_.LastOutputPath = QString::fromStdString(path);
@@ -166,6 +167,20 @@ class RunFormCallbacks : public output::GenerationCallbacks {
 };
 
 }  // namespace
+
+output::MessageReply AskMessage(QWidget* caller, output::MessageMode mode, const QString& text, const QString& hint) {
+  Tsure_Form* box = SureForm();
+  if (box && !hint.isEmpty()) box->Label1->setToolTip(hint);
+  MessageMode = static_cast<int>(mode);
+  MessageText = text;
+  Dialogs().ShowSure(caller);
+  if (box) box->Label1->setToolTip(QString());
+  output::MessageReply reply;
+  reply.MessageAnswer = MessageAnswer;
+  reply.OverwriteAll = OverwriteAll;
+  reply.MessageCancelled = MessageCancelled;
+  return reply;
+}
 
 QString DelayTextForPreset(const QString& preset) {
   const QString first = preset.section(QLatin1Char(' '), 0, 0);
@@ -582,7 +597,7 @@ void TRUN_FORM::openfolderbuttonClick() {
   } else {
     start = QDir::homePath();
   }
-  const QString chosen = Prompts().ExistingFolder(this, QStringLiteral("Destination Folder"), start);
+  const QString chosen = Dialogs().ExistingFolder(this, QStringLiteral("Destination Folder"), start);
   if (!chosen.isEmpty()) Edit1->setText(QDir::toNativeSeparators(chosen));
 }
 
@@ -603,7 +618,7 @@ void TRUN_FORM::jpeg_qualityChange() { Label8->setText(QStringLiteral("Quality :
 void TRUN_FORM::ico_cMouseDown() {
   if (!ico_tc->isChecked()) return;
   // The dialog keeps its own colour: cancelling it gives the colour it had before.
-  const QColor chosen = Prompts().PickColor(this, ColorDialogColor);
+  const QColor chosen = Dialogs().PickColor(this, ColorDialogColor);
   if (chosen.isValid()) ColorDialogColor = chosen;
   IcoTransparentColor = ColorDialogColor;
   ico_c->update();
@@ -705,12 +720,16 @@ void TRUN_FORM::PipButton1Click() {
   if (settings.ToFolder) {
     const std::optional<QString> folder = ResolveDestinationFolder(Edit1->text(), QDir::homePath());
     if (!folder) {
-      Prompts().Ask(this, output::MessageMode::OkOnly, QString::fromUtf8(output::kFolderDisabledText), {});
+      AskMessage(this, output::MessageMode::OkOnly, QString::fromUtf8(output::kFolderDisabledText), {});
       return;
     }
     settings.DestinationFolder = folder->toStdString();
   }
 
+  MessageAnswer = false;
+  OverwriteAll = false;
+  MessageCancelled = false;
+  MessageMode = 0;
   // The preview stops for the run; the strip cannot change while it goes on.
   Timer2->stop();
   PipButton7->setEnabled(true);
@@ -733,7 +752,7 @@ void TRUN_FORM::SaveSettings() {
   settings.OutputOption = RadioButton2->isChecked() ? 1 : 0;
   settings.OutputFormat = ComboBox1->currentIndex();
   if (!platform::WriteSetupSettings(SetupIniPath(), settings))
-    Prompts().Notice(this, QStringLiteral("The settings could not be saved to ") + SetupIniPath() + QStringLiteral("."));
+    Dialogs().ShowNotice(this, QStringLiteral("The settings could not be saved to ") + SetupIniPath() + QStringLiteral("."));
 }
 
 void TRUN_FORM::PipButton2Click() {
@@ -749,7 +768,7 @@ void TRUN_FORM::StripButtonClick(output::StripButton button) {
   const output::StripChange change = output::PressStripButton(button, main_->FrameList, Strip);
   if (change.PausesPreview) Timer2->stop();
   if (change.Message != output::StripMessage::None)
-    Prompts().Notice(this, QString::fromStdString(output::StripMessageText(change.Message)));
+    Dialogs().ShowNotice(this, QString::fromStdString(output::StripMessageText(change.Message)));
   if (change.Refresh) RefreshStrip(change.ScrollToEnd);
   if (change.PausesPreview) Timer2->start();
 }

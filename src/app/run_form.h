@@ -78,6 +78,12 @@ QString DelayTextForPreset(const QString& preset);
 // which would depend on the folder the program happened to start in.
 std::optional<QString> ResolveDestinationFolder(const QString& typed, const QString& home);
 
+// Shows the message box in `mode`'s layout with `text` through the dialog hooks and returns its
+// answer flags; `hint` (when not empty) is the text's tool tip while the box is up: the whole
+// of a name the text had to cut.
+output::MessageReply AskMessage(QWidget* caller, output::MessageMode mode, const QString& text,
+                                const QString& hint = {});
+
 // The strip: a scroll area whose content is IncludedCount thumbnails side by side. Only the
 // thumbnails in view are painted, so a strip of any length needs no widget that wide.
 class TFrameStrip : public QAbstractScrollArea {
