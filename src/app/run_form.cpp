@@ -462,7 +462,11 @@ void TRUN_FORM::CreateControls() {
   Label16 = MakeLabel(this, "Label16",
                       QStringLiteral("\"Netscape 216 Colors\", but the quality is lower than \"Best Quality\"."),
                       {24, 578, 356, 14});
-  for (QLabel* hint : {Label13, Label15, Label16}) hint->setProperty("role", QLatin1String("info"));
+  // The three lines are long for the room left of the start button: a smaller face keeps them whole.
+  for (QLabel* hint : {Label13, Label15, Label16}) {
+    hint->setProperty("role", QLatin1String("info"));
+    hint->setStyleSheet(QStringLiteral("QLabel { font-size: 10px; }"));
+  }
 
   Label4 = MakeLabel(this, "Label4", QStringLiteral("Current Progress :"), {24, 598, 200, 16});
   Gauge1 = new QProgressBar(this);
