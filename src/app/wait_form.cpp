@@ -36,6 +36,7 @@ TForm_wait::TForm_wait(QWidget* parent)
   setModal(true);
 
   Label4 = new QLabel(QStringLiteral("Current Progress :"), this);
+  Label4->setTextFormat(Qt::PlainText);
   Label4->setObjectName(QStringLiteral("Label4"));
   Label4->setGeometry(12, 10, 200, 16);
 

@@ -415,3 +415,18 @@ TEST_F(RunFormTest, GaugeShowsAnEmptyRangeAsZeroToOneAndClampsValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// File names and the hint's quotation marks show as written: no label of the conversion
+// windows reads its text as rich text.
+TEST_F(RunFormTest, EveryLabelShowsPlainText) {
+  for (QWidget* window : {static_cast<QWidget*>(form_->RUN_FORM), static_cast<QWidget*>(form_->Form_wait)}) {
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (QLabel* label : labels)
+      if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+  }
+}
+
+}  // namespace
