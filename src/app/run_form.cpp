@@ -352,7 +352,8 @@ void TRUN_FORM::CreateControls() {
   ani_delay = new QLineEdit(QStringLiteral("0.1"), this);
   ani_delay->setObjectName(QStringLiteral("ani_delay"));
   ani_delay->setFrame(false);
-  ani_delay->setGeometry(112, 309, 90, 18);
+  ani_delay->setGeometry(111, 309, 92, 18);
+  ani_delay->setStyleSheet(QStringLiteral("QLineEdit#ani_delay { border: none; background: white; padding: 0px 2px; }"));
   ani_delay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), ani_delay));
   Label18 = MakeLabel(this, "Label18", QStringLiteral("Cycle:"), {250, 308, 40, 20});
   QStringList cycles;
