@@ -6,5 +6,5 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("Mottlecast"));
-  return app::RunProgram(application);
+  return app::RunProgram(application, app::VideoFileArgument(QApplication::arguments()));
 }

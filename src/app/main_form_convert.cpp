@@ -32,8 +32,8 @@ void TForm1::RUN_BUTTONClick() {
     return;
   }
   if (path->text().isEmpty() || IPS->value() == 0) return;
-  // A playing preview stops first: the decoder is about to be driven by the extraction.
-  PlaybackStopped = true;
+  // A playing preview pauses first: the decoder is about to be driven by the extraction.
+  if (!PlaybackStopped) PAUSE_BUTTONClick();
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ShowStretchStart();
@@ -41,14 +41,16 @@ void TForm1::RUN_BUTTONClick() {
 
   // Only an explicit OK opens the output window: Cancel, the close box, Esc, or a window
   // that could not run, all leave the main window as it was.
+  // Afterwards (and after a cancelled extraction, which moved the decoder) the preview shows
+  // the stretch's first frame again, so play, step and capture act on the frame on display.
   if (Dialogs().ExecModal(Form_wait) != QDialog::Accepted) {
-    ShowStretchStart();
+    if (!Closed()) ShowStretchStart();
     return;
   }
   RUN_FORM->move(x() + 160, y() - 50);
   Dialogs().ExecModal(RUN_FORM);
   output::ReleasePrepared(FrameList);
-  ShowStretchStart();
+  if (!Closed()) ShowStretchStart();
 }
 
 void TForm1::RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
@@ -71,8 +73,11 @@ void TForm1::RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<b
 }
 
 void TForm1::ShowStretchStart() {
+  SeekAndShow(RangeStart);
+  if (Closed()) return;
   PreviewFrame = platform::RoundHalfEven(static_cast<double>(RangeStart) / 1'000'000.0 * ClipFrameRate);
-  PaintBox1->update();
+  RepaintSeekBar();
+  WriteStartFields(RangeStart);
 }
 
 }  // namespace app

@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -30,7 +33,12 @@ Windows CreateWindows() {
   return windows;
 }
 
-int RunProgram(QApplication& application) {
+QString VideoFileArgument(const QStringList& arguments) {
+  if (arguments.size() < 2 || arguments.at(1).isEmpty()) return {};
+  return QFileInfo(arguments.at(1)).absoluteFilePath();
+}
+
+int RunProgram(QApplication& application, const QString& videoFile) {
   application.setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
   application.setWindowIcon(QIcon(QPixmap::fromImage(artwork::ProgramIcon())));
   controls::look::ApplyApplicationLook(application);
@@ -43,6 +51,10 @@ int RunProgram(QApplication& application) {
   windows.logo_flash.reset();
 
   windows.Form1->show();
+  if (!videoFile.isEmpty()) {
+    TForm1* form = windows.Form1.get();
+    QTimer::singleShot(0, form, [form, videoFile] { form->OpenVideoFile(videoFile); });
+  }
   return application.exec();
 }
 

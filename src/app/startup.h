@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <QStringList>
+
 class QApplication;
 
 namespace app {
@@ -33,6 +35,11 @@ Windows CreateWindows();
 
 // Sets the application's title and look, creates the windows, shows the splash centred
 // and modally until its fade ends, then shows the main window and runs the event loop.
-int RunProgram(QApplication& application);
+// A non-empty `videoFile` is loaded once the main window shows, as if chosen with "Load Video".
+int RunProgram(QApplication& application, const QString& videoFile);
+
+// The video file named on the command line (the first argument after the program, as a
+// desktop's "Open with" passes it), made absolute; empty when there is none.
+QString VideoFileArgument(const QStringList& arguments);
 
 }  // namespace app

@@ -177,3 +177,19 @@ TEST(Screenshots, ConversionWindows) {
 }
 
 }  // namespace
+
+// --- The main window with the sample clip loaded: first frame shown, labels filled.
+namespace {
+
+TEST(Screenshots, MainWindowWithTheSampleLoaded) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  app::Windows windows = app::CreateWindows();
+  windows.Form1->show();
+  windows.Form1->OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
+  ASSERT_EQ(windows.Form1->ClipFrameCount, 150);
+  const QImage main = Save(*windows.Form1, QStringLiteral("main_loaded"));
+  EXPECT_EQ(main.size(), QSize(805, 546));
+}
+
+}  // namespace
