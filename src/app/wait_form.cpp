@@ -78,10 +78,10 @@ void TForm_wait::SetGaugePosition(std::int64_t position) {
 void TForm_wait::FormActivate() {
   if (running_ || !isVisible()) return;
   running_ = true;
-  ExtractCancel = false;
   ProgressBar1->setRange(0, 1);
   ProgressBar1->setValue(0);
-  if (Extraction) {
+  // A Cancel pressed between showing and starting is honoured: nothing is decoded.
+  if (Extraction && !ExtractCancel) {
     WaitCallbacks callbacks(*this);
     Extraction(callbacks, ExtractCancel);
   }
@@ -110,6 +110,7 @@ void TForm_wait::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (started_) return;
   started_ = true;
+  ExtractCancel = false;
   // Queued, so the modal loop is running and the window painted before decoding starts.
   QTimer::singleShot(0, this, &TForm_wait::FormActivate);
 }

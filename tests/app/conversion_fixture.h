@@ -40,27 +40,14 @@ class ConversionFixture : public ::testing::Test {
   }
   void TearDown() override { form_.reset(); }
 
-  // Opens `clip` in the main window's decoder with the values a load gives: the whole clip as
-  // the stretch, its own size as the output size, its first frame held.
+  // Loads `clip` as "Load Video" does: the whole clip as the stretch, its own size as the
+  // output size, its first frame on display.
   void OpenClip(const std::string& clip) {
-    ASSERT_TRUE(form_->FAVProbe->OpenFile(clip)) << form_->FAVProbe->LastError();
-    video::TVideoStreamInfo stream;
-    ASSERT_TRUE(form_->FAVProbe->GetVideoStreamInfo(stream));
-    video::TFileStreamInfo file;
-    form_->FAVProbe->GetFileInfo(file);
-    form_->ClipWidth = stream.Width;
-    form_->ClipHeight = stream.Height;
-    form_->ClipFrameRate = stream.FrameRateNum / std::max(stream.FrameRateDen, 1);
-    form_->ClipDuration = file.Duration;
-    form_->ClipFrameCount = form_->ClipDuration * form_->ClipFrameRate / 1'000'000;
-    form_->RangeStart = 0;
-    form_->RangeEnd = form_->ClipDuration;
-    form_->path->setText(QString::fromStdString(clip));
-    form_->pic_width->setValue(stream.Width);
-    form_->pic_height->setValue(stream.Height);
-    ASSERT_TRUE(form_->FAVProbe->Seek(0));
-    ASSERT_TRUE(form_->FAVProbe->DecodeNextFrame());
-    form_->CAP_BUTTON->setEnabled(true);
+    dialogs_.openAnswers.push_back(QString::fromStdString(clip));
+    Click(form_->OPEN_BUTTON);
+    ASSERT_GT(form_->ClipFrameCount, 0) << "the clip did not load";
+    ASSERT_EQ(form_->path->text(), QString::fromStdString(clip));
+    ASSERT_TRUE(form_->CAP_BUTTON->isEnabled());
   }
 
   // Extraction as the convert command runs it, without the progress window.

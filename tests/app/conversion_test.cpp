@@ -118,6 +118,86 @@ TEST_F(ConvertTest, OnlyAnOkResultOpensTheOutputWindow) {
   }
 }
 
+// After a cancelled extraction and after the output window closes, the preview shows the
+// stretch's first frame again (as Stop does), not the frame where decoding left off.
+TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
+  testqt::ModalWatchdog watchdog;
+  OpenClip(testqt::SmallClip());
+  form_->IPS->setValue(5);
+  form_->RangeStart = 500'000;
+  form_->RangeEnd = 1'000'000;
+  Click(form_->STOP_BUTTON);
+  form_->STOP_BUTTONClick();
+  const platform::Microseconds atStart = form_->FAVProbe->FrameTime();
+  ASSERT_GT(atStart, 0);
+  for (const bool cancelled : {true, false}) {
+    SCOPED_TRACE(cancelled);
+    // The real extraction, with Cancel pressed part-way when `cancelled`.
+    struct CancelPartWay : output::ExtractionCallbacks {
+      output::ExtractionCallbacks* inner = nullptr;
+      app::TForm_wait* wait = nullptr;
+      bool cancel = false;
+      void SetProgressMaximum(std::int64_t m) override { inner->SetProgressMaximum(m); }
+      void SetProgress(std::int64_t p) override {
+        inner->SetProgress(p);
+        if (cancel && p == 8) wait->Button1Click();
+      }
+      void LetEventsRun() override { inner->LetEventsRun(); }
+    };
+    form_->Form_wait->Extraction = [&](output::ExtractionCallbacks& callbacks, std::atomic<bool>& flag) {
+      CancelPartWay wrapped;
+      wrapped.inner = &callbacks;
+      wrapped.wait = form_->Form_wait;
+      wrapped.cancel = cancelled;
+      form_->RunExtraction(wrapped, flag);
+    };
+    dialogs_.onModal = [&](QDialog* dialog) {
+      return dialog == form_->Form_wait ? dialog->exec() : static_cast<int>(QDialog::Rejected);
+    };
+    Click(form_->RUN_BUTTON);
+    EXPECT_EQ(dialogs_.modals.back(), cancelled ? static_cast<QDialog*>(form_->Form_wait) : form_->RUN_FORM);
+    EXPECT_EQ(form_->FAVProbe->FrameTime(), atStart);
+    EXPECT_EQ(form_->PreviewFrame, 5);
+  }
+}
+
+// A Cancel pressed before the extraction has started is not lost: nothing is decoded and the
+// output window stays shut.
+TEST_F(ConvertTest, CancelBeforeTheExtractionStartsIsHonoured) {
+  testqt::ModalWatchdog watchdog;
+  OpenClip(testqt::SmallClip());
+  bool extracted = false;
+  form_->Form_wait->Extraction = [&](output::ExtractionCallbacks&, std::atomic<bool>&) { extracted = true; };
+  dialogs_.onModal = [&](QDialog* dialog) {
+    if (dialog != form_->Form_wait) return static_cast<int>(QDialog::Accepted);
+    testqt::RunWhenModalUp(QStringLiteral("Form_wait"), [&](QWidget*) { form_->Form_wait->Button1Click(); });
+    QTimer::singleShot(0, form_->Form_wait, [&] { form_->Form_wait->Button1Click(); });
+    return dialog->exec();
+  };
+  Click(form_->RUN_BUTTON);
+  EXPECT_FALSE(extracted);
+  EXPECT_EQ(dialogs_.modals.size(), 1u);
+}
+
+// Convert pressed while the preview plays pauses the playback first.
+TEST_F(ConvertTest, ConvertWhilePlayingPausesFirst) {
+  testqt::ModalWatchdog watchdog;
+  OpenClip(testqt::SmallClip());
+  bool stoppedWhenExtracting = false;
+  dialogs_.onModal = [&](QDialog* dialog) {
+    if (dialog == form_->Form_wait) stoppedWhenExtracting = form_->PlaybackStopped;
+    return static_cast<int>(QDialog::Rejected);
+  };
+  QTimer::singleShot(50, form_.get(), [&] {
+    EXPECT_EQ(form_->PlayLoopDepth(), 1);
+    Click(form_->RUN_BUTTON);
+  });
+  Click(form_->PLAY_BUTTON);  // returns once the playback has ended
+  EXPECT_TRUE(stoppedWhenExtracting);
+  EXPECT_EQ(form_->PlayLoopDepth(), 0);
+  EXPECT_TRUE(form_->PlaybackStopped);
+}
+
 TEST_F(ConvertTest, ProgressGaugeShowsAnEmptyRangeAsZeroToOne) {
   struct Row {
     std::int64_t maximum, position;
