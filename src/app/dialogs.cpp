@@ -24,6 +24,19 @@ QFileDialog::Options FileDialogOptions() {
   return QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
 }
 
+// Chooses the entry named `wanted` (its name alone, or the whole entry with its patterns).
+// Qt's own selectNameFilter wants the whole entry: with the details hidden it would look for
+// an empty name when given the name alone, and keep the first entry.
+void SelectEntry(QFileDialog& dialog, const QStringList& entries, const QString& wanted) {
+  if (wanted.isEmpty()) return;
+  for (const QString& entry : entries) {
+    if (entry == wanted || entry.startsWith(wanted + QStringLiteral(" ("))) {
+      dialog.selectNameFilter(entry);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void DialogHooks::ShowSure(QWidget* caller) {
@@ -57,8 +70,9 @@ QString DialogHooks::OpenFileName(QWidget* parent, const QString& caption, const
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setSizeGripEnabled(true);
-  dialog.setNameFilters(filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts));
-  if (!selectedFilter.isEmpty()) dialog.selectNameFilter(selectedFilter);
+  const QStringList entries = filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+  dialog.setNameFilters(entries);
+  SelectEntry(dialog, entries, selectedFilter);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
 }
@@ -70,8 +84,9 @@ QString DialogHooks::SaveFileName(QWidget* parent, const QString& caption, const
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setSizeGripEnabled(true);
-  dialog.setNameFilters(filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts));
-  if (selectedFilter && !selectedFilter->isEmpty()) dialog.selectNameFilter(*selectedFilter);
+  const QStringList entries = filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+  dialog.setNameFilters(entries);
+  if (selectedFilter) SelectEntry(dialog, entries, *selectedFilter);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   if (selectedFilter) *selectedFilter = dialog.selectedNameFilter();
   return dialog.selectedFiles().constFirst();

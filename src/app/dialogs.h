@@ -22,11 +22,13 @@ class DialogHooks {
   virtual void ShowNotice(QWidget* parent, const QString& text);
   // Qt's own file dialogs (never the desktop's); an empty string when cancelled.
   // `filters` are Qt name filters separated by ";;" and shown as written (details hidden);
-  // `selectedFilter` is the entry chosen when the dialog opens.
+  // `selectedFilter` names the entry chosen when the dialog opens: its name alone ("All Media")
+  // or the whole entry.
   virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                const QString& filters, const QString& selectedFilter);
-  // As above for a file to write; *selectedFilter (when given) is the entry preselected on
-  // entry and the one the user left chosen on return.
+  // As above for a file to write; *selectedFilter (when given) names the entry preselected on
+  // entry and holds the name of the entry the user left chosen on return, as the dialog shows
+  // it (unchanged when cancelled).
   virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                const QString& filters, QString* selectedFilter);
   virtual QString ExistingFolder(QWidget* parent, const QString& caption, const QString& folder);

@@ -134,7 +134,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   PreviewBitmap = platform::Picture();
 
   // The message box's answer buttons are cut from this sprite.
-  main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite()));
+  main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite(devicePixelRatioF())));
   // Loading and the preview: handlers of the buttons, the seek bar, the display and the keys.
   WireLoadAndPlayback();
   CreateConversionWindows();

@@ -178,6 +178,9 @@ class TForm1 : public QWidget, public MainState {
   void RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
   // Shows the frame at RangeStart again, so play, step and capture act on the frame on display.
   void ShowStretchStart();
+  // The video stream's exact frame rate (30000/1001 stays 29.97...) that extraction and
+  // generation step with; 0 when the decoder cannot tell, which steps with ClipFrameRate.
+  double ExactFrameRate();
   // Capture: the decoder's held frame at the output size with the effect, saved as a picture.
   void CAP_BUTTONClick();
   // ---- end of conversion and capture ----
@@ -223,12 +226,20 @@ class TForm1 : public QWidget, public MainState {
   // Composes the seek bar from PreviewFrame and repaints it.
   void RepaintSeekBar();
 
+  // Plays from where the decoder stands to the end of the stretch, a frame every 30 ms or
+  // slower; returns when paused, stopped, at the end, or once the window has closed.
   void PLAY_BUTTONClick();
+  // Asks a running Play loop to end at its next check.
   void PAUSE_BUTTONClick();
+  // Ends playback and shows the start of the stretch.
   void STOP_BUTTONClick();
+  // Steps back 0.8 s (nothing within the first 0.8 s).
   void PREV_BUTTONClick();
+  // Shows the next frame.
   void NEXT_BUTTONClick();
+  // During playback: the time fields and the seek bar follow the position.
   void Timer1Timer();
+  // Seeks to the time under paint-box column x (left of column 6 does nothing).
   void PaintBox1MouseDown(int x);
   // Space and a click on the display: Play when stopped, else Pause.
   void Toggle();

@@ -58,6 +58,7 @@ void TForm1::RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<b
   settings.RangeStart = RangeStart;
   settings.RangeEnd = RangeEnd;
   settings.ClipFrameRate = std::max(ClipFrameRate, 1);
+  settings.FrameRate = ExactFrameRate();
   settings.IPS = IPS->value();
   settings.StripHeight = output::kDefaultStripHeight;
   // The frames that may be written keep their output picture (within the engine's memory
@@ -70,6 +71,13 @@ void TForm1::RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<b
   RangeSeconds = result.Plan.RangeSeconds;
   RangeFrameCount = result.Plan.RangeFrameCount;
   RUN_FORM->PrepareStrip(result.Counters);
+}
+
+double TForm1::ExactFrameRate() {
+  if (!FAVProbe) return 0;
+  video::TVideoStreamInfo stream;
+  if (!FAVProbe->GetVideoStreamInfo(stream) || stream.FrameRateNum <= 0 || stream.FrameRateDen <= 0) return 0;
+  return static_cast<double>(stream.FrameRateNum) / stream.FrameRateDen;
 }
 
 void TForm1::ShowStretchStart() {

@@ -108,7 +108,6 @@ void TForm1::WireLoadAndPlayback() {
           [this](QMouseEvent* event) { PaintBox1MouseDown(event->position().toPoint().x()); });
   auto* events = new PreviewEvents(this);
   qApp->installEventFilter(events);
-  display->setCursor(Qt::PointingHandCursor);
   displayPicture_ = platform::Picture(display->width(), display->height(), 32);
 }
 
@@ -258,6 +257,7 @@ void TForm1::PREV_BUTTONClick() {
 
 void TForm1::NEXT_BUTTONClick() {
   ShowNextFrame();
+  if (Closed()) return;
   const Microseconds position = CurrentPosition();
   if (position <= 0) return;
   WriteStartFields(position);
@@ -267,6 +267,7 @@ void TForm1::NEXT_BUTTONClick() {
 }
 
 void TForm1::Timer1Timer() {
+  if (Closed()) return;
   const Microseconds position = CurrentPosition();
   if (position <= 0) return;
   WriteStartFields(position);

@@ -710,6 +710,7 @@ output::GenerationSettings TRUN_FORM::CollectSettings() const {
   s.ClipWidth = m.ClipWidth;
   s.ClipHeight = m.ClipHeight;
   s.ClipFrameRate = std::max(m.ClipFrameRate, 1);
+  s.FrameRate = main_->ExactFrameRate();
   s.RangeStart = m.RangeStart;
   s.RangeEnd = m.RangeEnd;
   s.SelectedEffect = m.SelectedEffect.toStdString();

@@ -70,10 +70,12 @@ QImage SureBackground(qreal ratio) {
 
 }  // namespace
 
-QImage MessageButtonSprite() {
+QImage MessageButtonSprite(qreal devicePixelRatio) {
   const int cellWidth = Tsure_Form::kButtonWidth;
   const int cellHeight = Tsure_Form::kButtonHeight;
-  QImage sprite(3 * cellWidth, kRowNo + cellHeight, QImage::Format_RGB32);
+  QImage sprite(qRound(3 * cellWidth * devicePixelRatio), qRound((kRowNo + cellHeight) * devicePixelRatio),
+                QImage::Format_RGB32);
+  sprite.setDevicePixelRatio(devicePixelRatio);
   sprite.fill(look::kWindowBody);
   struct Row {
     int y;
@@ -93,9 +95,10 @@ QImage MessageButtonSprite() {
     art.text = QString::fromUtf8(row.text);
     art.kind = row.kind;
     art.background = look::kWindowBody;
-    const QImage strip = controls::MakeButtonStrip(art, 1.0);
+    const QImage strip = controls::MakeButtonStrip(art, devicePixelRatio);
     // Normal, hover and pressed; the strip's fourth (disabled) state is not used.
-    painter.drawImage(QPoint(0, row.y), strip, QRect(0, 0, 3 * cellWidth, cellHeight));
+    painter.drawImage(QPointF(0, row.y), strip,
+                      QRectF(0, 0, 3 * cellWidth * devicePixelRatio, cellHeight * devicePixelRatio));
   }
   return sprite;
 }
@@ -115,7 +118,7 @@ Tsure_Form::Tsure_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   setModal(true);
   setFixedSize(kBoxWidth, kBoxHeight);
   setMask(controls::RoundedOutline(QRect(1, 1, width() - 1, height() - 1)));
-  sprite_ = MessageButtonSprite();
+  sprite_ = MessageButtonSprite(devicePixelRatioF());
 
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
@@ -159,7 +162,14 @@ Tsure_Form::Tsure_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   close.glyph = controls::Glyph::Close;
   close.kind = controls::ButtonKind::FlatDanger;
   close.background = look::kTitleBand;
-  PipButton2->setPicture(controls::MakeButtonStrip(close, devicePixelRatioF()));
+  QImage closeStrip = controls::MakeButtonStrip(close, devicePixelRatioF());
+  {
+    // The button's top row lies on the window's outline: it carries the outline along.
+    QPainter painter(&closeStrip);
+    painter.setPen(QPen(look::kOutline, 1));
+    painter.drawLine(QPointF(0, 0.5), QPointF(closeStrip.width() / closeStrip.devicePixelRatio(), 0.5));
+  }
+  PipButton2->setPicture(closeStrip);
   PipButton2->move(316, 1);
   connect(PipButton2, &controls::TPipButton::OnClick, this, &Tsure_Form::PipButton2Click);
 
@@ -198,7 +208,11 @@ void Tsure_Form::Wire(controls::TPipImage* button, int spriteRow, void (Tsure_Fo
 
 void Tsure_Form::PaintCell(controls::TPipImage* button, Cell cell) {
   const int row = button->property("spriteRow").toInt();
-  button->setPixmap(QPixmap::fromImage(sprite_.copy(cell * kButtonWidth, row, kButtonWidth, kButtonHeight)));
+  const qreal ratio = sprite_.devicePixelRatio();
+  QImage picture = sprite_.copy(QRectF(cell * kButtonWidth * ratio, row * ratio, kButtonWidth * ratio,
+                                       kButtonHeight * ratio).toRect());
+  picture.setDevicePixelRatio(ratio);
+  button->setPixmap(QPixmap::fromImage(picture));
   button->setProperty("cell", static_cast<int>(cell));
 }
 

@@ -26,9 +26,9 @@ inline bool OverwriteAll = false;              // Yes to all
 inline bool MessageCancelled = false;          // Cancel
 
 // The answer buttons' picture: one row of three 75 x 29 cells (normal, hover, pressed) per
-// button; OK at y 58, Cancel at 87, Yes to all at 174, No at 203. The main window keeps it
-// in its hidden main_button3.
-QImage MessageButtonSprite();
+// button; OK at y 58, Cancel at 87, Yes to all at 174, No at 203 (window pixels; the picture
+// carries `devicePixelRatio`). The main window keeps it in its hidden main_button3.
+QImage MessageButtonSprite(qreal devicePixelRatio = 1.0);
 
 // 380 x 218, borderless with a rounded outline; dragging the background moves it. Label1
 // shows MessageText as plain text (carriage returns break lines, nothing wraps). Answer

@@ -58,10 +58,21 @@ void Conversion::Attach(FrameSource& source, const ClipFacts& facts, const std::
 }
 
 ExtractionResult Conversion::Extract(ConversionEvents& events, bool thumbnails) {
+  if (source_ == nullptr) {
+    ExtractionResult nothing;
+    nothing.Error = "no clip is open";
+    return nothing;
+  }
   return ExtractFrames(*source_, plan_->Extraction(thumbnails), frames_, events, extractCancel_);
 }
 
 GenerationResult Conversion::Generate(ConversionEvents& events) {
+  if (source_ == nullptr) {
+    GenerationResult nothing;
+    nothing.Outcome = GenerationOutcome::Failed;
+    nothing.Message = "no clip is open";
+    return nothing;
+  }
   return output::Generate(*source_, frames_, plan_->Generation(), events, state_);
 }
 
@@ -74,7 +85,7 @@ void Conversion::RequestStop() {
 ConversionResult Conversion::Run(ConversionEvents& events) {
   ConversionResult result;
   stop_ = false;
-  if (!hasVideo_) {
+  if (source_ == nullptr || !hasVideo_) {
     result.Outcome = RunOutcome::NoVideo;
     return result;
   }

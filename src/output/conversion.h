@@ -47,7 +47,7 @@ std::string NoVideoStreamText();
 // How a one-call conversion ended.
 enum class RunOutcome {
   Generated,         // generation ran: Generation tells the rest
-  NoVideo,           // the file has no video stream
+  NoVideo,           // the file has no video stream (or no clip is open)
   Stopped,           // a stop was asked for before generation began; nothing was written
   NothingDecoded,    // not one frame of the stretch could be decoded (Extraction.Error says why)
   NothingInStretch,  // frames were decoded, but the stepping kept none inside the stretch
@@ -73,7 +73,8 @@ class Conversion {
   // test double), for the clip at videoPath with the given facts.
   void Attach(FrameSource& source, const ClipFacts& facts, const std::string& videoPath, bool hasVideo = true);
 
-  // Only once a clip is open or attached:
+  // Facts() and Plan() only once a clip is open or attached (Extract, Generate and Run
+  // without one report it in their results).
   const ClipFacts& Facts() const { return plan_->Facts(); }
   bool HasVideo() const { return hasVideo_; }
   ConversionPlan& Plan() { return *plan_; }

@@ -41,6 +41,7 @@ ConversionPlan::ConversionPlan(const ClipFacts& facts, const std::string& videoP
   g.ClipWidth = facts.width;
   g.ClipHeight = facts.height;
   g.ClipFrameRate = static_cast<int>(std::clamp<std::int64_t>(facts.frameRate, 1, INT32_MAX));
+  g.FrameRate = facts.exactFrameRate;
   g.RangeStart = 0;
   g.RangeEnd = facts.duration;
   const OutputSize size = ConstrainedSize(facts.width, facts.height, std::nullopt, std::nullopt);
@@ -156,6 +157,7 @@ ExtractionSettings ConversionPlan::Extraction(bool thumbnails) const {
   x.RangeStart = generation_.RangeStart;
   x.RangeEnd = generation_.RangeEnd;
   x.ClipFrameRate = generation_.ClipFrameRate;
+  x.FrameRate = generation_.FrameRate;
   x.IPS = generation_.IPS;
   x.MakeThumbnails = thumbnails;
   x.KeepFrames = keepBudget_ > 0;

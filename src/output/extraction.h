@@ -22,6 +22,7 @@ struct ExtractionSettings {
   platform::Microseconds RangeStart = 0;
   platform::Microseconds RangeEnd = 0;
   int ClipFrameRate = 25;     // integer frames per second, at least 1
+  double FrameRate = 0;       // the stream's exact frame rate; 0 steps with ClipFrameRate
   double IPS = 1;             // images per second
   int StripHeight = kDefaultStripHeight;
   // False for callers that show no strip (the command line): entries then get an empty
@@ -78,8 +79,5 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
                                ConversionEvents& events, std::atomic<bool>& extractCancel);
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
-
-// Marks the pre-roll and overshoot entries of `frames` excluded and returns the counters.
-StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clipFrameRate, std::int64_t decoded);
 
 }  // namespace output

@@ -8,6 +8,7 @@
 
 #include "output/output_types.h"
 #include "platform/picture.h"
+#include "platform/timing.h"
 
 namespace output {
 
@@ -33,7 +34,8 @@ struct PreparedFrame {
 struct FrameEntry {
   platform::Picture Thumbnail;
   bool Included = false;
-  std::shared_ptr<const PreparedFrame> Prepared;
+  platform::Microseconds Time{platform::NoTimestamp};  // when the picture is shown in the clip
+  std::shared_ptr<const PreparedFrame> Prepared{};
 };
 
 // Ordered as the frames were decoded.

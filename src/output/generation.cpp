@@ -106,7 +106,8 @@ class Generation {
   int total_ = 0;
   int number_ = 0;
   std::size_t listIndex_ = 0;
-  std::unique_ptr<FrameStepper> stepper_;
+  std::unique_ptr<StretchReader> reader_;
+  std::unique_ptr<StretchStepper> stepper_;
   std::unique_ptr<gif::TGIFImage> document_;
   // The best-quality strip: room for every picture of the run, bands_ of them filled so far.
   platform::Picture strip_;
@@ -206,9 +207,10 @@ GenerationResult Generation::Run() {
   result_.FromKeptFrames = prepared_;
 
   if (!prepared_) {
-    const SteppingPlan plan = PlanStepping(s_.RangeStart, s_.RangeEnd, std::max(s_.ClipFrameRate, 1), s_.IPS);
-    stepper_ = std::make_unique<FrameStepper>(plan.SampleStep);
-    source_.Seek(plan.SeekTarget);
+    const double rate = s_.FrameRate > 0 ? s_.FrameRate : std::max(s_.ClipFrameRate, 1);
+    const SteppingPlan plan = PlanStepping(s_.RangeStart, s_.RangeEnd, rate, s_.IPS);
+    reader_ = std::make_unique<StretchReader>(source_, plan);
+    stepper_ = std::make_unique<StretchStepper>(plan);
   }
   state_.GenerationCancel = false;
   delay_ = ReadDelay(s_.DelayText);
@@ -317,21 +319,15 @@ const platform::Picture* Generation::NextPicture(bool& leave, platform::Picture&
     return included_[index] ? &frames_[index].Prepared->Picture : nullptr;
   }
   cb_.LetEventsRun();
-  if (source_.EndOfStream()) {
+  if (!reader_->Next()) {
     leave = true;
     return nullptr;
   }
-  if (!stepper_->NextIsKept()) {
-    source_.DecodeNextFrame();
-    stepper_->Skipped();
-    cb_.LetEventsRun();
+  const StretchStepper::Verdict verdict = stepper_->Next(source_.FrameTime());
+  if (verdict != StretchStepper::Verdict::Keep) {
+    if (verdict == StretchStepper::Verdict::Skip) cb_.LetEventsRun();
     return nullptr;
   }
-  if (!source_.DecodeNextFrame()) {
-    leave = true;
-    return nullptr;
-  }
-  stepper_->Kept();
   if (listIndex_ >= included_.size()) {
     leave = true;
     return nullptr;

@@ -43,6 +43,7 @@ struct GenerationSettings {
   int ClipWidth = 0;
   int ClipHeight = 0;
   int ClipFrameRate = 25;
+  double FrameRate = 0;             // the stream's exact frame rate; 0 steps with ClipFrameRate
   platform::Microseconds RangeStart = 0;
   platform::Microseconds RangeEnd = 0;
   std::string SelectedEffect;       // effect name, empty or "None" for no effect

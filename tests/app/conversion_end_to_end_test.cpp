@@ -32,13 +32,19 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
 
   dialogs_.onModal = [](QDialog* dialog) { return dialog->exec(); };
   bool outputWindowSeen = false;
+  int framesAfterEdits = 0;
   testqt::RunWhenModalUp(QStringLiteral("RUN_FORM"), [&](QWidget*) {
     outputWindowSeen = true;
     app::TRUN_FORM& run = Run();
-    EXPECT_EQ(run.Label17->text(), QStringLiteral("Total 4 frames."));
+    const int collected = run.Strip.IncludedCount;
+    ASSERT_GE(collected, 2);
+    ASSERT_GT(run.Strip.LeadingExcluded, 0);  // the pre-roll offers frames to add at the start
+    EXPECT_EQ(run.Label17->text(), QStringLiteral("Total %1 frames.").arg(collected));
     Click(run.PipButton3);  // one more at the start
+    EXPECT_EQ(run.Label17->text(), QStringLiteral("Total %1 frames.").arg(collected + 1));
     Click(run.PipButton6);  // one fewer at the end
-    EXPECT_EQ(run.Label17->text(), QStringLiteral("Total 4 frames."));
+    EXPECT_EQ(run.Label17->text(), QStringLiteral("Total %1 frames.").arg(collected));
+    framesAfterEdits = run.Strip.IncludedCount;
     Choose(run.ComboBox2, 1);  // "Windows 256 Colors"
     run.ani_delay->selectAll();
     QTest::keyClicks(run.ani_delay, QStringLiteral("0.2"));
@@ -65,7 +71,7 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
   ASSERT_TRUE(gif.ok) << gif.error;
   EXPECT_EQ(gif.screenWidth, 48);
   EXPECT_EQ(gif.screenHeight, 36);
-  ASSERT_EQ(gif.frames.size(), 4u);
+  ASSERT_EQ(static_cast<int>(gif.frames.size()), framesAfterEdits);
   for (const auto& frame : gif.frames) EXPECT_EQ(frame.delay, 20);
   EXPECT_EQ(gif.loopCount, 1);
 
@@ -107,7 +113,7 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
   // The frames are the stretch's, not one repeated: a grey test pattern moves between them.
   int changed = 0;
   for (int y = 0; y < shown[0].height(); ++y)
-    for (int x = 0; x < shown[0].width(); ++x) changed += shown[0].pixel(x, y) == shown[3].pixel(x, y) ? 0 : 1;
+    for (int x = 0; x < shown[0].width(); ++x) changed += shown[0].pixel(x, y) == shown.back().pixel(x, y) ? 0 : 1;
   EXPECT_GT(changed, 0);
 }
 

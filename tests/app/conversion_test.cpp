@@ -140,7 +140,7 @@ TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
       void SetProgressMaximum(std::int64_t m) override { inner->SetProgressMaximum(m); }
       void SetProgress(std::int64_t p) override {
         inner->SetProgress(p);
-        if (cancel && p == 8) wait->Button1Click();
+        if (cancel && p >= 4) wait->Button1Click();
       }
       void LetEventsRun() override { inner->LetEventsRun(); }
     };

@@ -162,6 +162,18 @@ TEST_F(LoadTest, TheChooserOffersTheVideoFiltersWithAllMediaChosen) {
   EXPECT_TRUE(entries[7].startsWith(QStringLiteral("Other Media *.* (")));
 }
 
+TEST_F(LoadTest, TheDisplayShowsTheHandOnceLoadVideoHasBeenUsed) {
+  EXPECT_EQ(form_->display->cursor().shape(), Qt::ArrowCursor);
+  Qt::CursorShape duringChooser = Qt::BlankCursor;
+  dialogs_.onOpen = [&] { duringChooser = form_->cursor().shape(); };
+  dialogs_.openAnswers.push_back({});
+  form_->OPEN_BUTTONClick();
+  EXPECT_EQ(duringChooser, Qt::WaitCursor);
+  EXPECT_EQ(form_->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(form_->display->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(Enabled("OPEN_BUTTON"));
+}
+
 TEST_F(LoadTest, CancellingTheChooserKeepsTheLoadedClip) {
   Choose(kSample);
   ASSERT_EQ(form_->ClipFrameCount, 150);

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "app/dialogs.h"
+#include "app/main_form.h"
+#include "app/startup.h"
 #include "controls/pip_button.h"
 #include "controls/pip_image.h"
 #include "qt_test_app.h"
@@ -237,6 +239,23 @@ TEST(SureFormModal, AskSureShowsTheRegisteredBoxModallyOverTheCaller) {
   EXPECT_EQ(box.Label1->text(), QStringLiteral("Open the folder?"));
   EXPECT_EQ(shownAt, app::CentredOver(caller.geometry(), box.size()));
   app::SetSureForm(nullptr);
+}
+
+TEST(SureFormModal, StartUpCreatesTheOneBoxHiddenOverTheMainWindow) {
+  testqt::App();
+  {
+    app::Windows windows = app::CreateWindows();
+    ASSERT_NE(windows.sure_Form, nullptr);
+    EXPECT_EQ(app::SureForm(), windows.sure_Form.get());
+    EXPECT_FALSE(windows.sure_Form->isVisible());
+    EXPECT_EQ(windows.sure_Form->parentWidget(), windows.Form1.get());
+    // The main window keeps the answer buttons' sprite.
+    auto* sprite = windows.Form1->findChild<QLabel*>(QStringLiteral("main_button3"));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              app::MessageButtonSprite().convertToFormat(QImage::Format_RGB32));
+  }
+  EXPECT_EQ(app::SureForm(), nullptr);
 }
 
 TEST(SureFormModal, ADestroyedBoxIsNoLongerUsed) {
