@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Mottlecast against the tools people use today, on the same stretch of the same clips:
-#   mottlecast-cli (--gif-quality best, and win256), ffmpeg's two-pass palettegen/paletteuse,
-#   and that ffmpeg GIF through gifsicle -O3.
+#   mottlecast-cli (--gif-quality best, win256 and hifi), ffmpeg's two-pass
+#   palettegen/paletteuse, that ffmpeg GIF through gifsicle -O3, and gifski (PNG frames
+#   written by ffmpeg, then gifski; both timed together).
 # Each converts 2 s to 7 s at 10 images per second, 480 pixels wide. For each the table shows
-# wall time (median of RUNS runs), peak memory, file size and the PSNR of the GIF's frames
-# against the same frames decoded and scaled without a palette (ffmpeg's psnr filter). The
-# floor is ffmpeg decoding the stretch alone. The last lines are our ratios to ffmpeg.
+# wall time (median of RUNS runs), peak memory, file size and the PSNR and SSIM of the GIF's
+# frames against the same frames decoded and scaled without a palette (ffmpeg's psnr and
+# ssim filters). The floor is ffmpeg decoding the stretch alone. The last lines are our
+# ratios to ffmpeg, and hifi against gifski.
+#
+# gifski is installed for the benchmark only, from the npm registry into <BENCH_DIR>/gifski
+# (nothing of it is committed); without npm or network its row shows NA.
 #
 # Usage: bench/peers.sh            (after building mottlecast-cli, e.g. scripts/test or scripts/run)
 # Environment: MOTTLECAST_BUILD_DIR (default build), MOTTLECAST_CLI (the binary), RUNS (3),
@@ -28,6 +33,14 @@ done
 [ -x "$cli" ] || { echo "peers.sh: $cli is missing; build it: cmake --build $build --target mottlecast-cli" >&2; exit 1; }
 mkdir -p "$work/clips" "$work/out"
 
+gifski=$work/gifski/node_modules/gifski/bin/debian/gifski
+if [ ! -x "$gifski" ] && command -v npm >/dev/null; then
+  echo "installing gifski from npm into $work/gifski ..." >&2
+  mkdir -p "$work/gifski"
+  (cd "$work/gifski" && npm install --no-audit --no-fund gifski >/dev/null 2>&1) || echo "peers.sh: npm install gifski failed" >&2
+fi
+[ -x "$gifski" ] || gifski=
+
 # The stretch and the rate every tool is given.
 start=2 end=7 ips=10 width=480
 rate=30  # both clips are made at 30 frames per second
@@ -49,6 +62,10 @@ make_clip detail1080.mp4 -f lavfi -i "testsrc2=s=1920x1080:r=$rate" -f lavfi -i 
 # 640 x 480, 30 fps, 12 s: slowly turning smooth colour gradients (banding shows at once).
 make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:n=4" \
   -t 12 -c:v libx264 -preset veryfast -crf 18 -g 60 -pix_fmt yuv420p
+# 960 x 540, 30 fps, 12 s: the same kind of gradients under film-like grain that changes
+# every frame (nothing stays still for a GIF to reuse).
+make_clip grain540.mp4 -f lavfi -i "gradients=s=960x540:r=$rate:speed=0.02:n=4,noise=alls=10:allf=t" \
+  -t 12 -c:v libx264 -preset veryfast -crf 23 -g 60 -pix_fmt yuv420p
 
 # Runs a command RUNS times under GNU time; prints "median_seconds peak_kilobytes".
 measure() {
@@ -82,6 +99,17 @@ psnr() {
   echo "${value:-NA} ${frames:-NA}"
 }
 
+# SSIM (all channels, averaged over the frames) of a GIF against a reference clip.
+ssim() {
+  local gif=$1 reference=$2 value
+  [ -s "$gif" ] || { echo NA; return; }
+  value=$(ffmpeg -nostdin -v info -i "$gif" -i "$reference" -lavfi \
+    "[0:v]format=rgb24,settb=1/10,setpts=N[a];[1:v]format=rgb24,settb=1/10,setpts=N[b];[a][b]ssim=shortest=1" \
+    -f null - 2>&1 | sed -n 's/.*SSIM R:.* All:\([0-9.]*\).*/\1/p' | tail -n 1)
+  [ -n "$value" ] && value=$(awk -v v="$value" 'BEGIN { printf "%.4f", v }')
+  echo "${value:-NA}"
+}
+
 bytes() { if [ -s "$1" ]; then stat -c %s "$1"; else echo NA; fi; }
 kb() { awk -v b="$(bytes "$1")" 'BEGIN { if (b == "NA") print "NA"; else printf "%.1f", b / 1024 }'; }
 mb() { awk -v k="$1" 'BEGIN { if (k == "NA") print "NA"; else printf "%.1f", k / 1024 }'; }
@@ -92,24 +120,39 @@ echo "Machine: $cores cores${cpu:+, $cpu}; $runs runs per command, median wall t
 echo "Stretch ${start}s to ${end}s at $ips images per second, $width pixels wide"
 
 summaries=()
-for clip in detail1080.mp4 gradients480.mp4; do
+for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   src=$work/clips/$clip
   out=$work/out/${clip%.mp4}
-  rm -rf "$out" && mkdir -p "$out/best" "$out/win256"
-  # The scaled frames without a palette, as each tool picked them. ffmpeg's fps filter picks
+  rm -rf "$out" && mkdir -p "$out/best" "$out/win256" "$out/hifi"
+  # The scaled frames without a palette, as each tool picked them, kept as PNG pictures in
+  # full RGB: converted from the video exactly as the frames gifski reads (a 4:2:0 reference
+  # would halve its colour resolution and cap every tool's PSNR). ffmpeg's fps filter picks
   # its own frames; mottlecast keeps every (rate / ips)-th decoded frame from the start of the
   # file and includes those from the stretch's start on.
   step=$((rate / ips))
   first=$(((rate * start + step / 2) / step * step))
+  mkdir -p "$out/ref-ffmpeg" "$out/ref-mottlecast"
   ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i "$src" -vf "fps=$ips,scale=$width:-2:flags=lanczos" \
-    -c:v ffv1 "$out/ref-ffmpeg.mkv"
+    "$out/ref-ffmpeg/f%04d.png"
   ffmpeg -nostdin -v error -y -i "$src" \
     -vf "select='gte(n\,$first)*not(mod(n-$first\,$step))',scale=$width:-2:flags=lanczos" -fps_mode passthrough \
-    -c:v ffv1 "$out/ref-mottlecast.mkv"
+    "$out/ref-mottlecast/f%04d.png"
 
   ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet)
   read -r t_best m_best < <(measure "$cli" "${ours[@]}" --gif-quality best -o "$out/best")
   read -r t_256 m_256 < <(measure "$cli" "${ours[@]}" --gif-quality win256 -o "$out/win256")
+  read -r t_hifi m_hifi < <(measure "$cli" "${ours[@]}" --gif-quality hifi -o "$out/hifi")
+  # Our own measure of hifi, against the frames as our decoder gave them.
+  hifi_own=$("$cli" "${ours[@]}" --gif-quality hifi -o "$out/hifi" --report json --measure 2>/dev/null |
+    sed -n 's/.*"psnr":\([0-9.]*\),"ssim":\([0-9.]*\).*/\1 dB, SSIM \2/p')
+  # gifski reads PNG frames; ffmpeg writes them from the same stretch (timed together).
+  gsgif="$out/gifski.gif"
+  t_gski=NA m_gski=NA
+  if [ -n "$gifski" ]; then
+    read -r t_gski m_gski < <(measure bash -c "rm -rf '$out/png' && mkdir -p '$out/png' && \
+      ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf 'fps=$ips,scale=$width:-2:flags=lanczos' '$out/png/f%04d.png' && \
+      '$gifski' -q --fps $ips -o '$gsgif' '$out'/png/f*.png")
+  fi
   # ffmpeg's two passes: the palette, then the GIF with it (timed together).
   ffgif="$out/ffmpeg.gif"
   chain="fps=$ips,scale=$width:-1:flags=lanczos"
@@ -120,20 +163,29 @@ for clip in detail1080.mp4 gradients480.mp4; do
   m_ffgs=$(awk -v a="$m_ff" -v b="$m_gs" 'BEGIN { if (a == "NA" || b == "NA") print "NA"; else print (a > b ? a : b) }')
   read -r t_floor m_floor < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -f null -)
 
-  best=$out/best/${clip%.mp4}.gif win=$out/win256/${clip%.mp4}.gif
-  read -r p_best f_best < <(psnr "$best" "$out/ref-mottlecast.mkv")
-  read -r p_256 f_256 < <(psnr "$win" "$out/ref-mottlecast.mkv")
-  read -r p_ff f_ff < <(psnr "$ffgif" "$out/ref-ffmpeg.mkv")
-  read -r p_gs f_gs < <(psnr "$out/gifsicle.gif" "$out/ref-ffmpeg.mkv")
+  best=$out/best/${clip%.mp4}.gif win=$out/win256/${clip%.mp4}.gif hifi=$out/hifi/${clip%.mp4}.gif
+  read -r p_best f_best < <(psnr "$best" "$out/ref-mottlecast/f%04d.png")
+  read -r p_256 f_256 < <(psnr "$win" "$out/ref-mottlecast/f%04d.png")
+  read -r p_hifi f_hifi < <(psnr "$hifi" "$out/ref-mottlecast/f%04d.png")
+  read -r p_ff f_ff < <(psnr "$ffgif" "$out/ref-ffmpeg/f%04d.png")
+  read -r p_gs f_gs < <(psnr "$out/gifsicle.gif" "$out/ref-ffmpeg/f%04d.png")
+  read -r p_gski f_gski < <(psnr "$gsgif" "$out/ref-ffmpeg/f%04d.png")
+  s_best=$(ssim "$best" "$out/ref-mottlecast/f%04d.png") s_256=$(ssim "$win" "$out/ref-mottlecast/f%04d.png")
+  s_hifi=$(ssim "$hifi" "$out/ref-mottlecast/f%04d.png") s_ff=$(ssim "$ffgif" "$out/ref-ffmpeg/f%04d.png")
+  s_gs=$(ssim "$out/gifsicle.gif" "$out/ref-ffmpeg/f%04d.png") s_gski=$(ssim "$gsgif" "$out/ref-ffmpeg/f%04d.png")
 
   echo
   echo "Clip $clip ($(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$src"), ${rate} fps)"
-  printf '%-28s %9s %9s %10s %9s %7s\n' tool "time (s)" "peak MB" "size (KB)" "PSNR dB" frames
-  printf '%-28s %9s %9s %10s %9s %7s\n' "mottlecast-cli best" "$t_best" "$(mb "$m_best")" "$(kb "$best")" "$p_best" "$f_best"
-  printf '%-28s %9s %9s %10s %9s %7s\n' "mottlecast-cli win256" "$t_256" "$(mb "$m_256")" "$(kb "$win")" "$p_256" "$f_256"
-  printf '%-28s %9s %9s %10s %9s %7s\n' "ffmpeg palettegen+paletteuse" "$t_ff" "$(mb "$m_ff")" "$(kb "$ffgif")" "$p_ff" "$f_ff"
-  printf '%-28s %9s %9s %10s %9s %7s\n' "ffmpeg + gifsicle -O3" "$t_ffgs" "$(mb "$m_ffgs")" "$(kb "$out/gifsicle.gif")" "$p_gs" "$f_gs"
-  printf '%-28s %9s %9s %10s %9s %7s\n' "floor: ffmpeg decode only" "$t_floor" "$(mb "$m_floor")" - - -
+  row() { printf '%-28s %9s %9s %10s %9s %7s %7s\n' "$@"; }
+  row tool "time (s)" "peak MB" "size (KB)" "PSNR dB" SSIM frames
+  row "mottlecast-cli best" "$t_best" "$(mb "$m_best")" "$(kb "$best")" "$p_best" "$s_best" "$f_best"
+  row "mottlecast-cli win256" "$t_256" "$(mb "$m_256")" "$(kb "$win")" "$p_256" "$s_256" "$f_256"
+  row "mottlecast-cli hifi" "$t_hifi" "$(mb "$m_hifi")" "$(kb "$hifi")" "$p_hifi" "$s_hifi" "$f_hifi"
+  row "ffmpeg palettegen+paletteuse" "$t_ff" "$(mb "$m_ff")" "$(kb "$ffgif")" "$p_ff" "$s_ff" "$f_ff"
+  row "ffmpeg + gifsicle -O3" "$t_ffgs" "$(mb "$m_ffgs")" "$(kb "$out/gifsicle.gif")" "$p_gs" "$s_gs" "$f_gs"
+  row "ffmpeg PNGs + gifski" "$t_gski" "$(mb "$m_gski")" "$(kb "$gsgif")" "$p_gski" "$s_gski" "$f_gski"
+  row "floor: ffmpeg decode only" "$t_floor" "$(mb "$m_floor")" - - - -
+  echo "hifi by its own measure (--measure, against the frames as mottlecast decoded them): ${hifi_own:-NA}"
   summaries+=("$(awk -v clip="$clip" -v tb="$t_best" -v t2="$t_256" -v tf="$t_ff" -v sb="$(bytes "$best")" \
     -v s2="$(bytes "$win")" -v sg="$(bytes "$out/gifsicle.gif")" -v pb="$p_best" -v p2="$p_256" -v pf="$p_ff" '
     function ratio(a, b) { return (a == "NA" || b == "NA" || b + 0 == 0) ? "NA" : sprintf("%.2fx", a / b) }
@@ -146,6 +198,17 @@ for clip in detail1080.mp4 gradients480.mp4; do
       if (known(tb) && known(t2) && known(tf) && known(sb) && known(s2) && known(sg) && known(pb) && known(p2) && known(pf))
         printf "%-17s targets: win256 faster than ffmpeg %s; best within 2x of ffmpeg %s; size within 1.5x at equal or better PSNR: best %s, win256 %s\n",
           "", verdict(t2 < tf), verdict(tb <= 2 * tf), verdict(sb <= 1.5 * sg && pb >= pf), verdict(s2 <= 1.5 * sg && p2 >= pf)
+    }')")
+  summaries+=("$(awk -v clip="$clip" -v th="$t_hifi" -v tg="$t_gski" -v sh="$(bytes "$hifi")" -v sg="$(bytes "$gsgif")" \
+    -v ph="$p_hifi" -v pg="$p_gski" '
+    function known(v) { return v != "NA" && v != "" && v != "inf" }
+    function verdict(ok) { return ok ? "met" : "missed" }
+    BEGIN {
+      if (!(known(th) && known(tg) && known(sh) && known(sg) && known(ph) && known(pg))) {
+        printf "%-17s hifi against gifski: NA\n", clip; exit
+      }
+      printf "%-17s hifi against gifski: PSNR %+.2f dB (%s), size %.2fx (%s), time %.2fx (%s)\n", clip,
+        ph - pg, verdict(ph >= pg), sh / sg, verdict(sh <= sg), th / tg, verdict(th <= tg)
     }')")
 done
 

@@ -63,7 +63,9 @@ inline constexpr GifQualityItem kGifQualityItems[] = {
     {"Windows 20 Colors", output::GifQuality::Windows20},
     {"Windows 4 GrayScale ", output::GifQuality::Windows4Gray},
     {"Monochrome B/W", output::GifQuality::Monochrome},
+    {"High Fidelity", output::GifQuality::HighFidelity},
 };
+static_assert(std::size(kGifQualityItems) == output::kGifQualityCount, "one list item per GIF quality");
 
 inline constexpr const char* kDelayPresets[] = {"No Time Delay", "0.05 Sec.", "0.1 Sec.", "0.5 Sec.",
                                                 "0.8 Sec.",      "1 Sec.",    "2 Sec.",   "5 Sec."};

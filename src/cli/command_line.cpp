@@ -82,13 +82,17 @@ std::optional<Microseconds> ParseSeconds(const std::string& text, bool wholeUnde
 
 struct RawConvert {
   std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
-      space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output;
+      space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report;
+  bool measure = false;
+  bool probeJson = false;  // probe --json (kept here so the one definition of the commands fills it)
   bool noDither = false, tgaRle = false, overwrite = false, noOverwrite = false, quiet = false;
 };
 
 const std::vector<std::string> kFilters = {"smooth", "sharpen", "sawtooth"};
 const std::vector<std::string> kFormats = {"animated-gif", "still-gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
-const std::vector<std::string> kGifQualities = {"best", "win256", "web216", "gray", "win20", "gray4", "mono"};
+const std::vector<std::string> kGifQualities = {"best", "win256", "web216", "gray", "win20", "gray4", "mono", "hifi"};
+constexpr int kHifiQuality = 7;
+const std::vector<std::string> kReports = {"json"};
 const std::vector<std::string> kCycles = {"always", "5", "2", "1"};
 const std::vector<std::string> kBmpColors = {"bw", "bw-dither", "16", "256", "24"};
 const std::vector<std::string> kThreeDepths = {"mono", "256", "24"};
@@ -139,6 +143,21 @@ ConvertOptions Resolve(const RawConvert& raw) {
   RequireFormat("--ico-transparent", !raw.icoTransparent.empty(), o.format == 8, "--format ico");
 
   if (!raw.gifQuality.empty()) o.gifQuality = ParseChoice("--gif-quality", raw.gifQuality, kGifQualities);
+  if (!raw.maxSize.empty()) {
+    RequireFormat("--max-size", true, animated, "--format animated-gif");
+    const std::optional<std::uint64_t> bytes = ParseByteSize(raw.maxSize);
+    if (!bytes) throw UsageError("--max-size: '" + raw.maxSize + "' is not a size (use bytes or a number with K, M or G, like 500K or 8M)");
+    // The size search works in High Fidelity; it is the quality --max-size picks.
+    if (raw.gifQuality.empty()) o.gifQuality = kHifiQuality;
+    if (o.gifQuality != kHifiQuality) throw UsageError("--max-size works with --gif-quality hifi");
+    o.maxBytes = *bytes;
+  }
+  if (!raw.report.empty()) {
+    ParseChoice("--report", raw.report, kReports);
+    o.reportJson = true;
+  }
+  o.measure = raw.measure;
+  RequireFormat("--measure", raw.measure, animated, "--format animated-gif");
   o.dither = !raw.noDither;
   // A GIF delay is stored in hundredths of a second in 16 bits.
   if (!raw.delay.empty()) {
@@ -199,6 +218,7 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
 
   probe = app.add_subcommand("probe", "Print the clip's facts as the main window shows them");
   probe->add_option("VIDEO", probeVideo, "The video file")->required()->type_name("");
+  probe->add_flag("--json", raw.probeJson, "Print the facts as one JSON object");
 
   convert = app.add_subcommand("convert", "Convert a stretch of the video");
   convert->add_option("VIDEO", raw.video, "The video file")->required()->type_name("");
@@ -210,7 +230,10 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   convert->add_option("--filter", raw.filter, "Resize filter: smooth, sharpen (default) or sawtooth")->type_name("NAME");
   convert->add_option("--effect", raw.effect, "Effect: None (default), Black/White, GrayScale, Emboss, Invert, Blur, Sharpen, Noise, Brighten, Red, Green, Blue")->type_name("NAME");
   convert->add_option("--format", raw.format, "animated-gif (default), still-gif, jpg, bmp, tga, tif, pcx, png or ico")->type_name("NAME");
-  convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: best (default), win256, web216, gray, win20, gray4, mono")->type_name("NAME");
+  convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: best (default), win256, web216, gray, win20, gray4, mono, hifi")->type_name("NAME");
+  convert->add_option("--max-size", raw.maxSize, "Animated GIF: the largest file wanted (like 8M or 500K); picks hifi and the best quality that fits")->type_name("SIZE");
+  convert->add_option("--report", raw.report, "json: print one JSON object (files, size, frames, delays, choices) instead of the file names")->type_name("FORMAT");
+  convert->add_flag("--measure", raw.measure, "Animated GIF: measure PSNR and SSIM against the unreduced frames (shown with --report json, else on standard error)");
   convert->add_flag("--no-dither", raw.noDither, "Animated GIF: do not dither colours");
   convert->add_option("--delay", raw.delay, "Animated GIF: seconds between frames; default 0.1")->type_name("SECONDS");
   convert->add_option("--cycle", raw.cycle, "Animated GIF: repeats, always (default), 5, 2 or 1")->type_name("TIMES");
@@ -256,6 +279,29 @@ std::optional<Microseconds> ParseTime(const std::string& text) {
   return (std::stoll(hours) * 3600 + m * 60) * platform::kMicrosecondsPerSecond + *seconds;
 }
 
+std::optional<std::uint64_t> ParseByteSize(const std::string& text) {
+  std::string t = Lower(text);
+  std::uint64_t unit = 1;
+  // The unit: K, M or G (powers of 1024), each optionally followed by B or iB; or a bare B.
+  for (const auto& [suffix, factor] : std::vector<std::pair<std::string, std::uint64_t>>{
+           {"kib", 1ull << 10}, {"mib", 1ull << 20}, {"gib", 1ull << 30}, {"kb", 1ull << 10}, {"mb", 1ull << 20},
+           {"gb", 1ull << 30}, {"k", 1ull << 10}, {"m", 1ull << 20}, {"g", 1ull << 30}, {"b", 1}}) {
+    if (t.size() > suffix.size() && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      t.resize(t.size() - suffix.size());
+      unit = factor;
+      break;
+    }
+  }
+  const std::size_t dot = t.find('.');
+  const std::string whole = t.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? std::string() : t.substr(dot + 1);
+  if (!AllDigits(whole) || whole.size() > 12) return std::nullopt;
+  if (dot != std::string::npos && (unit == 1 || !AllDigits(fraction) || fraction.size() > 6)) return std::nullopt;
+  const long double value = std::stold(whole + (fraction.empty() ? "" : "." + fraction)) * static_cast<long double>(unit);
+  if (!(value >= 1) || value > 1e15L) return std::nullopt;
+  return static_cast<std::uint64_t>(value);
+}
+
 std::optional<platform::Rgb> ParseColor(const std::string& text) {
   static const std::vector<std::pair<std::string, platform::Rgb>> names = {
       {"black", {0, 0, 0}},     {"white", {255, 255, 255}}, {"red", {255, 0, 0}},
@@ -296,7 +342,7 @@ const std::vector<std::pair<std::string, const std::vector<std::string>*>> kChoi
     {"--filter", &kFilters},   {"--format", &kFormats}, {"--gif-quality", &kGifQualities},
     {"--cycle", &kCycles},     {"--bmp", &kBmpColors},  {"--tga", &kThreeDepths},
     {"--tif", &kThreeDepths},  {"--tif-compression", &kTifCompressions},
-    {"--ico-size", &kIcoSizes}, {"--ico-colors", &kIcoColors}};
+    {"--ico-size", &kIcoSizes}, {"--ico-colors", &kIcoColors}, {"--report", &kReports}};
 
 }  // namespace
 
@@ -381,6 +427,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (probe->parsed()) {
     result.kind = CommandLine::Kind::Probe;
     result.video = probeVideo;
+    result.json = raw.probeJson;
   } else {
     result.kind = CommandLine::Kind::Convert;
     result.convert = Resolve(raw);

@@ -1,6 +1,7 @@
 // The command line of mottlecast-cli: what the user asked for, checked before any file is opened.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@ enum ExitCode : int {
   kExitInput = 2,    // the video cannot be opened or has no picture
   kExitOutput = 3,   // the output folder or a file cannot be written
   kExitStopped = 4,  // Ctrl-C, or an overwrite that was refused
+  kExitTooLarge = 5, // --max-size: even the lowest quality does not fit; nothing was written
 };
 
 // A bad command line: what() is one line that names the offending option.
@@ -45,7 +47,10 @@ struct ConvertOptions {
   int filter = 1;             // 0 "Smooth", 1 "Sharpen", 2 "Sawtooth"
   std::string effect = "None";  // one of EffectNames(), spelled as the windows spell it
   int format = 0;             // 0 animated GIF, 1 still GIF, 2 jpg, 3 bmp, 4 tga, 5 tif, 6 pcx, 7 png, 8 ico
-  int gifQuality = 0;         // 0 best, 1 Windows 256, 2 Netscape 216, 3 grey, 4 Windows 20, 5 4 greys, 6 B/W
+  int gifQuality = 0;         // 0 best, 1 Windows 256, 2 Netscape 216, 3 grey, 4 Windows 20, 5 4 greys, 6 B/W, 7 High Fidelity
+  std::uint64_t maxBytes = 0; // --max-size: the largest animated GIF wanted (High Fidelity), 0 for no limit
+  bool reportJson = false;    // --report json: one JSON object on standard output instead of the file names
+  bool measure = false;       // --measure: PSNR and SSIM of the GIF against the unreduced frames
   bool dither = true;
   double delaySeconds = 0.1;
   std::string delayText = "0.1";  // as typed, for the delay field
@@ -74,6 +79,7 @@ struct CommandLine {
   Kind kind = Kind::Help;
   std::string helpText;  // Kind::Help: the text to print
   std::string video;     // Kind::Probe
+  bool json = false;     // Kind::Probe: --json
   ConvertOptions convert;  // Kind::Convert
 };
 
@@ -87,6 +93,10 @@ std::optional<platform::Microseconds> ParseTime(const std::string& text);
 // "#RRGGBB", "RRGGBB", "R,G,B" (0..255 each) or one of the names black, white, red, green,
 // blue, yellow, cyan, magenta, gray; nullopt otherwise.
 std::optional<platform::Rgb> ParseColor(const std::string& text);
+
+// "8M", "500K", "1.5M", "2G" or a plain number of bytes (K, M and G are powers of 1024;
+// a trailing B or iB is allowed: "500KB", "8MiB"); nullopt for anything else, 0 included.
+std::optional<std::uint64_t> ParseByteSize(const std::string& text);
 
 // One option or argument of the command line, as the help lists it.
 struct OptionInfo {

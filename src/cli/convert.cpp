@@ -1,6 +1,7 @@
 #include "cli/convert.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -19,6 +20,35 @@ using output::OverwriteAnswer;
 using output::PlanError;
 using output::Stage;
 using platform::Microseconds;
+
+// A JSON string literal.
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4f", value);
+  return buffer;
+}
 
 // The first letter of an answer typed at the prompt, in lower case; 0 for a blank answer.
 char FirstLetter(const std::string& answer) {
@@ -106,8 +136,10 @@ class ConsoleEvents : public output::ConversionEvents {
 
   void FileWritten(const std::string& path) override {
     bar_.Clear();
-    console_.out << path << "\n" << std::flush;
+    if (printPaths_) console_.out << path << "\n" << std::flush;
   }
+  // With --report json the paths go into the report instead.
+  void PrintPaths(bool on) { printPaths_ = on; }
   // Notices are reported from the result; the finish never opens a folder here.
 
   void ClearBar() { bar_.Clear(); }
@@ -124,11 +156,66 @@ class ConsoleEvents : public output::ConversionEvents {
   output::Conversion& conversion_;
   ProgressBar bar_;
   std::vector<std::string> refused_;
+  bool printPaths_ = true;
 };
+
+// The --report json object of a finished conversion.
+void PrintReport(std::ostream& out, const ConvertOptions& options, const output::GenerationResult& result, int exitCode) {
+  out << "{\"exitCode\":" << exitCode << ",\"files\":[";
+  for (std::size_t i = 0; i < result.Written.size(); ++i) out << (i ? "," : "") << JsonText(result.Written[i]);
+  out << "]";
+  if (result.GifBytes >= 0) {
+    out << ",\"bytes\":" << result.GifBytes << ",\"frames\":" << result.GifFrames << ",\"delays\":[";
+    for (std::size_t i = 0; i < result.GifDelays.size(); ++i) out << (i ? "," : "") << result.GifDelays[i];
+    out << "]";
+  }
+  if (options.maxBytes > 0) {
+    out << ",\"maxBytes\":" << options.maxBytes
+        << ",\"fits\":" << (result.Outcome == output::GenerationOutcome::DoesNotFit ? "false" : "true");
+    if (!result.FitChoice.empty()) out << ",\"chosen\":" << JsonText(result.FitChoice);
+  }
+  if (result.Measured) out << ",\"psnr\":" << JsonNumber(result.Psnr) << ",\"ssim\":" << JsonNumber(result.Ssim);
+  if (!result.Message.empty()) out << ",\"message\":" << JsonText(result.Message);
+  out << "}\n" << std::flush;
+}
 
 // Throws the option's UsageError when the plan refused a value.
 void Require(PlanError error, const std::string& message) {
   if (error != PlanError::None) throw UsageError(message);
+}
+
+// The exit status of a generation that ran, with the lines that explain it on standard error.
+int GenerationExitCode(const ConvertOptions& options, Console& console, const output::GenerationResult& result,
+                       const std::vector<std::string>& refused) {
+  switch (result.Outcome) {
+    case output::GenerationOutcome::Cancelled:
+      console.err << "Stopped: no file is left half-written.\n";
+      return kExitStopped;
+    case output::GenerationOutcome::NoFolder:
+    case output::GenerationOutcome::FolderUnusable:
+      console.err << "mottlecast-cli: " << result.Message << " (" << options.outputDir << ")\n";
+      return kExitOutput;
+    case output::GenerationOutcome::Finished:
+      break;
+    default:  // refused (a picture too large to make) or an unexpected failure; Message says which
+      console.err << "mottlecast-cli: " << result.Message << "\n";
+      return kExitOutput;
+  }
+  for (const std::string& failure : result.Failures) console.err << "mottlecast-cli: " << failure << "\n";
+  for (const std::string& path : refused) {
+    console.err << "mottlecast-cli: " << path << " already exists; not overwritten (use --overwrite)\n";
+  }
+  if (result.RefusedOwnInput) {
+    console.err << "mottlecast-cli: the output would replace the video " << options.video
+                << " itself; choose another folder with -o\n";
+  }
+  if (result.Failed > 0) return kExitOutput;
+  if (result.Declined > 0) return kExitStopped;
+  if (result.Written.empty()) {
+    console.err << "mottlecast-cli: no frame of the stretch could be decoded\n";
+    return kExitInput;
+  }
+  return kExitDone;
 }
 
 }  // namespace
@@ -183,14 +270,26 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
   if (o.icoTransparent) still.IcoTransparentColor = *o.icoTransparent;
   Require(plan.SetStillOptions(still), "a still-picture option is out of range");
   plan.SetDestination(!o.outputDir.empty(), o.outputDir);
+  plan.SetMaxBytes(o.maxBytes);
+  plan.SetMeasure(o.measure);
 }
 
-int RunProbe(const std::string& path, Console& console) {
+int RunProbe(const std::string& path, Console& console, bool json) {
   output::Conversion conversion;
   std::string message;
   if (const int code = OpenClip(conversion, path, message); code != kExitDone) {
     console.err << message << "\n";
     return code;
+  }
+  if (json) {
+    const output::ClipFacts& f = conversion.Facts();
+    console.out << "{\"file\":" << JsonText(path) << ",\"durationMicroseconds\":" << f.duration
+                << ",\"duration\":" << JsonText(FormatLongTime(f.duration)) << ",\"width\":" << f.width
+                << ",\"height\":" << f.height << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
+                << ",\"frameStepMicroseconds\":" << f.frameStep << ",\"hasVideo\":" << (conversion.HasVideo() ? "true" : "false")
+                << "}\n";
+    if (!conversion.HasVideo()) console.err << output::NoVideoStreamText() << "\n";
+    return kExitDone;
   }
   for (const std::string& line : output::ProbeLines(conversion.Facts())) console.out << line << "\n";
   // The window loads such a file but refuses to convert it; say so now.
@@ -227,6 +326,7 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
   }
 
   ConsoleEvents events(console, options, interrupted, conversion);
+  events.PrintPaths(!options.reportJson);
   const output::ConversionResult run = conversion.Run(events);
   events.ClearBar();
   const output::GenerationResult& result = run.Generation;
@@ -248,35 +348,19 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
       return kExitUsage;
   }
 
-  switch (result.Outcome) {
-    case output::GenerationOutcome::Cancelled:
-      console.err << "Stopped: no file is left half-written.\n";
-      return kExitStopped;
-    case output::GenerationOutcome::NoFolder:
-    case output::GenerationOutcome::FolderUnusable:
-      console.err << "mottlecast-cli: " << result.Message << " (" << options.outputDir << ")\n";
-      return kExitOutput;
-    case output::GenerationOutcome::Finished:
-      break;
-    default:  // refused (a picture too large to make) or an unexpected failure; Message says which
-      console.err << "mottlecast-cli: " << result.Message << "\n";
-      return kExitOutput;
+  if (result.Outcome == output::GenerationOutcome::DoesNotFit) {
+    console.err << "mottlecast-cli: --max-size: " << result.Message << "\n";
+    if (options.reportJson) PrintReport(console.out, options, result, kExitTooLarge);
+    return kExitTooLarge;
   }
-  for (const std::string& failure : result.Failures) console.err << "mottlecast-cli: " << failure << "\n";
-  for (const std::string& path : events.Refused()) {
-    console.err << "mottlecast-cli: " << path << " already exists; not overwritten (use --overwrite)\n";
+  if (!result.FitChoice.empty()) console.err << "mottlecast-cli: --max-size: chose " << result.FitChoice << "\n";
+  if (result.Measured && !options.reportJson) {
+    console.err << "mottlecast-cli: PSNR " << JsonNumber(result.Psnr) << " dB, SSIM " << JsonNumber(result.Ssim)
+                << " against the unreduced frames\n";
   }
-  if (result.RefusedOwnInput) {
-    console.err << "mottlecast-cli: the output would replace the video " << options.video
-                << " itself; choose another folder with -o\n";
-  }
-  if (result.Failed > 0) return kExitOutput;
-  if (result.Declined > 0) return kExitStopped;
-  if (result.Written.empty()) {
-    console.err << "mottlecast-cli: no frame of the stretch could be decoded\n";
-    return kExitInput;
-  }
-  return kExitDone;
+  const int exitCode = GenerationExitCode(options, console, result, events.Refused());
+  if (options.reportJson) PrintReport(console.out, options, result, exitCode);
+  return exitCode;
 }
 
 }  // namespace cli

@@ -26,8 +26,9 @@ struct Console {
   bool interactive = false;  // in is a terminal: existing files may be asked about
 };
 
-// `probe VIDEO`: the five information lines on out; the exit status.
-int RunProbe(const std::string& path, Console& console);
+// `probe VIDEO`: the five information lines on out (with json, one JSON object of the clip's
+// facts instead); the exit status.
+int RunProbe(const std::string& path, Console& console, bool json = false);
 
 // `convert VIDEO ...`: extraction and generation with the options; each written file's path
 // on out. interrupted is polled throughout (set it from a signal handler to stop cleanly).

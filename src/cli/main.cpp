@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   }
   cli::Console console{std::cin, std::cout, std::cerr};
   try {
-    if (line.kind == cli::CommandLine::Kind::Probe) return cli::RunProbe(line.video, console);
+    if (line.kind == cli::CommandLine::Kind::Probe) return cli::RunProbe(line.video, console, line.json);
     console.progress = !line.convert.quiet && isatty(STDERR_FILENO) != 0;
     console.interactive = isatty(STDIN_FILENO) != 0;
     CatchInterrupts();

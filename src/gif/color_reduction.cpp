@@ -8,6 +8,7 @@
 #include "gif/dither.h"
 #include "gif/fixed_palettes.h"
 #include "gif/gif_exception.h"
+#include "gif/hifi_encoder.h"
 
 namespace gif {
 
@@ -68,6 +69,7 @@ platform::Picture ReducePicture(const platform::Picture& source, ReductionMode m
   if (paletteBits < 1) paletteBits = 1;
   if (paletteBits > 8) paletteBits = 8;
   try {
+    if (mode == ReductionMode::ReduceHighFidelity) return ReduceHighFidelityPicture(source, paletteBits);
     platform::Picture scratch;
     const platform::Picture& rgb = TrueColour(source, scratch);
 

@@ -17,6 +17,7 @@ enum class ReductionMode : std::uint8_t {
   ReduceGray256 = 5,      // entry i is (i, i, i)
   ReduceWebSafe216 = 6,   // entry 36r + 6g + b is (51r, 51g, 51b)
   ReduceOptimized = 7,    // octree palette of the picture
+  ReduceHighFidelity = 8, // Wu + k-means palette of the picture, limited error diffusion (dither kind ignored)
 };
 
 // How the quantisation error is spread while reducing.
@@ -35,8 +36,10 @@ inline constexpr unsigned kDefaultPaletteBits = 8;
 // whole palette of `mode` in order (2^paletteBits entries for ReduceOptimized, unused
 // entries black) and whose pixels are chosen by the lookup of `mode` under the engine of
 // `dither`, rows top to bottom in serpentine order. The source may be 8 (through its
-// colour table), 24 or 32 bits deep. paletteBits is clamped to 1..8. Throws GIFException
-// for ReduceNone or an unknown mode.
+// colour table), 24 or 32 bits deep. paletteBits is clamped to 1..8. ReduceHighFidelity
+// builds its own palette of up to 2^paletteBits entries (unused ones black) and dithers
+// with its own limited diffusion, whatever `dither` says. Throws GIFException for
+// ReduceNone or an unknown mode.
 platform::Picture ReducePicture(const platform::Picture& source, ReductionMode mode, DitherKind dither,
                                 unsigned paletteBits = kDefaultPaletteBits);
 

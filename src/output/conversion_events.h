@@ -28,6 +28,7 @@ enum class NoticeCode {
   OwnInput,        // an output file is the video being converted: never replaced
   PicturesFailed,  // pictures could not be produced or written (text says how many and why)
   Finished,        // the run is over; the front end may offer to open the destination folder
+  DoesNotFit,      // the animated GIF does not fit the size limit even at its lowest quality (text says by how much)
 };
 
 // A code and the program's own text for it, without layout padding.

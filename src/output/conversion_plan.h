@@ -78,6 +78,10 @@ class ConversionPlan {
   PlanError SetStillOptions(const StillImageOptions& options);
   // toFolder false: beside the video; true: into folder (generation refuses an empty one).
   void SetDestination(bool toFolder, const std::string& folder);
+  // High Fidelity animated GIF: the largest file wanted in bytes, 0 for no limit.
+  void SetMaxBytes(std::uint64_t bytes) { generation_.MaxBytes = bytes; }
+  // Animated GIF: measure PSNR and SSIM of the GIF against the unreduced frames.
+  void SetMeasure(bool measure) { generation_.Measure = measure; }
 
   // How much memory the frames kept between extraction and generation may take.
   void SetKeepBudget(std::int64_t bytes) { keepBudget_ = bytes; }

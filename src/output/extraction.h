@@ -1,5 +1,6 @@
 // Frame extraction: decodes the chosen stretch once, from the pre-roll up to about 150 frames
-// past its end, and keeps one frame in every SampleStep as a thumbnail in FrameList.
+// past its end, and keeps one picture per sampling time (frame_stepping.h) in FrameList, with
+// its thumbnail and, when asked, its output picture.
 #pragma once
 
 #include <atomic>

@@ -12,9 +12,12 @@
 #include "gif/color_reduction.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
+#include "gif/hifi_encoder.h"
+#include "gif/hifi_fit.h"
 #include "gif/optimize.h"
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
+#include "output/picture_metrics.h"
 #include "output/picture_ops.h"
 #include "output/still_writer.h"
 #include "output/tv_wall.h"
@@ -35,6 +38,7 @@ gif::ReductionMode ReductionFor(GifQuality quality) {
     case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
     case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
     case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
+    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
   }
   return gif::ReductionMode::ReduceOptimized;
 }
@@ -73,6 +77,7 @@ class Generation {
   void Decorate(int index);
   void FinishAnimatedGif();
   void FinishBestQuality();
+  void FinishHighFidelity();
   void SaveDocument();
   void Fail(const std::string& what) {
     ++result_.Failed;
@@ -100,6 +105,9 @@ class Generation {
   std::string ext_;
   bool animated_ = false;
   bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
+  bool hifi_ = false;       // High Fidelity animated GIF: frames collect in hifiFrames_
+  std::vector<platform::Picture> hifiFrames_;
+  FidelityTally tally_;  // with Measure: the unreduced frames against what the GIF shows
   bool singleFile_ = false;
   int width_ = 0;
   int height_ = 0;
@@ -173,7 +181,7 @@ std::optional<std::string> Generation::CheckSizes() const {
   if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
     return "The output size " + SizeText(width, height) +
            " is too large for a GIF file, which stores at most 65535 pixels on a side.";
-  if (bestStrip_ && width * height > 0 &&
+  if ((bestStrip_ || hifi_) && width * height > 0 &&
       static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
     return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
            " pixels are too many to choose one palette over: at most " + std::to_string(platform::Picture::kMaxPixels) +
@@ -189,6 +197,7 @@ GenerationResult Generation::Run() {
   animated_ = s_.Format == OutputFormat::AnimatedGif;
   singleFile_ = animated_ || s_.TvWall;
   bestStrip_ = animated_ && s_.Quality == GifQuality::BestQuality && !s_.TvWall;
+  hifi_ = animated_ && s_.Quality == GifQuality::HighFidelity;
   ext_ = ExtensionFor(s_.Format);
   base_ = OutputBaseName(s_.VideoPath);
 
@@ -251,6 +260,10 @@ GenerationResult Generation::Run() {
   if (Cancelled()) {
     result_.Outcome = GenerationOutcome::Cancelled;
     cb_.SetWindowEnabled(true);
+    return result_;
+  }
+  if (result_.Outcome == GenerationOutcome::DoesNotFit) {
+    cb_.SetWindowEnabled(true);  // the notice was given; nothing was written to offer
     return result_;
   }
 
@@ -426,12 +439,19 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name)
 }
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture) {
+  if (hifi_) {
+    hifiFrames_.push_back(picture);
+    result_.DelayText = delay_.Text;
+    return;
+  }
   if (bestStrip_) {
     DrawPicture(strip_, picture, 0, bands_ * height_);
     ++bands_;
     return;
   }
   const int index = document_->AppendFrame(picture);
+  if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
+    tally_.Add(picture, *document_->Frame(index).CachedPicture());
   Decorate(index);
 }
 
@@ -459,6 +479,20 @@ void Generation::SaveDocument() {
     }
   });
   document_->WriteToFile(name);
+  std::error_code sizeError;
+  const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
+  result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
+  result_.GifFrames = document_->FrameCount();
+  result_.GifDelays.clear();
+  for (int i = 0; i < document_->FrameCount(); ++i) {
+    const gif::TGIFGraphicControlExtension* control = document_->Frame(i).GraphicControlExtension();
+    result_.GifDelays.push_back(control != nullptr ? control->Delay() : 0);
+  }
+  if (s_.Measure && tally_.Frames() > 0) {
+    result_.Measured = true;
+    result_.Psnr = tally_.Psnr();
+    result_.Ssim = tally_.Ssim();
+  }
   result_.Written.push_back(name);
   cb_.FileWritten(name);
 }
@@ -467,6 +501,10 @@ void Generation::FinishAnimatedGif() {
   try {
     if (bestStrip_) {
       FinishBestQuality();
+      return;
+    }
+    if (hifi_) {
+      FinishHighFidelity();
       return;
     }
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
@@ -497,6 +535,7 @@ void Generation::FinishBestQuality() {
   }
   const platform::Picture reduced =
       gif::ReducePicture(strip_, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+  if (s_.Measure) tally_.Add(strip_, reduced);  // the bands side by side weigh as the frames do
   strip_ = platform::Picture();
 
   platform::Picture band(width_, height_, 8);
@@ -514,6 +553,50 @@ void Generation::FinishBestQuality() {
   cb_.StageStarted(Stage::Optimising, 0);
   gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
                       gif::DitherKind::DitherNone, 8);
+  cb_.LetEventsRun();
+  if (Cancelled()) return;
+  SaveDocument();
+}
+
+// The collected frames in High Fidelity: encoded once, or, with a size limit, at the best
+// quality whose file fits (nothing is written when none does).
+void Generation::FinishHighFidelity() {
+  if (hifiFrames_.empty()) return;
+  cb_.LetEventsRun();
+  const std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_.Hundredths);
+  std::optional<std::uint16_t> loop;
+  if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
+  gif::HifiSettings chosen;
+  if (s_.MaxBytes == 0) {
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop);
+  } else {
+    gif::HifiFit fit = gif::FitHighFidelity(hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{}, [this] {
+      cb_.LetEventsRun();
+      return Cancelled();
+    });
+    if (Cancelled()) return;
+    if (!fit.fits) {
+      Refuse(NoticeCode::DoesNotFit,
+             "The GIF does not fit in " + std::to_string(s_.MaxBytes) + " bytes: even " +
+                 gif::DescribeHifiSettings(fit.settings) + " takes " + std::to_string(fit.smallestBytes) +
+                 " bytes. Nothing was written; choose fewer frames or a smaller size.",
+             GenerationOutcome::DoesNotFit);
+      return;
+    }
+    result_.FitChoice = gif::DescribeHifiSettings(fit.settings) + " (quality step " + std::to_string(fit.step) +
+                        "), " + std::to_string(fit.bytes) + " bytes";
+    document_ = std::move(fit.document);
+    chosen = fit.settings;
+  }
+  if (s_.Measure) {
+    // What the file shows for each frame, from the same encoding once more.
+    gif::TGIFImage again;
+    std::vector<platform::Picture> shown;
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, again, loop, nullptr, &shown);
+    for (std::size_t i = 0; i < shown.size(); ++i) tally_.Add(hifiFrames_[i], shown[i]);
+  }
+  hifiFrames_.clear();
+  hifiFrames_.shrink_to_fit();
   cb_.LetEventsRun();
   if (Cancelled()) return;
   SaveDocument();

@@ -29,6 +29,11 @@ struct GenerationSettings {
   std::uint16_t LoopCount = 0;      // set from Cycle by the window (LoopCountForCycle)
   std::string DelayText = "0.1";    // ani_delay, seconds
   StillImageOptions Still;
+  // Animated GIF in High Fidelity: the largest file wanted in bytes (0: no limit). The run
+  // then writes the best quality whose file fits, or nothing.
+  std::uint64_t MaxBytes = 0;
+  // Animated GIF: measure how close the GIF's pictures are to the unreduced frames.
+  bool Measure = false;
 
   // Main window.
   std::string VideoPath;            // full file name of the loaded video
@@ -107,6 +112,7 @@ enum class GenerationOutcome {
   FolderUnusable,      // the folder did not exist and could not be created
   Refused,             // a picture the run needs is too large to hold or to store
   Failed,              // an unexpected failure outside any one picture ended the run (Message says why)
+  DoesNotFit,          // even the lowest quality does not fit MaxBytes: nothing was written (Message says why)
 };
 
 // What one run did.
@@ -122,6 +128,16 @@ struct GenerationResult {
   std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
   bool RefusedOwnInput = false;            // an output file was the video itself and was left alone
   bool FromKeptFrames = false;             // the pictures came from the frames the extraction kept
+  std::string FitChoice;                   // with MaxBytes: the quality the size search chose, and the file size
+  // The animated GIF written: its size in bytes (-1 when none was), frames and their delays
+  // in hundredths of a second, as they are in the file.
+  std::int64_t GifBytes = -1;
+  int GifFrames = 0;
+  std::vector<int> GifDelays;
+  // With Measure: PSNR (dB) and SSIM of what the GIF shows against the unreduced frames.
+  bool Measured = false;
+  double Psnr = 0;
+  double Ssim = 0;
 };
 
 // The notice of a run in which pictures failed: how many, and the first reason.

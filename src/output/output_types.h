@@ -18,9 +18,10 @@ enum class GifQuality {
   GrayScale,        // "GrayScale "
   Windows20,        // "Windows 20 Colors"
   Windows4Gray,     // "Windows 4 GrayScale "
-  Monochrome        // "Monochrome B/W"
+  Monochrome,       // "Monochrome B/W"
+  HighFidelity      // "High Fidelity": a palette per frame, light dither, only changed pixels
 };
-inline constexpr int kGifQualityCount = 7;
+inline constexpr int kGifQualityCount = 8;
 
 // Items of CycleTimes, in order.
 enum class CycleItem { AlwaysCycling = 0, FiveTimes, TwoTimes, OneTime };

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "output/generation.h"
+#include "output/output_types.h"
 #include "output/picture_ops.h"
 #include "platform/atomic_file.h"
 

@@ -1,10 +1,11 @@
-// The whole road by mouse on the real windows: a clip, a stretch, size, rate and effect, Convert,
+// The whole road on the real windows: a clip loaded, a stretch typed, size, rate and effect, Convert,
 // the progress window, the output window (strip edits, quality, delay, repeats, folder), Start and
 // the finish question; the GIF then decodes (giflib) to the frames the engine makes headless.
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QUrl>
 
+#include "app/effect_picker.h"
 #include "conversion_fixture.h"
 #include "gif_reader.h"
 #include "modal_helpers.h"
@@ -20,14 +21,34 @@ class ConversionEndToEnd : public ConversionFixture {};
 TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
   testqt::ModalWatchdog watchdog(30);
   const std::string clip = testqt::SmallClip();  // 64 x 48, 10 frames per second, 2 s
+  form_->show();
   OpenClip(clip);
-  // The stretch 1.0 .. 1.5 s, 48 x 36, 5 images per second, "GrayScale".
-  form_->RangeStart = 1'000'000;
-  form_->RangeEnd = 1'500'000;
-  form_->pic_width->setValue(48);
-  form_->pic_height->setValue(36);
+  // The stretch typed as 00:00:01 .. 00:00:02.
+  auto type = [](QWidget* field, const QString& keys) {
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+    QTest::keyClicks(field, keys);
+  };
+  type(form_->SS_EDIT, QStringLiteral("01"));
+  EXPECT_EQ(form_->RangeStart, 1'000'000);
+  EXPECT_EQ(form_->RangeEnd, 2'000'000);
+  // Width 48 (the kept proportion makes the height 36) and 5 images per second.
+  QLineEdit* widthText = form_->pic_width->findChild<QLineEdit*>();
+  ASSERT_NE(widthText, nullptr);
+  type(widthText, QStringLiteral("48"));
+  QTest::keyClick(widthText, Qt::Key_Return);
+  EXPECT_EQ(form_->pic_width->value(), 48);
+  EXPECT_EQ(form_->pic_height->value(), 36);
   form_->IPS->setValue(5);
-  form_->SelectedEffect = QStringLiteral("GrayScale");
+  // "GrayScale" from the effect picker.
+  auto* picker = new app::TForm3(form_.get());
+  form_->Form3 = picker;
+  Click(form_->PipButton1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->Sliding(); }, 5000));
+  Click(picker->EffectButtons.at(2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->Sliding(); }, 5000));
+  EXPECT_EQ(form_->SelectedEffect, QStringLiteral("GrayScale"));
+  EXPECT_EQ(form_->Label11->text(), QStringLiteral("GrayScale"));
   const QString out = folder_ + QStringLiteral("/gifs");
 
   dialogs_.onModal = [](QDialog* dialog) { return dialog->exec(); };
@@ -79,7 +100,7 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
   output::Conversion headless;
   ASSERT_EQ(headless.Open(clip), output::OpenError::None);
   output::ConversionPlan& plan = headless.Plan();
-  ASSERT_EQ(plan.SetRange(1'000'000, 1'500'000), output::PlanError::None);
+  ASSERT_EQ(plan.SetRange(1'000'000, 2'000'000), output::PlanError::None);
   ASSERT_EQ(plan.SetImagesPerSecond(5), output::PlanError::None);
   ASSERT_EQ(plan.SetSize(48, 36), output::PlanError::None);
   ASSERT_EQ(plan.SetFilter(output::ResizeFilter::Sharpen), output::PlanError::None);

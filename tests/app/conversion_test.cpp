@@ -1,6 +1,7 @@
 // The convert command with its progress window, and frame capture, as a user drives them.
 #include <Magick++.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -229,6 +230,7 @@ class CaptureTest : public ConversionFixture {
   void SetUp() override {
     ConversionFixture::SetUp();
     OpenClip(testqt::SmallClip());
+    if (form_->CheckBox5->isChecked()) form_->CheckBox5->click();  // "Constrain Proportion" off: any ratio
   }
   QString Planted(const QString& name) {
     const QString path = folder_ + QLatin1Char('/') + name;

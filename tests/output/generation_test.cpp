@@ -3,6 +3,7 @@
 #include <Magick++.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -626,6 +627,36 @@ TEST_F(GenerationTest, AZeroOutputSizeFailsEveryPictureWithoutCrashing) {
     EXPECT_EQ(r.Failed, 3) << wall;
     EXPECT_TRUE(Files().empty());
   }
+}
+
+// The window's gauge follows the stages: the pictures of the frame loop, then for a
+// best-quality GIF the frames of the palette pass, then the percent of the file written.
+TEST_F(GenerationTest, TheGaugeFollowsTheStages) {
+  struct Gauge : ScriptedCallbacks {
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<std::vector<int>> values;  // per range
+    void SetProgressRange(int minimum, int maximum) override {
+      ranges.emplace_back(minimum, maximum);
+      values.emplace_back();
+    }
+    void SetProgress(int value) override {
+      ASSERT_FALSE(values.empty());
+      values.back().push_back(value);
+    }
+  };
+  settings_.Format = OutputFormat::AnimatedGif;
+  settings_.Quality = GifQuality::BestQuality;
+  Gauge gauge;
+  FakeFrameSource source(25, 100, 16, 12);
+  const GenerationResult r = Generate(source, Included(4, 2), settings_, gauge, state_);
+  ASSERT_EQ(r.Written.size(), 1u);
+  ASSERT_EQ(gauge.ranges, (std::vector<std::pair<int, int>>{{0, 4}, {0, 3}, {0, 100}}));
+  EXPECT_EQ(gauge.values[0], (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(gauge.values[1], (std::vector<int>{0, 0, 1, 2, 3}));
+  ASSERT_FALSE(gauge.values[2].empty());
+  EXPECT_EQ(gauge.values[2].front(), 0);
+  EXPECT_EQ(gauge.values[2].back(), 100);
+  EXPECT_TRUE(std::is_sorted(gauge.values[2].begin(), gauge.values[2].end()));
 }
 
 TEST_F(GenerationTest, EndOfVideoFinishesWhatWasProduced) {

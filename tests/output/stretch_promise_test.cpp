@@ -168,11 +168,12 @@ std::string NumberedClip(const std::string& name, const std::string& rate, doubl
                                       "-c:v", "libx264", "-qp", "0", "-g", std::to_string(keyEvery)});
 }
 
-// The same promise on clips FFmpeg made and the video source decodes: a fractional rate with
-// key frames 4 s apart, an integer rate with one key frame, a variable rate.
+// The same promise on clips FFmpeg made and the video source decodes: 29.97 frames per second
+// with key frames 4 s apart, 23.976 with one a second, 25 with one key frame, a variable rate.
 TEST(StretchPromise, RealClipsKeepIt) {
-  std::vector<Microseconds> ntsc, once, variable;
+  std::vector<Microseconds> ntsc, film, once, variable;
   for (int k = 0; k < 900; ++k) ntsc.push_back(platform::RoundHalfEven(k * 1001.0 * 1e6 / 30000.0));
+  for (int k = 0; k < 360; ++k) film.push_back(platform::RoundHalfEven(k * 1001.0 * 1e6 / 24000.0));
   for (int k = 0; k < 250; ++k) once.push_back(k * 40'000);
   for (int k = 0; k < 200; ++k) variable.push_back(k < 100 ? k * 20'000 : 2'000'000 + (k - 100) * 100'000);
   struct Case {
@@ -182,12 +183,15 @@ TEST(StretchPromise, RealClipsKeepIt) {
     double start, end, ips;
   };
   const std::string ntscClip = NumberedClip("promise_ntsc.mp4", "30000/1001", 30, "", 120);
+  const std::string filmClip = NumberedClip("promise_film.mp4", "24000/1001", 15, "", 24);
   const std::string onceClip = NumberedClip("promise_once.mp4", "25", 10, "", 1000);
   const std::string variableClip =
       NumberedClip("promise_variable.mkv", "25", 8, ",settb=1/1000,setpts='if(lt(N\\,100)\\,N*0.02\\,2+(N-100)*0.1)/TB'", 25);
   const Case cases[] = {
       {ntscClip, &ntsc, 30000.0 / 1001, 10, 20, 30},  // was 9.84 s to 19.52 s
       {ntscClip, &ntsc, 30000.0 / 1001, 13.3, 17, 2},
+      {filmClip, &film, 24000.0 / 1001, 6.5, 12, 4},
+      {filmClip, &film, 24000.0 / 1001, 1, 14, 0.3},
       {onceClip, &once, 25, 3.6, 4.6, 1},  // was 4.0 s to 5.0 s
       {onceClip, &once, 25, 0.4, 2, 5},    // was from 0 s
       {onceClip, &once, 25, 6.2, 9, 0.5},

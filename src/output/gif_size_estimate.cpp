@@ -1,0 +1,78 @@
+#include "output/gif_size_estimate.h"
+
+#include <algorithm>
+
+#include "gif/color_reduction.h"
+#include "gif/gif_image.h"
+#include "gif/global_color_table.h"
+#include "gif/hifi_fit.h"
+#include "gif/optimize.h"
+
+namespace output {
+
+namespace {
+
+gif::ReductionMode ModeFor(GifQuality quality) {
+  switch (quality) {
+    case GifQuality::BestQuality: return gif::ReductionMode::ReduceOptimized;
+    case GifQuality::Windows256: return gif::ReductionMode::ReduceHalftone256;
+    case GifQuality::Netscape216: return gif::ReductionMode::ReduceWebSafe216;
+    case GifQuality::GrayScale: return gif::ReductionMode::ReduceGray256;
+    case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
+    case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
+    case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
+    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
+  }
+  return gif::ReductionMode::ReduceOptimized;
+}
+
+void AddDelay(gif::TGIFImage& doc, int index) {
+  gif::TGIFSubImage& frame = doc.Frame(index);
+  if (index == 0) frame.Extensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(&frame));
+  frame.Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(&frame))->SetDelay(10);
+}
+
+}  // namespace
+
+std::uint64_t EstimateAnimatedGifSize(const std::vector<platform::Picture>& sample, std::int64_t totalFrames,
+                                      GifQuality quality, bool dither) {
+  if (sample.empty() || totalFrames <= 0) return 0;
+  if (quality == GifQuality::HighFidelity) return gif::EstimateHighFidelitySize(sample, totalFrames);
+
+  gif::TGIFImage doc;
+  if (quality == GifQuality::BestQuality) {
+    // One octree palette over the frames stacked into a strip, as generation chooses it.
+    const int width = sample.front().width();
+    const int height = sample.front().height();
+    platform::Picture strip(width, height * static_cast<int>(sample.size()), 24);
+    for (std::size_t i = 0; i < sample.size(); ++i)
+      for (int y = 0; y < std::min(height, sample[i].height()); ++y)
+        for (int x = 0; x < std::min(width, sample[i].width()); ++x)
+          strip.setPixel(x, static_cast<int>(i) * height + y, sample[i].pixel(x, y));
+    const platform::Picture reduced =
+        gif::ReducePicture(strip, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+    platform::Picture band(width, height, 8);
+    band.colorTable() = reduced.colorTable();
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+      for (int y = 0; y < height; ++y)
+        std::copy_n(reduced.row(static_cast<int>(i) * height + y), static_cast<std::size_t>(width), band.row(y));
+      AddDelay(doc, doc.AppendFrame(band));
+    }
+    gif::OptimizeFrames(doc, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+  } else {
+    doc.SetColorReduction(ModeFor(quality));
+    doc.SetDitherMode(dither ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone);
+    for (const platform::Picture& picture : sample) AddDelay(doc, doc.AppendFrame(picture));
+    gif::OptimizeFrames(doc, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    gif::BuildGlobalColorTable(doc);
+  }
+  const std::uint64_t bytes = gif::EncodedSize(doc);
+  // Header, screen descriptor, looping extension and any global table are paid once.
+  const std::uint64_t fixed = 6 + 7 + 19 + 1 + 3 * (doc.GlobalColorMap().Empty() ? 0 : (std::uint64_t{1} << doc.GlobalColorMap().BitsPerPixel()));
+  const std::uint64_t perFrames = bytes > fixed ? bytes - fixed : 0;
+  const long double scaled =
+      static_cast<long double>(perFrames) * static_cast<long double>(totalFrames) / static_cast<long double>(sample.size());
+  return fixed + static_cast<std::uint64_t>(scaled + 0.5L);
+}
+
+}  // namespace output
