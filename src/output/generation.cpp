@@ -84,6 +84,7 @@ class Generation {
     result_.Failures.push_back(what);
   }
   bool Cancelled() const { return state_.GenerationCancel.load(); }
+  void ReportEnd();
   void Refuse(NoticeCode code, const std::string& text, GenerationOutcome outcome) {
     cb_.Notify(Notice{code, text});
     result_.Outcome = outcome;
@@ -92,6 +93,8 @@ class Generation {
 
   FrameSource& source_;
   const FrameList& frames_;
+  // The Included flags as they were when the run started: the strip may change meanwhile.
+  std::vector<bool> included_;
   const GenerationSettings& s_;
   ConversionEvents& cb_;
   GenerationState& state_;
@@ -198,7 +201,9 @@ GenerationResult Generation::Run() {
   ext_ = ExtensionFor(s_.Format);
   base_ = OutputBaseName(s_.VideoPath);
 
-  total_ = CountIncluded(frames_);
+  included_.reserve(frames_.size());
+  for (const FrameEntry& entry : frames_) included_.push_back(entry.Included);
+  total_ = static_cast<int>(std::count(included_.begin(), included_.end(), true));
   if (const auto refusal = CheckSizes()) {
     result_.PictureTotal = total_;
     Refuse(NoticeCode::TooLarge, *refusal, GenerationOutcome::Refused);
@@ -262,13 +267,29 @@ GenerationResult Generation::Run() {
     return result_;
   }
 
-  if (result_.Declined != number_) {
-    cb_.LetEventsRun();
-    cb_.Finished(Notice{NoticeCode::Finished, NoticeText(NoticeCode::Finished)}, FolderOf(state_.LastOutputPath));
-  }
+  ReportEnd();
   cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
   return result_;
+}
+
+// The end of a run: the finish question when every picture was produced; when some failed, a
+// notice with the count and the first reason (offering the folder only when a file was
+// written); nothing when nothing was written because the user declined it.
+void Generation::ReportEnd() {
+  if (result_.Failed > 0) {
+    cb_.LetEventsRun();
+    const std::string notice = FailureNotice(result_);
+    if (result_.Written.empty()) {
+      cb_.Notify(Notice{NoticeCode::PicturesFailed, notice});
+      return;
+    }
+    cb_.Finished(Notice{NoticeCode::PicturesFailed, notice + "\r" + kOpenFolderLine}, FolderOf(result_.Written.back()));
+    return;
+  }
+  if (result_.Written.empty()) return;
+  cb_.LetEventsRun();
+  cb_.Finished(Notice{NoticeCode::Finished, NoticeText(NoticeCode::Finished)}, FolderOf(state_.LastOutputPath));
 }
 
 void Generation::FrameLoop() {
@@ -303,12 +324,12 @@ void Generation::FrameLoop() {
 const platform::Picture* Generation::NextPicture(bool& leave, platform::Picture& decoded) {
   if (prepared_) {
     cb_.LetEventsRun();
-    if (listIndex_ >= frames_.size()) {
+    if (listIndex_ >= included_.size()) {
       leave = true;
       return nullptr;
     }
-    const FrameEntry& entry = frames_[listIndex_++];
-    return entry.Included ? &entry.Prepared->Picture : nullptr;
+    const std::size_t index = listIndex_++;
+    return included_[index] ? &frames_[index].Prepared->Picture : nullptr;
   }
   cb_.LetEventsRun();
   if (!reader_->Next()) {
@@ -320,11 +341,11 @@ const platform::Picture* Generation::NextPicture(bool& leave, platform::Picture&
     if (verdict == StretchStepper::Verdict::Skip) cb_.LetEventsRun();
     return nullptr;
   }
-  if (listIndex_ >= frames_.size()) {
+  if (listIndex_ >= included_.size()) {
     leave = true;
     return nullptr;
   }
-  if (!frames_[listIndex_++].Included) return nullptr;
+  if (!included_[listIndex_++]) return nullptr;
   return &decoded;  // filled once the file may be written
 }
 
@@ -604,6 +625,13 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
     result.Failures.push_back(error.what());
     return result;
   }
+}
+
+std::string FailureNotice(const GenerationResult& result) {
+  std::string text = std::to_string(result.Failed) + (result.Failed == 1 ? " picture" : " pictures") +
+                     " could not be written.";
+  if (!result.Failures.empty()) text += "\r" + result.Failures.front();
+  return text;
 }
 
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
