@@ -84,7 +84,7 @@ TEST(OptionTable, ListsWhatTheParserAccepts) {
       }
     }
   }
-  EXPECT_EQ(withChoices, 11) << "filter, effect, format, gif-quality, cycle, bmp, tga, tif, tif-compression, ico-size, ico-colors";
+  EXPECT_EQ(withChoices, 12) << "filter, effect, format, gif-quality, cycle, bmp, tga, tif, tif-compression, ico-size, ico-colors, report";
 }
 
 TEST(OptionTable, VersionIsTheProgramsOwn) {
