@@ -2,8 +2,14 @@
 #include <QApplication>
 
 #include "app/startup.h"
+#include "app/window_placement.h"
 
 int main(int argc, char* argv[]) {
+  // Docking the effect picker and centring a box over its caller need a window system that
+  // lets the program place its windows: X11 (XWayland on a Wayland desktop) unless the user
+  // chose a platform.
+  const QByteArray platform = app::PreferredPlatform(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
+  if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("Mottlecast"));
   return app::RunProgram(application, app::VideoFileArgument(QApplication::arguments()));

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include "app/artwork.h"
 #include "app/build_settings.h"
 #include "app/sure_form.h"
+#include "app/effect_picker.h"
+#include "app/picker_artwork.h"
 #include "app/window_placement.h"
 #include "controls/button_art.h"
 #include "controls/look.h"
@@ -137,6 +140,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite(devicePixelRatioF())));
   // Loading and the preview: handlers of the buttons, the seek bar, the display and the keys.
   WireLoadAndPlayback();
+  // The stretch, the output settings and the effect button.
+  ImageList1 = artwork::EffectIcons();
+  effects_Image->setPixmap(QPixmap::fromImage(ImageList1[0]));
+  ConnectStretchAndSettings();
+  ConnectOutputSettings();
+  connect(PipButton1, &controls::TPipButton::OnClick, this, &TForm1::PipButton1Click);
 }
 
 TForm1::~TForm1() = default;
@@ -286,7 +295,7 @@ void TForm1::CreateControls() {
   CheckBox5 = new QCheckBox(QStringLiteral("Constrain Proportion"), this);
   CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
   CheckBox5->setChecked(true);
-  CheckBox5->setGeometry(left, out.top() + 70, 200, 20);
+  CheckBox5->setGeometry(left, out.top() + 70, out.width() - 24, 20);  // room for the ratio it shows
 
   MakeLabel(this, QStringLiteral("Interpolation Option for resize:"), {left, out.top() + 96, 200, 18});
   ComboBox1 = new QComboBox(this);
@@ -302,8 +311,9 @@ void TForm1::CreateControls() {
   IPS->setDecimals(1);
   IPS->setValue(1);
   IPS->setGeometry(left, out.top() + 146, 72, 24);
-  MakeLabel(this, QStringLiteral("Images per sec."), {left + 78, out.top() + 148, 96, 20});
-  total_info = MakeLabel(this, QStringLiteral(" "), {left + 174, out.top() + 148, 96, 20}, "info", "total_info");
+  // The estimate goes under the caption, where the longest count still fits.
+  MakeLabel(this, QStringLiteral("Images per sec."), {left + 78, out.top() + 143, 180, 15});
+  total_info = MakeLabel(this, QStringLiteral(" "), {left + 78, out.top() + 158, 180, 15}, "info", "total_info");
 
   RadioButton1 = new QRadioButton(QStringLiteral("General"), this);
   RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
@@ -388,6 +398,13 @@ void TForm1::PipButton3Click() {
   platform::Shell().ShowInFileManager(LastOutputPath);
 }
 
+void TForm1::PipButton1Click() {
+  auto* picker = qobject_cast<TForm3*>(Form3);
+  if (!picker) return;
+  PipButton1->setEnabled(false);
+  picker->ShowAndSlideOut();
+}
+
 void TForm1::PaintBox1Paint(QPainter& painter) {
   if (!SeekBarBuffer.isNull()) painter.drawImage(0, 0, SeekBarBuffer);
 }
@@ -400,6 +417,8 @@ void TForm1::FormCloseQuery() {
   SeekBarBuffer = QImage();
   FrameList.clear();
   FrameList.shrink_to_fit();
+  // The range handles' mouse watch ends with the window.
+  if (rangeDragFilter_) qApp->removeEventFilter(rangeDragFilter_);
 }
 
 void TForm1::FormMove() {
@@ -407,7 +426,7 @@ void TForm1::FormMove() {
   // The flag is cleared around the move so the picker's own move handler, which mirrors
   // this one, does not move the main window back.
   PickerDocked = false;
-  Form3->move(x() + width() - 2, y());
+  Form3->move(DockedPickerPos(pos(), width()));
   PickerDocked = true;
 }
 

@@ -20,6 +20,7 @@ class QDoubleSpinBox;
 class QFrame;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -236,6 +237,43 @@ class TForm1 : public QWidget, public MainState {
   bool loading_ = false;
   // ---- end of loading and playback ----
 
+  // ---- The stretch (main_form_range.cpp), the output settings
+  //      (main_form_output_settings.cpp) and the effect button (effect_picker.cpp) ----
+ public:
+  // Drag state of the range handles: the mouse's screen x at the last drag step, and whether
+  // a left press on a handle started a drag.
+  int DragLastX = 0;
+  bool DragActive = false;
+
+  // A mouse press, move or release, seen by an application-wide filter before `target`
+  // gets it: drags the range handles Panel1 and Panel2 (or a child of them) with the left
+  // button, and takes the new start or end time when the handle is let go.
+  void RangeHandleMouse(QWidget* target, QMouseEvent* event);
+  // "Start": the preview's current position becomes the stretch's start when it lies before the end.
+  void SpeedButton1Click();
+  // "End": the preview's current position becomes the stretch's end when it lies after the start.
+  void SpeedButton2Click();
+  // A start or end time field changed: the three fields' time becomes the start / end when it
+  // lies before the end / after the start, and the preview seeks there.
+  void StartFieldChange(QLineEdit* changed);
+  void EndFieldChange(QLineEdit* changed);
+  // Shows the stretch's length in work_info and the estimated number of pictures.
+  void ApplyStretch();
+
+  // The size list was picked from: the clip's own size, then the proportion step.
+  void ComboBox2Change(int index);
+  // Width or height committed by the user: with the proportion kept, the other side follows.
+  void pic_widthChange();
+  void pic_heightChange();
+  // The proportion step: takes width / height as the kept ratio while the box is checked.
+  void CheckBox5Click();
+  // A row, column or spacing value changed: the layout becomes "TV Wall".
+  void TvWallFieldChange();
+
+  // Opens the effect picker beside the window's right edge; the button stays disabled until
+  // the picker closes.
+  void PipButton1Click();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -244,6 +282,21 @@ class TForm1 : public QWidget, public MainState {
 
  private:
   void CreateControls();
+
+  // ---- The stretch, output settings and effect button: wiring and helpers ----
+  void ConnectStretchAndSettings();
+  void ConnectOutputSettings();
+  void ReleaseStartHandle();
+  void ReleaseEndHandle();
+  void FollowSelectionBar();
+  void SeekStretchEnd(std::int64_t time);
+  // The duration a typed time is checked against: the video stream's, or the clip's when the
+  // stream reports none.
+  std::int64_t TypedTimeLimit();
+  void WriteSizeField(QSpinBox* field, std::int64_t value);
+  QObject* rangeDragFilter_ = nullptr;
+  int dragStartLeft_ = 0;          // where the dragged handle stood when it was pressed
+  int sizeWriteDepth_ = 0;         // width and height fields writing each other
 };
 
 }  // namespace app

@@ -155,18 +155,34 @@ bool TForm1::ShowNextFrame() {
 bool TForm1::SeekAndShow(Microseconds time) {
   PreviewSource* source = Source();
   if (!source) return false;
-  source->Seek(time);
-  EstimatedPosition = time;
+  // The decoder lands on the first key frame at or after where it is sent. When that is past
+  // the target (or past the last key frame of the clip), the picture on display would be seconds
+  // late, so the seek goes further back until it lands at or before the target. A target past
+  // the clip's end still shows nothing new.
+  const Microseconds tolerance = std::max<Microseconds>(FrameStep / 2, 1);
+  Microseconds back = 0;
   Microseconds position = 0;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    if (!source->DecodeNextFrame()) continue;
-    EstimatedPosition += FrameStep;
-    position = source->FrameTime();
-    if (position > 0) break;
-    // The first picture after the seek has time 0, no time or a negative one: no use
-    // decoding towards the target by time.
-    ShowNextFrame();
-    return true;
+  for (;;) {
+    const Microseconds at = std::max<Microseconds>(time - back, 0);
+    source->Seek(at);
+    EstimatedPosition = at;
+    position = 0;
+    bool decoded = false;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (!source->DecodeNextFrame()) continue;
+      decoded = true;
+      EstimatedPosition += FrameStep;
+      position = source->FrameTime();
+      // Once pictures are known to carry times (a seek going back), time 0 is the clip's start.
+      if (position > 0 || (back > 0 && position == 0)) break;
+      // The first picture after the seek has time 0, no time or a negative one: no use
+      // decoding towards the target by time.
+      ShowNextFrame();
+      return true;
+    }
+    const bool landedLate = decoded ? position > time + tolerance : time < ClipDuration;
+    if (at == 0 || !landedLate) break;
+    back = back == 0 ? 5 * platform::kMicrosecondsPerSecond : back * 2;
   }
   while (position < time) {
     EstimatedPosition += FrameStep;

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app/about_form.h"
+#include "app/effect_picker.h"
 #include "app/artwork.h"
 #include "app/logo_flash.h"
 #include "app/main_form.h"
@@ -29,7 +30,9 @@ Windows CreateWindows() {
   windows.logo_flash = std::make_unique<Tlogo_flash>();
   windows.sure_Form = std::make_unique<Tsure_Form>(windows.Form1.get());
   SetSureForm(windows.sure_Form.get());
+  windows.Form3 = std::make_unique<TForm3>(windows.Form1.get());
   windows.Form1->about_form = windows.about_form.get();
+  windows.Form1->Form3 = windows.Form3.get();
   return windows;
 }
 

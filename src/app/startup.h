@@ -10,6 +10,7 @@ class QApplication;
 namespace app {
 
 class TForm1;
+class TForm3;
 class Tabout_form;
 class Tlogo_flash;
 class Tsure_Form;
@@ -21,6 +22,7 @@ struct Windows {
   std::unique_ptr<Tabout_form> about_form;
   std::unique_ptr<Tlogo_flash> logo_flash;
   std::unique_ptr<Tsure_Form> sure_Form;  // the message box, registered for Dialogs().ShowSure
+  std::unique_ptr<TForm3> Form3;  // the effect picker, a tool window of the main window
 
   Windows();
   ~Windows();
@@ -29,8 +31,8 @@ struct Windows {
 };
 
 // Creates the windows hidden, in order: the main window first (it becomes the program's
-// main window), then the about box, then the splash, then the message box; and wires the
-// main window to them.
+// main window), then the about box, then the splash, then the message box, then the effect
+// picker; and wires the main window to them.
 Windows CreateWindows();
 
 // Sets the application's title and look, creates the windows, shows the splash centred

@@ -197,6 +197,32 @@ TEST_F(PlaybackTest, SeekShowsThePictureAfterTheFirstOneReachingTheTarget) {
   (void)source;
 }
 
+// The decoder lands on the first key frame at or after a seek's target. Shown here with key
+// frames every 2 s (50 pictures): wherever the target lies, the picture shown is the one after
+// the first reaching it, never a later key frame; past the clip's end nothing new is shown.
+TEST_F(PlaybackTest, SeekLandingAfterTheTargetGoesBackToShowTheTarget) {
+  struct Case {
+    Microseconds target;
+    int shown;  // -1: the display keeps what it showed
+  } cases[] = {
+      {2'040'000, 52},   // a key frame at 4 s would have been shown
+      {4'280'000, 108},  // no key frame after 4.28 s: the end of the clip
+      {7'900'000, 199},  // between the last key frame and the last picture
+      {0, 1},
+      {9'000'000, -1},   // past the end of the 8 s clip
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ScriptedSource& source = Load(ScriptedSource::Times(200, 25));
+    source.keyInterval = 50;
+    source.landAfter = true;
+    const int before = log_.lastCopied;
+    form_->SeekAndShow(c.target);
+    EXPECT_EQ(log_.lastCopied, c.shown == -1 ? before : c.shown);
+    if (c.shown != -1) EXPECT_EQ(Shown(), ColourOf(c.shown));
+  }
+}
+
 struct StepCase {
   const char* what;
   Microseconds time;  // the time every picture reports

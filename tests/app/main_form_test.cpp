@@ -317,7 +317,7 @@ TEST_F(MainFormTest, DockedPickerFollowsTheMainWindowsRightEdge) {
   form_->PickerDocked = true;
   form_->move(140, 90);
   form_->FormMove();
-  EXPECT_EQ(picker.pos(), QPoint(form_->x() + 805 - 2, form_->y()));
+  EXPECT_EQ(picker.pos(), QPoint(form_->x() + 805 - app::kPickerDockOverlap, form_->y()));
   EXPECT_TRUE(form_->PickerDocked);
   form_->Form3 = nullptr;
 }

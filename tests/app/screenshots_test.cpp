@@ -117,3 +117,63 @@ TEST(Screenshots, MainWindowWithTheSampleLoaded) {
 }
 
 }  // namespace
+
+// --- The stretch marked with TV Wall chosen, and the effect picker docked at the main window.
+#include <QComboBox>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "app/effect_picker.h"
+#include "controls/window_frame.h"
+#include "loaded_form.h"
+
+namespace {
+
+TEST(Screenshots, StretchMarkedWithTvWallAndThePickerDocked) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  app::Windows windows = app::CreateWindows();
+  app::TForm1& main = *windows.Form1;
+  app::TForm3& picker = *windows.Form3;
+  main.show();
+  main.OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
+  ASSERT_EQ(main.ClipFrameCount, 150);
+  // The stretch dragged from both ends, the rows changed (which chooses TV Wall).
+  // 2 s and 4 s: key frames of the sample, where the preview's seek shows the picture asked for.
+  testqt::DragHandle(main.Panel1, 69);
+  testqt::DragHandle(main.Panel2, -69);
+  ASSERT_EQ(main.RangeStart, 2'000'000);
+  ASSERT_EQ(main.RangeEnd, 4'000'000);
+  main.row_info->setValue(3);
+  ASSERT_TRUE(main.RadioButton2->isChecked());
+  ASSERT_GT(main.RangeStart, 0);
+  ASSERT_LT(main.RangeEnd, main.ClipDuration);
+
+  // An effect chosen through the picker draws the preview; then the picker is opened again.
+  main.PipButton1Click();
+  while (picker.Sliding()) picker.SlideStep();
+  picker.PipButton1Click(picker.EffectButtons.at(3));
+  while (picker.Sliding()) picker.SlideStep();
+  ASSERT_EQ(main.Label11->text(), QStringLiteral("Emboss"));
+  const QImage shot = Save(main, QStringLiteral("main_stretch_tv_wall"));
+  EXPECT_EQ(shot.size(), QSize(805, 546));
+
+  main.PipButton1Click();
+  while (picker.Sliding()) picker.SlideStep();
+  ASSERT_TRUE(main.PickerDocked);
+  const QPoint offset = picker.pos() - main.pos();
+  QImage docked(offset.x() + picker.width(), std::max(main.height(), offset.y() + picker.height()), QImage::Format_RGB32);
+  docked.fill(Qt::white);
+  {
+    QPainter painter(&docked);
+    painter.setClipRegion(controls::RoundedOutline(main.rect()));
+    painter.drawImage(0, 0, main.grab().toImage());
+    painter.setClipRegion(controls::RoundedOutline(QRect(offset, picker.size())));
+    painter.drawImage(offset, picker.grab().toImage());
+  }
+  const QString file = QDir(kFolder).filePath(QStringLiteral("effect_picker_docked.png"));
+  ASSERT_TRUE(docked.save(file, "PNG"));
+  EXPECT_EQ(offset, QPoint(805 - 1, 0));
+}
+
+}  // namespace

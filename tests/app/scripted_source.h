@@ -55,6 +55,7 @@ class ScriptedSource : public app::PreviewSource {
   bool openResult = true;
   bool openThrows = false;
   int keyInterval = 10;                 // seeks land on the last key frame at or before the time
+  bool landAfter = false;               // ... or, as FFmpeg's decoder does, on the first one at or after it
   std::function<void(int)> onDecode;    // runs after picture i was decoded
 
   bool LibrariesLoaded() const override {
@@ -91,6 +92,15 @@ class ScriptedSource : public app::PreviewSource {
     int landing = 0;
     for (int i = 0; i < static_cast<int>(times_.size()); i += keyInterval) {
       if (times_[i] != platform::NoTimestamp && times_[i] <= time) landing = i;
+    }
+    if (landAfter) {
+      landing = static_cast<int>(times_.size());  // no key frame after the time: the end
+      for (int i = 0; i < static_cast<int>(times_.size()); i += keyInterval) {
+        if (times_[i] != platform::NoTimestamp && times_[i] >= time) {
+          landing = i;
+          break;
+        }
+      }
     }
     next_ = landing;
     return true;

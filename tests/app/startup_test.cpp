@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/about_form.h"
+#include "app/effect_picker.h"
 #include "app/logo_flash.h"
 #include "app/main_form.h"
 #include "app/window_placement.h"
@@ -19,6 +20,13 @@ TEST(Startup, CreatesEveryWindowHiddenAndWiresTheMainWindowToThem) {
   EXPECT_FALSE(windows.logo_flash->isVisible());
   EXPECT_EQ(windows.Form1->about_form, windows.about_form.get());
   EXPECT_FALSE(windows.logo_flash->Timer1->isActive());  // the fade starts only when shown
+  // The effect picker: a hidden tool window of the main window, which knows it.
+  ASSERT_TRUE(windows.Form3);
+  EXPECT_FALSE(windows.Form3->isVisible());
+  EXPECT_EQ(windows.Form3->parentWidget(), windows.Form1.get());
+  EXPECT_TRUE(windows.Form3->windowFlags() & Qt::Tool);
+  EXPECT_EQ(windows.Form1->Form3, windows.Form3.get());
+  EXPECT_FALSE(windows.Form1->PickerDocked);
 }
 
 struct CentreCase {

@@ -1,0 +1,254 @@
+// The stretch of the clip: the two range handles, the "Start" and "End" buttons and the six
+// time fields, all kept in step with RangeStart / RangeEnd and the picture of them on screen.
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "app/main_form.h"
+#include "app/range_math.h"
+#include "controls/paint_box.h"
+#include "controls/pip_button.h"
+#include "output/clip_facts.h"
+#include "platform/timing.h"
+
+namespace app {
+namespace {
+
+// Sees every mouse press, move and release of the application before its target does and
+// hands them to the main window; it never keeps an event from its target.
+class RangeDragFilter : public QObject {
+ public:
+  explicit RangeDragFilter(TForm1* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        // Mouse events also pass through the window system's window objects; only widgets count.
+        if (watched->isWidgetType()) form_->RangeHandleMouse(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  TForm1* form_;
+};
+
+// Sets a flag for the lifetime of the guard and puts back what it was before, so a guard
+// taken inside another (a handler nested in a seek's message pump) leaves the outer one set.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = saved_; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
+bool IsOn(const QWidget* panel, const QWidget* target) { return target == panel || panel->isAncestorOf(target); }
+
+int GlobalX(const QMouseEvent* event) { return static_cast<int>(event->globalPosition().x()); }
+
+}  // namespace
+
+void TForm1::ConnectStretchAndSettings() {
+  rangeDragFilter_ = new RangeDragFilter(this);
+  // The bar stretches between the handles, whatever their distance. It reaches under the end
+  // handle, which must stay on top where the mouse takes it.
+  work_image->setScaledContents(true);
+  work_image->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Panel1->raise();
+  Panel2->raise();
+  connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
+  connect(SpeedButton2, &QPushButton::clicked, this, &TForm1::SpeedButton2Click);
+  SpeedButton1->setCursor(Qt::DragMoveCursor);
+  SpeedButton2->setCursor(Qt::DragMoveCursor);
+  // textChanged, not textEdited: the handlers' own "00" write is a change of the field too
+  // and runs the handler once more.
+  for (QLineEdit* field : {SH_EDIT, SM_EDIT, SS_EDIT}) {
+    connect(field, &QLineEdit::textChanged, this, [this, field] { StartFieldChange(field); });
+  }
+  for (QLineEdit* field : {EH_EDIT, EM_EDIT, ES_EDIT}) {
+    connect(field, &QLineEdit::textChanged, this, [this, field] { EndFieldChange(field); });
+  }
+}
+
+void TForm1::RangeHandleMouse(QWidget* target, QMouseEvent* event) {
+  const bool onStart = IsOn(Panel1, target);
+  const bool onEnd = IsOn(Panel2, target);
+  if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton && (onStart || onEnd)) {
+    DragLastX = GlobalX(event);
+    DragActive = true;
+    dragStartLeft_ = onStart ? Panel1->x() : Panel2->x();
+  }
+  if (ClipFrameCount == 0) return;
+
+  FlagGuard quietFields(SuppressTimeEdits);
+  const bool playerIdle = PLAY_BUTTON->isEnabled();  // no playback running
+  if (event->type() == QEvent::MouseButtonRelease && event->button() == Qt::LeftButton && DragActive) {
+    DragActive = false;
+    if (onStart && playerIdle) {
+      ReleaseStartHandle();
+    } else if (onEnd && playerIdle) {
+      ReleaseEndHandle();
+    }
+  } else if (event->type() == QEvent::MouseMove && DragActive && (event->buttons() & Qt::LeftButton) && playerIdle &&
+             (onStart || onEnd)) {
+    const int dx = GlobalX(event) - DragLastX;
+    if (onStart) {
+      Panel1->move(range::DraggedStartLeft(Panel1->x(), dx, Panel2->x()), Panel1->y());
+    } else {
+      Panel2->move(range::DraggedEndLeft(Panel2->x(), dx, Panel1->x()), Panel2->y());
+    }
+    DragLastX = GlobalX(event);
+    FollowSelectionBar();
+  }
+}
+
+void TForm1::ReleaseStartHandle() {
+  const range::HandleTime at = range::TimeAtHandle(Panel1->x(), ClipFrameCount, ClipFrameRate);
+  const std::int64_t t = range::ReleasedTime(at.time, ClipDuration);
+  if (t >= RangeEnd) {
+    // Two handles a pixel apart can still name the same frame on a long clip; such a start
+    // is refused like a typed one, and the handle goes back to where the drag began.
+    Panel1->move(dragStartLeft_, Panel1->y());
+    FollowSelectionBar();
+    return;
+  }
+  PreviewFrame = at.frame;
+  PreviewTime = t;
+  RangeStart = t;
+  SeekStretchEnd(RangeStart);
+  RepaintSeekBar();
+  WriteStartFields(t);
+  ApplyStretch();
+}
+
+void TForm1::ReleaseEndHandle() {
+  const range::HandleTime at = range::TimeAtHandle(Panel2->x(), ClipFrameCount, ClipFrameRate);
+  const std::int64_t t = range::ReleasedTime(at.time, ClipDuration);
+  if (t <= RangeStart) {
+    Panel2->move(dragStartLeft_, Panel2->y());
+    FollowSelectionBar();
+    return;
+  }
+  PreviewFrame = at.frame;
+  RangeEnd = t;
+  PreviewTime = t;
+  SeekStretchEnd(RangeEnd);
+  RepaintSeekBar();
+  WriteEndFields(t);
+  ApplyStretch();
+}
+
+void TForm1::SpeedButton1Click() {
+  if (ClipFrameCount == 0) return;
+  const std::int64_t p = CurrentPosition();
+  PreviewTime = p;
+  if (p < 0 || p >= RangeEnd) return;
+  RangeStart = p;
+  const range::HandlePlace place = range::HandleAtTime(p, ClipFrameCount, ClipFrameRate);
+  PreviewFrame = place.frame;
+  Panel1->move(place.left, Panel1->y());
+  FollowSelectionBar();
+  ApplyStretch();
+  RepaintSeekBar();
+  // The start fields already show this position: the preview writes them as it goes.
+}
+
+void TForm1::SpeedButton2Click() {
+  if (ClipFrameCount == 0) return;
+  const std::int64_t p = CurrentPosition();
+  PreviewTime = p;
+  if (p <= 0 || RangeStart >= p) return;
+  RangeEnd = p;
+  const range::HandlePlace place = range::HandleAtTime(p, ClipFrameCount, ClipFrameRate);
+  PreviewFrame = place.frame;
+  Panel2->move(place.left, Panel2->y());
+  FollowSelectionBar();
+  ApplyStretch();
+  RepaintSeekBar();
+  WriteEndFields(p);
+}
+
+void TForm1::StartFieldChange(QLineEdit* changed) {
+  if (ClipFrameCount == 0 || SuppressTimeEdits || changed->text().size() < 2) return;
+  auto typed = [this] {
+    return range::FieldsTime(range::FieldNumber(SH_EDIT->text()), range::FieldNumber(SM_EDIT->text()),
+                             range::FieldNumber(SS_EDIT->text()));
+  };
+  std::int64_t t = typed();
+  if (t >= TypedTimeLimit()) {
+    // This write is a change of the field as well: the handler runs once more, nested, and
+    // reaches the same time.
+    changed->setText(QStringLiteral("00"));
+    t = typed();
+  }
+  if (t >= RangeEnd) return;  // the typed digits stay; the stretch does not change
+  PreviewTime = t;
+  RangeStart = t;
+  SeekStretchEnd(RangeStart);
+  PreviewFrame = range::FrameAtTime(t, ClipFrameRate);
+  RepaintSeekBar();
+  Panel1->move(range::HandleAtTime(t, ClipFrameCount, ClipFrameRate).left, Panel1->y());
+  FollowSelectionBar();
+  ApplyStretch();
+}
+
+void TForm1::EndFieldChange(QLineEdit* changed) {
+  if (ClipFrameCount == 0 || SuppressTimeEdits || changed->text().size() < 2) return;
+  auto typed = [this] {
+    return range::FieldsTime(range::FieldNumber(EH_EDIT->text()), range::FieldNumber(EM_EDIT->text()),
+                             range::FieldNumber(ES_EDIT->text()));
+  };
+  std::int64_t t = typed();
+  if (t >= TypedTimeLimit()) {
+    changed->setText(QStringLiteral("00"));
+    t = typed();
+  }
+  if (RangeStart >= t) return;
+  PreviewTime = t;
+  RangeEnd = t;
+  SeekStretchEnd(RangeEnd);
+  PreviewFrame = range::FrameAtTime(t, ClipFrameRate);
+  RepaintSeekBar();
+  Panel2->move(range::HandleAtTime(t, ClipFrameCount, ClipFrameRate).left, Panel2->y());
+  FollowSelectionBar();
+  ApplyStretch();
+}
+
+std::int64_t TForm1::TypedTimeLimit() {
+  video::TVideoStreamInfo stream;
+  if (PreviewSource* source = Source()) source->GetVideoStreamInfo(stream);
+  // Some containers (Matroska among them) give the video stream no duration of its own;
+  // checking against -1 would turn every typed time into "00".
+  return stream.DurationMicroseconds > 0 ? stream.DurationMicroseconds : ClipDuration;
+}
+
+void TForm1::ApplyStretch() {
+  work_info->setText(QString::fromStdString(output::FormatLongTime(RangeEnd - RangeStart)));
+  TotalAbout();
+}
+
+void TForm1::FollowSelectionBar() {
+  const range::BarSpan bar = range::SelectionBar(Panel1->x(), Panel2->x());
+  work_image->setGeometry(bar.left, work_image->y(), bar.width, work_image->height());
+}
+
+void TForm1::SeekStretchEnd(std::int64_t time) {
+  // The hourglass while the preview decodes its way there.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SeekAndShow(time);
+  QApplication::restoreOverrideCursor();
+}
+
+}  // namespace app

@@ -1,0 +1,466 @@
+// The stretch on the main window as a user sets it: dragging the range handles, the "Start"
+// and "End" buttons, and typing into the six time fields.
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/range_math.h"
+#include "controls/pip_button.h"
+#include "loaded_form.h"
+#include "output/clip_facts.h"
+#include "platform/timing.h"
+#include "qt_test_app.h"
+#include "recording_dialogs.h"
+#include "watchdog.h"
+
+namespace {
+
+using app::TForm1;
+
+class StretchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testqt::App();
+    NewWindow();
+  }
+  // A fresh main window (and a fresh log for its clip).
+  void NewWindow() {
+    form_.reset();
+    log_ = testqt::SourceLog{};
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+  }
+  // A clip of `frames` pictures at 25 per second, loaded with "Load Video".
+  void Load(int frames) {
+    testqt::LoadFrames(*form_, log_, frames);
+    ASSERT_EQ(form_->ClipFrameCount, frames);
+    ASSERT_EQ(form_->Panel1->x(), 282);
+    ASSERT_EQ(form_->Panel2->x(), 489);
+  }
+  QString StartFields() const {
+    return form_->SH_EDIT->text() + ':' + form_->SM_EDIT->text() + ':' + form_->SS_EDIT->text();
+  }
+  QString EndFields() const {
+    return form_->EH_EDIT->text() + ':' + form_->EM_EDIT->text() + ':' + form_->ES_EDIT->text();
+  }
+  void ExpectBarBetweenHandles() {
+    EXPECT_EQ(form_->work_image->x(), form_->Panel1->x() + 11);
+    EXPECT_EQ(form_->work_image->width(), form_->Panel2->x() - form_->Panel1->x());
+  }
+  testqt::Watchdog watchdog_;
+  testqt::RecordingDialogs dialogs_;
+  testqt::SourceLog log_;
+  std::unique_ptr<TForm1> form_;
+};
+
+struct Drag {
+  bool startHandle;
+  int dx;
+};
+
+struct ReleaseCase {
+  const char* what;
+  std::int64_t frameCount;  // at 25 frames per second
+  std::vector<Drag> drags;
+  int startLeft;
+  int endLeft;
+  std::int64_t rangeStart;
+  std::int64_t rangeEnd;
+  const char* startFields;
+  const char* endFields;
+  const char* workInfo;
+  const char* totalInfo;
+  std::vector<std::int64_t> seeks;  // where the preview went, one seek per accepted release
+};
+
+TEST_F(StretchTest, HandleReleasesSetTheStretchItsFieldsAndLabels) {
+  const ReleaseCase cases[] = {
+      {"start released mid-bar", 250, {{true, 103}}, 385, 489, 4'960'000, 10'000'000, "00:00:04", "00:00:10",
+       "00:00:05:040", "Total about:6 frames.", {4'960'000}},
+      {"start released at the origin is 1 microsecond", 250, {{true, -10}}, 282, 489, 1, 10'000'000, "00:00:00",
+       "00:00:10", "00:00:10:000", "Total about:11 frames.", {1}},
+      {"end released mid-bar", 250, {{false, -104}}, 282, 385, 0, 4'960'000, "00:00:00", "00:00:04", "00:00:04:960",
+       "Total about:6 frames.", {4'960'000}},
+      {"end released at the far end stays inside the clip", 250, {{false, 50}}, 282, 489, 0, 9'999'999, "00:00:00",
+       "00:00:10", "00:00:10:000", "Total about:11 frames.", {9'999'999}},
+      {"start dragged onto the end handle", 250, {{true, 300}}, 488, 489, 9'960'000, 10'000'000, "00:00:09",
+       "00:00:10", "00:00:00:040", "Total about:1 frames.", {9'960'000}},
+      // 100 frames on 207 pixels: the two last pixels both name frame 100.
+      {"start next to the end on the same frame is refused and goes back", 100, {{false, 10}, {true, 206}}, 282, 489,
+       0, 3'999'999, "00:00:00", "00:00:04", "00:00:04:000", "Total about:5 frames.", {3'999'999}},
+      {"start refused after an earlier drag goes back to where this drag began", 100,
+       {{false, 10}, {true, 60}, {true, 146}}, 342, 489, 1'160'000, 3'999'999, "00:00:01", "00:00:04", "00:00:02:840",
+       "Total about:4 frames.", {3'999'999, 1'160'000}},
+      {"end onto a start of the same frame is refused and goes back", 100, {{true, -5}, {false, -300}}, 282, 489, 1,
+       4'000'000, "00:00:00", "00:00:04", "00:00:04:000", "Total about:5 frames.", {1}},
+  };
+  for (const ReleaseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWindow();
+    Load(static_cast<int>(c.frameCount));
+    for (const Drag& d : c.drags) testqt::DragHandle(d.startHandle ? form_->Panel1 : form_->Panel2, d.dx);
+    EXPECT_FALSE(form_->DragActive);
+    EXPECT_EQ(form_->Panel1->x(), c.startLeft);
+    EXPECT_EQ(form_->Panel2->x(), c.endLeft);
+    ExpectBarBetweenHandles();
+    EXPECT_EQ(form_->RangeStart, c.rangeStart);
+    EXPECT_EQ(form_->RangeEnd, c.rangeEnd);
+    EXPECT_EQ(StartFields(), QLatin1String(c.startFields));
+    EXPECT_EQ(EndFields(), QLatin1String(c.endFields));
+    EXPECT_EQ(form_->work_info->text(), QLatin1String(c.workInfo));
+    EXPECT_EQ(form_->total_info->text(), QLatin1String(c.totalInfo));
+    EXPECT_EQ(log_.seeks, c.seeks);
+  }
+}
+
+TEST_F(StretchTest, ReleaseSetsThePreviewFrameAndTime) {
+  Load(250);
+  testqt::DragHandle(form_->Panel1, 103);
+  EXPECT_EQ(form_->PreviewFrame, 124);
+  EXPECT_EQ(form_->PreviewTime, 4'960'000);
+  testqt::DragHandle(form_->Panel2, -50);
+  EXPECT_EQ(form_->PreviewFrame, 190);  // 157 / 0.828 = 189.6
+  EXPECT_EQ(form_->PreviewTime, 7'600'000);
+  EXPECT_EQ(form_->RangeEnd, 7'600'000);
+}
+
+struct DragLimitCase {
+  const char* what;
+  bool loaded;
+  bool playing;
+  Qt::MouseButton button;
+  bool holdDuringMoves;  // the button stays down while the mouse moves; when not, it is let go elsewhere
+  bool startHandle;
+  int endLeftBefore;     // where the end handle stands before the drag
+  int dx;
+  int leftDuringDrag;
+  bool stretchChanges;
+};
+
+TEST_F(StretchTest, DragLimitsAndWhenTheHandlesStayPut) {
+  const DragLimitCase cases[] = {
+      {"start stops one pixel before the end handle", true, false, Qt::LeftButton, true, true, 400, 300, 399, true},
+      {"start stops at the bar's origin", true, false, Qt::LeftButton, true, true, 489, -40, 282, true},
+      {"end stops at the bar's end", true, false, Qt::LeftButton, true, false, 450, 100, 489, true},
+      {"end stops one pixel after the start handle", true, false, Qt::LeftButton, true, false, 489, -400, 283, true},
+      {"no drag while playback runs", true, true, Qt::LeftButton, true, true, 489, 50, 282, false},
+      {"no drag with the right button", true, false, Qt::RightButton, true, true, 489, 50, 282, false},
+      {"no drag once the left button is up", true, false, Qt::LeftButton, false, true, 489, 50, 282, false},
+      {"no drag before a video is loaded", false, false, Qt::LeftButton, true, true, 489, 50, 282, false},
+  };
+  for (const DragLimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWindow();
+    if (c.loaded) Load(250);
+    form_->Panel2->move(c.endLeftBefore, form_->Panel2->y());
+    form_->PLAY_BUTTON->setEnabled(c.loaded && !c.playing);
+    const std::int64_t startBefore = form_->RangeStart;
+    const std::int64_t endBefore = form_->RangeEnd;
+    const QString fieldsBefore = StartFields() + EndFields();
+    QWidget* panel = c.startHandle ? form_->Panel1 : form_->Panel2;
+    const int leftBefore = panel->x();
+
+    QWidget* target = testqt::WidgetOnHandle(panel);
+    const int x0 = target->mapToGlobal(QPoint(5, 5)).x();
+    testqt::SendMouse(target, QEvent::MouseButtonPress, c.button, c.button, x0);
+    for (int i = 1; i <= 4; ++i) {
+      testqt::SendMouse(target, QEvent::MouseMove, Qt::NoButton, c.holdDuringMoves ? Qt::MouseButtons(c.button) : Qt::NoButton,
+                        x0 + c.dx * i / 4);
+    }
+    EXPECT_EQ(panel->x(), c.stretchChanges ? c.leftDuringDrag : leftBefore);
+    if (c.stretchChanges) ExpectBarBetweenHandles();
+    testqt::SendMouse(c.holdDuringMoves ? target : form_->MAIN_IMAGE, QEvent::MouseButtonRelease, c.button, Qt::NoButton,
+                      x0 + c.dx);
+    if (c.loaded) EXPECT_FALSE(form_->DragActive);
+    const bool changed = form_->RangeStart != startBefore || form_->RangeEnd != endBefore ||
+                         StartFields() + EndFields() != fieldsBefore;
+    EXPECT_EQ(changed, c.stretchChanges);
+    EXPECT_EQ(log_.seeks.size(), c.stretchChanges ? 1u : 0u);
+  }
+}
+
+TEST_F(StretchTest, MouseEventsLeaveTheTimeFieldGuardAsTheyFoundIt) {
+  Load(250);
+  for (bool guard : {true, false}) {
+    SCOPED_TRACE(guard);
+    form_->SuppressTimeEdits = guard;
+    testqt::SendMouse(form_->RUN_BUTTON, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 600);
+    testqt::SendMouse(testqt::HandlePicture(form_->Panel1), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 290);
+    EXPECT_EQ(form_->SuppressTimeEdits, guard);
+  }
+}
+
+struct TypingCase {
+  const char* what;
+  const char* field;
+  bool clearFirst;          // empty the field before typing
+  const char* keys;
+  std::int64_t rangeStartBefore;
+  std::int64_t rangeEndBefore;
+  const char* fieldAfter;
+  int zeroRewrites;         // times the program wrote "00" into the field
+  std::int64_t rangeStart;
+  std::int64_t rangeEnd;
+  int startLeft;
+  int endLeft;
+  std::vector<std::int64_t> seeks;  // the nested run after a "00" write seeks as well
+};
+
+TEST_F(StretchTest, TypedTimesMoveTheStretchAndItsHandles) {
+  const TypingCase cases[] = {
+      {"seconds typed into the start", "SS_EDIT", false, "05", 0, 10'000'000, "05", 0, 5'000'000, 10'000'000, 386, 489,
+       {5'000'000}},
+      {"a start past the clip becomes 00 once", "SS_EDIT", false, "75", 2'000'000, 10'000'000, "00", 1, 0, 10'000'000,
+       282, 489, {0, 0}},
+      {"an hour past the clip becomes 00 once", "SH_EDIT", false, "01", 2'000'000, 10'000'000, "00", 1, 2'000'000,
+       10'000'000, 323, 489, {2'000'000, 2'000'000}},
+      {"a lone digit does nothing", "SM_EDIT", true, "1", 2'000'000, 10'000'000, "1", 0, 2'000'000, 10'000'000, 282, 489,
+       {}},
+      {"a start at or after the end is ignored and the digits stay", "SS_EDIT", false, "06", 0, 4'000'000, "06", 0, 0,
+       4'000'000, 282, 489, {}},
+      // As a signed number the minutes would make the start 2 s - 60 s.
+      {"a sign counts as no number, not as minus one minute", "SM_EDIT", false, "-1", 2'000'000, 10'000'000, "-1", 0,
+       2'000'000, 10'000'000, 323, 489, {2'000'000}},
+      {"seconds typed into the end", "ES_EDIT", false, "04", 0, 10'000'000, "04", 0, 0, 4'000'000, 282, 365,
+       {4'000'000}},
+      {"an end at or before the start is ignored", "ES_EDIT", false, "02", 3'000'000, 10'000'000, "02", 0, 3'000'000,
+       10'000'000, 282, 489, {}},
+      {"a signed end counts as 0 and is ignored", "ES_EDIT", false, "+5", 0, 10'000'000, "+5", 0, 0, 10'000'000, 282,
+       489, {}},
+      {"an end past the clip becomes 00 once", "EM_EDIT", false, "20", 0, 10'000'000, "00", 1, 0, 10'000'000, 282, 489,
+       {10'000'000, 10'000'000}},
+  };
+  for (const TypingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWindow();
+    Load(250);
+    form_->RangeStart = c.rangeStartBefore;
+    form_->RangeEnd = c.rangeEndBefore;
+    form_->WriteStartFields(c.rangeStartBefore);
+    form_->WriteEndFields(c.rangeEndBefore);
+    auto* field = form_->findChild<QLineEdit*>(QLatin1String(c.field));
+    ASSERT_NE(field, nullptr);
+    QSignalSpy changes(field, &QLineEdit::textChanged);
+    field->setFocus();
+    field->selectAll();
+    if (c.clearFirst) QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, QLatin1String(c.keys));
+    int zeros = 0;
+    for (const QList<QVariant>& change : changes) zeros += change.at(0).toString() == QLatin1String("00") ? 1 : 0;
+    EXPECT_EQ(zeros, c.zeroRewrites);
+    EXPECT_EQ(field->text(), QLatin1String(c.fieldAfter));
+    EXPECT_EQ(form_->RangeStart, c.rangeStart);
+    EXPECT_EQ(form_->RangeEnd, c.rangeEnd);
+    EXPECT_EQ(form_->Panel1->x(), c.startLeft);
+    EXPECT_EQ(form_->Panel2->x(), c.endLeft);
+    ExpectBarBetweenHandles();
+    EXPECT_GE(form_->RangeStart, 0);
+    EXPECT_EQ(log_.seeks, c.seeks);
+  }
+}
+
+TEST_F(StretchTest, TypedStartShowsTheStretchAndSetsThePreviewFrame) {
+  Load(250);
+  form_->SS_EDIT->setFocus();
+  form_->SS_EDIT->selectAll();
+  QTest::keyClicks(form_->SS_EDIT, QStringLiteral("05"));
+  EXPECT_EQ(form_->PreviewTime, 5'000'000);
+  EXPECT_EQ(form_->PreviewFrame, 125);
+  EXPECT_EQ(form_->work_info->text(), QStringLiteral("00:00:05:000"));
+  EXPECT_EQ(form_->total_info->text(), QStringLiteral("Total about:6 frames."));
+}
+
+TEST_F(StretchTest, TimeFieldsDoNothingWithoutAVideoOrWhileTheProgramWritesThem) {
+  // No video.
+  form_->SS_EDIT->setFocus();
+  form_->SS_EDIT->selectAll();
+  QTest::keyClicks(form_->SS_EDIT, QStringLiteral("05"));
+  EXPECT_EQ(form_->RangeStart, 0);
+  EXPECT_EQ(form_->total_info->text(), QStringLiteral(" "));
+  // The program's own writes.
+  Load(250);
+  form_->WriteStartFields(7'000'000);
+  form_->WriteEndFields(8'000'000);
+  EXPECT_EQ(form_->SS_EDIT->text(), QStringLiteral("07"));
+  EXPECT_EQ(form_->ES_EDIT->text(), QStringLiteral("08"));
+  EXPECT_EQ(form_->RangeStart, 0);
+  EXPECT_EQ(form_->RangeEnd, 10'000'000);
+  EXPECT_FALSE(form_->SuppressTimeEdits);
+}
+
+TEST_F(StretchTest, TypedTimesAreCheckedAgainstTheClipWhenTheVideoStreamHasNoDuration) {
+  struct Case {
+    const char* what;
+    std::string clip;
+    bool streamHasDuration;
+    const char* fieldAfter;
+    std::int64_t rangeStart;
+  };
+  const Case cases[] = {
+      {"mp4: the stream's own duration", testqt::ShortClip(), true, "00", 0},
+      {"Matroska: the clip's duration", testqt::MatroskaClip(), false, "02", 2'000'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWindow();
+    form_->OpenVideoFile(QString::fromStdString(c.clip));
+    ASSERT_EQ(form_->ClipFrameCount, 100);
+    ASSERT_TRUE(dialogs_.sure.empty());
+    video::TVideoStreamInfo stream;
+    ASSERT_TRUE(form_->FAVProbe->GetVideoStreamInfo(stream));
+    EXPECT_EQ(stream.DurationMicroseconds > 0, c.streamHasDuration) << stream.DurationMicroseconds;
+    // mp4: 5 s is past the 4 s stream and becomes 00; Matroska: 2 s lies inside the clip.
+    form_->SS_EDIT->setFocus();
+    form_->SS_EDIT->selectAll();
+    QTest::keyClicks(form_->SS_EDIT, QLatin1String(c.streamHasDuration ? "05" : "02"));
+    EXPECT_EQ(form_->SS_EDIT->text(), QLatin1String(c.fieldAfter));
+    EXPECT_EQ(form_->RangeStart, c.rangeStart);
+  }
+}
+
+struct ButtonCase {
+  const char* what;
+  bool startButton;
+  bool timesKnown;               // else every picture of the clip comes without a time
+  std::int64_t standAt;          // where the preview is sent first; -1: it stays on the first picture
+  std::int64_t estimated;        // EstimatedPosition set before the click
+  std::int64_t rangeStartBefore;
+  std::int64_t rangeEndBefore;
+  std::int64_t rangeStart;       // kHere: the preview's position
+  std::int64_t rangeEnd;         // kHere: the preview's position
+  const char* endFields;
+};
+
+constexpr std::int64_t kHere = -2;
+
+TEST_F(StretchTest, StartAndEndButtonsTakeThePreviewPosition) {
+  const ButtonCase cases[] = {
+      {"Start takes the position", true, true, 1'200'000, 0, 0, 4'000'000, kHere, 4'000'000, "00:00:04"},
+      {"End takes the position and writes the end fields", false, true, 3'000'000, 0, 0, 4'000'000, 0, kHere,
+       "00:00:03"},
+      {"Start at or after the end does nothing", true, true, 2'400'000, 0, 0, 2'000'000, 0, 2'000'000, "00:00:02"},
+      {"End at or before the start does nothing", false, true, 1'000'000, 0, 1'500'000, 4'000'000, 1'500'000,
+       4'000'000, "00:00:04"},
+      {"a picture at time 0 stands for the estimated position", true, true, -1, 800'000, 0, 4'000'000, kHere,
+       4'000'000, "00:00:04"},
+      {"Start without a picture time does nothing", true, false, -1, 0, 0, 4'000'000, 0, 4'000'000, "00:00:04"},
+      {"End without a picture time does nothing", false, false, -1, 0, 0, 4'000'000, 0, 4'000'000, "00:00:04"},
+  };
+  for (const ButtonCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewWindow();
+    testqt::LoadScripted(*form_, log_,
+                         c.timesKnown ? testqt::ScriptedSource::Times(100, 25)
+                                      : std::vector<std::int64_t>(100, platform::NoTimestamp));
+    ASSERT_EQ(form_->ClipFrameCount, 100);
+    if (c.standAt >= 0) ASSERT_TRUE(form_->SeekAndShow(c.standAt));
+    form_->EstimatedPosition = c.estimated;
+    form_->RangeStart = c.rangeStartBefore;
+    form_->RangeEnd = c.rangeEndBefore;
+    form_->WriteStartFields(0);
+    form_->WriteEndFields(c.rangeEndBefore);
+    const std::int64_t frameTime = form_->Source()->FrameTime();
+    const std::int64_t here = frameTime == 0 ? c.estimated : frameTime;
+    if (c.standAt >= 0) ASSERT_GE(here, c.standAt);
+    const int startLeft = form_->Panel1->x();
+    const int endLeft = form_->Panel2->x();
+    log_.seeks.clear();
+
+    QTest::mouseClick(c.startButton ? form_->SpeedButton1 : form_->SpeedButton2, Qt::LeftButton);
+
+    EXPECT_EQ(form_->PreviewTime, here);
+    const std::int64_t start = c.rangeStart == kHere ? here : c.rangeStart;
+    const std::int64_t end = c.rangeEnd == kHere ? here : c.rangeEnd;
+    EXPECT_EQ(form_->RangeStart, start);
+    EXPECT_EQ(form_->RangeEnd, end);
+    const bool startMoved = c.rangeStart == kHere;
+    const bool endMoved = c.rangeEnd == kHere;
+    EXPECT_EQ(form_->Panel1->x(), startMoved ? app::range::HandleAtTime(here, 100, 25).left : startLeft);
+    EXPECT_EQ(form_->Panel2->x(), endMoved ? app::range::HandleAtTime(here, 100, 25).left : endLeft);
+    if (startMoved || endMoved) {
+      EXPECT_EQ(form_->PreviewFrame, app::range::FrameAtTime(here, 25));
+      EXPECT_EQ(form_->work_info->text(), QString::fromStdString(output::FormatLongTime(end - start)));
+      ExpectBarBetweenHandles();
+    }
+    EXPECT_EQ(StartFields(), QStringLiteral("00:00:00"));  // Start never rewrites them
+    EXPECT_EQ(EndFields(), QLatin1String(c.endFields));
+    EXPECT_TRUE(log_.seeks.empty());  // the buttons take the position the preview already shows
+  }
+}
+
+TEST_F(StretchTest, FieldsShowTimesInTheShortForm) {
+  struct Case {
+    std::int64_t time;
+    const char* fields;
+  };
+  const Case cases[] = {
+      {0, "00:00:00"},
+      {83'456'789, "00:01:23"},
+      {10'000'000, "00:00:10"},
+      {59'999'600, "00:01:00"},                // rounds to 60.000 s
+      {3'599'999'500, "01:00:00"},             // 3599999.5 ms rounds to the even 3600000
+      {3'599'998'500, "00:59:59"},             // 3599998.5 ms rounds to the even 3599998
+      {25LL * 3600 * 1'000'000, "01:00:00"},   // hours within a day
+  };
+  Load(250);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    form_->WriteStartFields(c.time);
+    form_->WriteEndFields(c.time);
+    EXPECT_EQ(StartFields(), QLatin1String(c.fields));
+    EXPECT_EQ(EndFields(), QLatin1String(c.fields));
+    EXPECT_EQ(form_->RangeStart, 0);  // the program's own writes change no stretch
+    EXPECT_EQ(form_->RangeEnd, 10'000'000);
+  }
+}
+
+TEST_F(StretchTest, AppliedStretchShowsItsLengthAndEstimate) {
+  struct Case {
+    std::int64_t start;
+    std::int64_t end;
+    double ips;
+    double seconds;
+    std::int32_t count;
+    const char* work;
+    const char* total;
+  };
+  const Case cases[] = {
+      {0, 10'000'000, 1.0, 10.0, 10, "00:00:10:000", "Total about:11 frames."},
+      {0, 0, 1.0, 0.0, 0, "00:00:00:000", "Total about:1 frames."},
+      {2'000'000, 3'500'000, 1.0, 1.5, 2, "00:00:01:500", "Total about:3 frames."},   // 1.5 -> 2
+      {0, 10'000'000, 0.1, 10.0, 1, "00:00:10:000", "Total about:2 frames."},
+      {12'000'000, 14'000'000, 5.0, 2.0, 10, "00:00:02:000", "Total about:11 frames."},
+      {0, 3'600'000'000, 10000.0, 3600.0, 36'000'000, "01:00:00:000", "Total about:36000001 frames."},
+      // Far too long for a 32-bit count: the count is held at the limit.
+      {0, 1'000'000'000'000, 10000.0, 1'000'000.0, 2'147'483'647, "13:46:40:000", "Total about:2147483648 frames."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.total);
+    form_->RangeStart = c.start;
+    form_->RangeEnd = c.end;
+    form_->IPS->setValue(c.ips);
+    form_->ApplyStretch();
+    EXPECT_DOUBLE_EQ(form_->RangeSeconds, c.seconds);
+    EXPECT_EQ(form_->RangeFrameCount, c.count);
+    EXPECT_EQ(form_->work_info->text(), QLatin1String(c.work));
+    EXPECT_EQ(form_->total_info->text(), QLatin1String(c.total));
+  }
+}
+
+TEST_F(StretchTest, ClosedWindowNoLongerWatchesTheHandles) {
+  Load(250);
+  form_->close();
+  testqt::DragHandle(form_->Panel1, 60);
+  EXPECT_EQ(form_->Panel1->x(), 282);
+  EXPECT_EQ(form_->RangeStart, 0);
+}
+
+}  // namespace
