@@ -107,6 +107,7 @@ class Generation {
   bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
   bool hifi_ = false;       // High Fidelity animated GIF: frames collect in hifiFrames_
   std::vector<platform::Picture> hifiFrames_;
+  std::unique_ptr<gif::THifiPalettePlanner> hifiPlanner_;  // palettes worked out while frames are decoded
   FidelityTally tally_;  // with Measure: the unreduced frames against what the GIF shows
   bool singleFile_ = false;
   int width_ = 0;
@@ -440,6 +441,8 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name)
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture) {
   if (hifi_) {
+    if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(gif::HifiSettings{});
+    hifiPlanner_->Add(picture);
     hifiFrames_.push_back(picture);
     result_.DelayText = delay_.Text;
     return;
@@ -567,13 +570,18 @@ void Generation::FinishHighFidelity() {
   std::optional<std::uint16_t> loop;
   if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
   gif::HifiSettings chosen;
+  const gif::HifiPalettes palettes = hifiPlanner_->Finish();
+  hifiPlanner_.reset();
   if (s_.MaxBytes == 0) {
-    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop);
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop, &palettes);
   } else {
-    gif::HifiFit fit = gif::FitHighFidelity(hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{}, [this] {
-      cb_.LetEventsRun();
-      return Cancelled();
-    });
+    gif::HifiFit fit = gif::FitHighFidelity(
+        hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{},
+        [this] {
+          cb_.LetEventsRun();
+          return Cancelled();
+        },
+        &palettes);
     if (Cancelled()) return;
     if (!fit.fits) {
       Refuse(NoticeCode::DoesNotFit,
@@ -592,7 +600,7 @@ void Generation::FinishHighFidelity() {
     // What the file shows for each frame, from the same encoding once more.
     gif::TGIFImage again;
     std::vector<platform::Picture> shown;
-    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, again, loop, nullptr, &shown);
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, again, loop, &palettes, &shown);
     for (std::size_t i = 0; i < shown.size(); ++i) tally_.Add(hifiFrames_[i], shown[i]);
   }
   hifiFrames_.clear();
