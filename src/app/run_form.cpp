@@ -35,6 +35,7 @@
 #include "controls/pip_button.h"
 #include "controls/window_frame.h"
 #include "output/output_naming.h"
+#include "platform/qt/app_dir.h"
 #include "platform/qt/qt_picture.h"
 #include "platform/qt/settings_file.h"
 #include "platform/qt/shell.h"
@@ -503,7 +504,9 @@ void TRUN_FORM::CreateControls() {
   connect(Timer2, &QTimer::timeout, this, &TRUN_FORM::Timer2Timer);
 }
 
-QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(main_->AppDir); }
+// Beside the program, or under the user's configuration folder for an installed copy or a
+// program folder that cannot be written (docs/platform.md).
+QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(platform::SettingsDirOf(main_->AppDir)); }
 
 void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
   Timer2->stop();
