@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -97,6 +98,10 @@ QString DialogHooks::ExistingFolder(QWidget* parent, const QString& caption, con
 }
 
 int DialogHooks::ExecModal(QDialog* dialog) { return dialog->exec(); }
+
+QColor DialogHooks::PickColor(QWidget* parent, const QColor& current) {
+  return QColorDialog::getColor(current, parent, QString(), QColorDialog::DontUseNativeDialog);
+}
 
 DialogHooks& Dialogs() { return installed ? *installed : realDialogs; }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QColor>
+
 class QDialog;
 class QWidget;
 
@@ -33,6 +35,8 @@ class DialogHooks {
   // Any other modal window of ours (progress window, output window, effect picker):
   // exec() by default; tests may drive the dialog instead and return its result.
   virtual int ExecModal(QDialog* dialog);
+  // Qt's own colour dialog opened at `current`; an invalid colour when cancelled.
+  virtual QColor PickColor(QWidget* parent, const QColor& current);
 };
 
 // The installed hooks: the real dialogs unless SetDialogs installed others.

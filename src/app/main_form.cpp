@@ -146,6 +146,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   ConnectStretchAndSettings();
   ConnectOutputSettings();
   connect(PipButton1, &controls::TPipButton::OnClick, this, &TForm1::PipButton1Click);
+  CreateConversionWindows();
 }
 
 TForm1::~TForm1() = default;

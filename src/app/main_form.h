@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 #include "app/main_state.h"
+#include "output/extraction.h"
 #include "app/preview_source.h"
 #include "platform/picture.h"
 #include "video/ff_decoder.h"
@@ -33,6 +35,8 @@ class TPipButton;
 namespace app {
 
 class Tabout_form;
+class TForm_wait;
+class TRUN_FORM;
 
 // The caption of the main window and the application's title.
 inline constexpr const char* kApplicationTitle = "Velmora Mottlecast Converter";
@@ -157,6 +161,30 @@ class TForm1 : public QWidget, public MainState {
   void FormCloseQuery();
   // Keeps a docked effect picker against the window's right edge.
   void FormMove();
+
+  // ---- Conversion and capture (main_form_convert.cpp, main_form_capture.cpp) ----
+  // The extraction's progress window and the output window, children of this window.
+  TForm_wait* Form_wait = nullptr;
+  TRUN_FORM* RUN_FORM = nullptr;
+  // The capture's save dialog: the folder it opens in and the entry chosen last time.
+  QString CaptureFolder;
+  QString CaptureFilter;
+  // Creates the two conversion windows and connects RUN_BUTTON and CAP_BUTTON.
+  void CreateConversionWindows();
+  // Convert: checks that a video is loaded, pauses playback, shows the stretch's first frame,
+  // runs the extraction in Form_wait and, when it ended with OK, shows RUN_FORM.
+  void RUN_BUTTONClick();
+  // The extraction Form_wait runs: the stretch's thumbnails into FrameList, the output
+  // window's strip prepared from the result.
+  void RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
+  // Shows the frame at RangeStart again, so play, step and capture act on the frame on display.
+  void ShowStretchStart();
+  // The video stream's exact frame rate (30000/1001 stays 29.97...) that extraction and
+  // generation step with; 0 when the decoder cannot tell, which steps with ClipFrameRate.
+  double ExactFrameRate();
+  // Capture: the decoder's held frame at the output size with the effect, saved as a picture.
+  void CAP_BUTTONClick();
+  // ---- end of conversion and capture ----
 
   // ---- Loading a video, clip information, preview playback and the seek bar ----
   // (main_form_load.cpp, main_form_playback.cpp)

@@ -408,6 +408,112 @@ HifiPalettes PlanHifiPalettes(const std::vector<platform::Picture>& frames, cons
   return result;
 }
 
+struct THifiPalettePlanner::Slot {
+  bool done = false;
+  std::vector<TColourCell> cells;  // kept until the frame's choice is made
+};
+
+THifiPalettePlanner::THifiPalettePlanner(const HifiSettings& settings)
+    : settings_(settings),
+      size_(AnimationPaletteSize(settings.colours)),
+      keep_(1.0 + std::max(settings.paletteKeepPercent, 0) / 100.0) {
+  result_.colours = settings.colours;
+  const int threads = ThreadCount(settings, 1 << 20);
+  for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+}
+
+THifiPalettePlanner::~THifiPalettePlanner() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void THifiPalettePlanner::Add(const platform::Picture& frame) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::size_t index = slots_.size();
+    slots_.push_back(std::make_unique<Slot>());
+    result_.perFrame.emplace_back();
+    result_.meanError.push_back(0);
+    queue_.emplace_back(index, frame);
+    DecideReady();
+  }
+  wake_.notify_one();
+}
+
+void THifiPalettePlanner::Work() {
+  for (;;) {
+    std::pair<std::size_t, platform::Picture> job;
+    {
+      std::unique_lock<std::mutex> guard(lock_);
+      wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    std::vector<TColourCell> cells;
+    std::vector<platform::Rgb> palette;
+    double error = 0;
+    std::exception_ptr failure;
+    try {
+      platform::Picture scratch;
+      cells = CollectColourCells(TrueColour(job.second, scratch));
+      job.second = platform::Picture();
+      palette = BuildHifiPalette(cells, size_);
+      error = PaletteError(cells, palette);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      Slot& slot = *slots_[job.first];
+      slot.cells = std::move(cells);
+      result_.perFrame[job.first] = std::move(palette);
+      result_.meanError[job.first] = error;
+      slot.done = true;
+      if (failure && !failure_) failure_ = failure;
+    }
+    done_.notify_all();
+  }
+}
+
+void THifiPalettePlanner::DecideReady() {
+  while (decided_ < slots_.size() && slots_[decided_]->done) {
+    Decide(decided_);
+    ++decided_;
+  }
+}
+
+// As PlanHifiPalettes decides: the frame before's palette is kept while it serves about as well.
+void THifiPalettePlanner::Decide(std::size_t i) {
+  Slot& slot = *slots_[i];
+  if (i > 0) {
+    const std::vector<platform::Rgb>& before = result_.perFrame[i - 1];
+    if (!(before == result_.perFrame[i]) && !before.empty()) {
+      const double kept = PaletteError(slot.cells, before);
+      if (kept <= result_.meanError[i] * keep_ + 0.25) {
+        result_.perFrame[i] = before;
+        result_.meanError[i] = kept;
+      }
+    }
+  }
+  slot.cells = std::vector<TColourCell>();
+}
+
+HifiPalettes THifiPalettePlanner::Finish() {
+  std::unique_lock<std::mutex> guard(lock_);
+  done_.wait(guard, [this] {
+    DecideReady();
+    return decided_ == slots_.size() || failure_ != nullptr;
+  });
+  if (failure_) std::rethrow_exception(failure_);
+  return result_;
+}
+
 void EncodeHighFidelity(const std::vector<platform::Picture>& frames, const std::vector<std::uint32_t>& delays,
                         const HifiSettings& settings, TGIFImage& doc, std::optional<std::uint16_t> loopCount,
                         const HifiPalettes* palettes, std::vector<platform::Picture>* shown) {

@@ -5,8 +5,13 @@
 // on through colours nearly as good.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "gif/gif_image.h"
@@ -62,6 +67,45 @@ struct HifiPalettes {
 // Builds the palette of every frame (in parallel), choosing for each frame after the first
 // between its own palette and the one the frame before used.
 HifiPalettes PlanHifiPalettes(const std::vector<platform::Picture>& frames, const HifiSettings& settings);
+
+// The same planning as PlanHifiPalettes, done while the frames are still coming: each added
+// frame's colours and fresh palette are worked out on worker threads at once (so the work
+// overlaps whatever makes the frames, such as decoding), and the choices between palettes
+// are made in frame order as results arrive. Finish gives exactly what PlanHifiPalettes
+// would give for the same frames and settings. One caller thread.
+class THifiPalettePlanner {
+ public:
+  explicit THifiPalettePlanner(const HifiSettings& settings);
+  // Stops the workers (waiting for the frame each is on).
+  ~THifiPalettePlanner();
+  THifiPalettePlanner(const THifiPalettePlanner&) = delete;
+  THifiPalettePlanner& operator=(const THifiPalettePlanner&) = delete;
+
+  // Queues a copy of frame (24- or 32-bit; 8-bit through its colour table).
+  void Add(const platform::Picture& frame);
+  // Waits for every frame queued and returns the palettes. Rethrows a worker's failure.
+  HifiPalettes Finish();
+
+ private:
+  struct Slot;
+  void Work();
+  void DecideReady();  // under lock_
+  void Decide(std::size_t i);
+
+  HifiSettings settings_;
+  int size_;
+  double keep_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<std::pair<std::size_t, platform::Picture>> queue_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::size_t decided_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  HifiPalettes result_;
+  std::vector<std::thread> workers_;
+};
 
 // Encodes the frames (24- or 32-bit, all of one size) into doc, which must be empty: frame
 // 0 whole, each later frame cut to the rectangle of pixels it changes, with a local colour

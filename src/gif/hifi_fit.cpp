@@ -68,11 +68,12 @@ std::uint64_t EncodedSize(const TGIFImage& doc) {
 
 HifiFit FitHighFidelity(const std::vector<platform::Picture>& frames, const std::vector<std::uint32_t>& delays,
                         std::optional<std::uint16_t> loopCount, std::uint64_t maxBytes, const HifiSettings& best,
-                        const std::function<bool()>& cancelled) {
+                        const std::function<bool()>& cancelled, const HifiPalettes* planned) {
   HifiFit fit;
   const std::vector<HifiSettings> ladder = HifiQualityLadder(best);
   // Palettes depend only on the colour count: steps that share it share them.
   std::map<int, HifiPalettes> palettes;
+  if (planned != nullptr && planned->perFrame.size() == frames.size()) palettes.emplace(planned->colours, *planned);
   struct Tried {
     std::uint64_t bytes;
     std::unique_ptr<TGIFImage> doc;

@@ -41,10 +41,11 @@ struct HifiFit {
 // Finds the first step of the ladder (for `best`) whose file takes at most maxBytes, by
 // halving the ladder (the file shrinks from step to step). Only whole encodings decide;
 // the same frames and limit always give the same step. cancelled, when set and true
-// between encodings, ends the search with no document.
+// between encodings, ends the search with no document. planned, when given, holds the
+// palettes already planned for these frames (for its colour count); they are used as they are.
 HifiFit FitHighFidelity(const std::vector<platform::Picture>& frames, const std::vector<std::uint32_t>& delays,
                         std::optional<std::uint16_t> loopCount, std::uint64_t maxBytes, const HifiSettings& best = {},
-                        const std::function<bool()>& cancelled = {});
+                        const std::function<bool()>& cancelled = {}, const HifiPalettes* planned = nullptr);
 
 // About how large the file of `totalFrames` frames would be, from a run of consecutive
 // sample frames encoded with the settings: the sample's file, its per-frame part scaled to

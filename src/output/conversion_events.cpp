@@ -10,6 +10,7 @@ std::string NoticeText(NoticeCode code) {
     case NoticeCode::OwnInput: return "The output would replace the video being converted; choose another folder.";
     case NoticeCode::Finished: return "Generation process finish!\rDo you want to open destination folder?";
     case NoticeCode::DoesNotFit: return "The GIF does not fit in the size asked for.";
+    case NoticeCode::PicturesFailed: return "Some pictures could not be written.";
   }
   return {};
 }
@@ -27,6 +28,7 @@ std::string WindowText(const Notice& notice) {
     case NoticeCode::TooLarge:
     case NoticeCode::OwnInput:
     case NoticeCode::DoesNotFit: break;
+    case NoticeCode::PicturesFailed: break;
   }
   return notice.Text;
 }

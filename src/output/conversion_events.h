@@ -26,6 +26,7 @@ enum class NoticeCode {
   FolderUnusable,  // the folder did not exist and could not be made
   TooLarge,        // a picture the run needs cannot be held or stored (text says which)
   OwnInput,        // an output file is the video being converted: never replaced
+  PicturesFailed,  // pictures could not be produced or written (text says how many and why)
   Finished,        // the run is over; the front end may offer to open the destination folder
   DoesNotFit,      // the animated GIF does not fit the size limit even at its lowest quality (text says by how much)
 };
@@ -63,8 +64,9 @@ class ConversionEvents {
   virtual void FileWritten(const std::string& path) {}
   // A notice the user acknowledges (every code but Finished).
   virtual void Notify(const Notice& notice) {}
-  // The run is over and wrote or tried something (notice.Code is Finished): the windows ask
-  // whether to open folder, the destination of the last file named, and open it themselves.
+  // The run is over and wrote something (notice.Code is Finished, or PicturesFailed when some
+  // pictures failed though files were written): the windows ask whether to open folder, the
+  // destination of the last file, and open it themselves.
   virtual void Finished(const Notice& notice, const std::string& folder) {}
   // The output window takes no input while the animated GIF is finished.
   virtual void SetWindowEnabled(bool enabled) {}

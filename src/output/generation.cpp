@@ -64,7 +64,8 @@ struct Pass {
   enum class Kind { Leave, Nothing, Picture };
   Kind What = Kind::Nothing;
   std::exception_ptr DecodeError;     // the decoder failed before a picture was reached
-  const platform::Picture* Kept = nullptr;     // the extraction's picture (runs from kept frames)
+  std::shared_ptr<const PreparedFrame> KeptFrame;  // the extraction's picture (runs from kept frames)
+  const platform::Picture* Kept = nullptr;
   std::shared_ptr<platform::Picture> Frame;    // the decoded frame, until the worker is done
   bool Copied = false;
   std::exception_ptr CopyError;
@@ -107,6 +108,7 @@ class Generation {
     result_.Failures.push_back(what);
   }
   bool Cancelled() const { return state_.GenerationCancel.load(); }
+  void ReportEnd();
   void Refuse(NoticeCode code, const std::string& text, GenerationOutcome outcome) {
     cb_.Notify(Notice{code, text});
     result_.Outcome = outcome;
@@ -115,6 +117,8 @@ class Generation {
 
   FrameSource& source_;
   const FrameList& frames_;
+  // The Included flags as they were when the run started: the strip may change meanwhile.
+  std::vector<bool> included_;
   const GenerationSettings& s_;
   ConversionEvents& cb_;
   GenerationState& state_;
@@ -127,6 +131,7 @@ class Generation {
   bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
   bool hifi_ = false;       // High Fidelity animated GIF: frames collect in hifiFrames_
   std::vector<platform::Picture> hifiFrames_;
+  std::unique_ptr<gif::THifiPalettePlanner> hifiPlanner_;  // palettes worked out while frames are decoded
   FidelityTally tally_;  // with Measure: the unreduced frames against what the GIF shows
   bool singleFile_ = false;
   int width_ = 0;
@@ -141,6 +146,7 @@ class Generation {
   // pictures themselves, or the run's own copies.
   std::unique_ptr<StripPalette> palette_;
   std::deque<platform::Picture> ownedBands_;
+  std::vector<std::shared_ptr<const PreparedFrame>> keptBands_;
   std::vector<const platform::Picture*> bandRefs_;
   int bands_ = 0;
   platform::Picture wall_;
@@ -241,7 +247,9 @@ GenerationResult Generation::Run() {
   ext_ = ExtensionFor(s_.Format);
   base_ = OutputBaseName(s_.VideoPath);
 
-  total_ = CountIncluded(frames_);
+  included_.reserve(frames_.size());
+  for (const FrameEntry& entry : frames_) included_.push_back(entry.Included);
+  total_ = static_cast<int>(std::count(included_.begin(), included_.end(), true));
   if (const auto refusal = CheckSizes()) {
     result_.PictureTotal = total_;
     Refuse(NoticeCode::TooLarge, *refusal, GenerationOutcome::Refused);
@@ -296,6 +304,8 @@ GenerationResult Generation::Run() {
   }
   palette_.reset();
   ownedBands_.clear();
+  keptBands_.clear();
+  bandRefs_.clear();
   wall_ = platform::Picture();
   document_.reset();
   // The window cannot ask for a stop while the GIF is finished, but the command line's
@@ -310,13 +320,29 @@ GenerationResult Generation::Run() {
     return result_;
   }
 
-  if (result_.Declined != number_) {
-    cb_.LetEventsRun();
-    cb_.Finished(Notice{NoticeCode::Finished, NoticeText(NoticeCode::Finished)}, FolderOf(state_.LastOutputPath));
-  }
+  ReportEnd();
   cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
   return result_;
+}
+
+// The end of a run: the finish question when every picture was produced; when some failed, a
+// notice with the count and the first reason (offering the folder only when a file was
+// written); nothing when nothing was written because the user declined it.
+void Generation::ReportEnd() {
+  if (result_.Failed > 0) {
+    cb_.LetEventsRun();
+    const std::string notice = FailureNotice(result_);
+    if (result_.Written.empty()) {
+      cb_.Notify(Notice{NoticeCode::PicturesFailed, notice});
+      return;
+    }
+    cb_.Finished(Notice{NoticeCode::PicturesFailed, notice + "\r" + kOpenFolderLine}, FolderOf(result_.Written.back()));
+    return;
+  }
+  if (result_.Written.empty()) return;
+  cb_.LetEventsRun();
+  cb_.Finished(Notice{NoticeCode::Finished, NoticeText(NoticeCode::Finished)}, FolderOf(state_.LastOutputPath));
 }
 
 void Generation::FrameLoop() {
@@ -358,14 +384,16 @@ void Generation::FrameLoop() {
 bool Generation::Produce(Pass& pass, int& pictures) {
   try {
     if (prepared_) {
-      if (listIndex_ >= frames_.size()) {
+      if (listIndex_ >= included_.size()) {
         pass.What = Pass::Kind::Leave;
         return false;
       }
-      const FrameEntry& entry = frames_[listIndex_++];
-      if (!entry.Included) return true;
+      const std::size_t index = listIndex_++;
+      if (!included_[index]) return true;
       pass.What = Pass::Kind::Picture;
-      pass.Kept = &entry.Prepared->Picture;
+      // Held by the pass, so the picture lives on whatever the strip does meanwhile.
+      pass.KeptFrame = frames_[index].Prepared;
+      pass.Kept = &pass.KeptFrame->Picture;
       return ++pictures < total_;
     }
     if (!reader_->Next()) {
@@ -373,11 +401,11 @@ bool Generation::Produce(Pass& pass, int& pictures) {
       return false;
     }
     if (stepper_->Next(source_.FrameTime()) != StretchStepper::Verdict::Keep) return true;
-    if (listIndex_ >= frames_.size()) {
+    if (listIndex_ >= included_.size()) {
       pass.What = Pass::Kind::Leave;
       return false;
     }
-    if (!frames_[listIndex_++].Included) return true;
+    if (!included_[listIndex_++]) return true;
   } catch (...) {
     pass.DecodeError = std::current_exception();
     return false;
@@ -528,6 +556,8 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name,
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) {
   if (hifi_) {
+    if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(gif::HifiSettings{});
+    hifiPlanner_->Add(picture);
     hifiFrames_.push_back(picture);
     result_.DelayText = delay_.Text;
     return;
@@ -542,7 +572,9 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
       band = &ownedBands_.emplace_back(std::move(fitted));
     } else if (pass != nullptr && &picture == &pass->Picture) {
       band = &ownedBands_.emplace_back(std::move(pass->Picture));
-    } else if (!prepared_) {
+    } else if (pass != nullptr && pass->KeptFrame && &picture == &pass->KeptFrame->Picture) {
+      keptBands_.push_back(pass->KeptFrame);  // stays alive until the palette is done
+    } else {
       band = &ownedBands_.emplace_back(picture);
     }
     palette_->Add(*band);
@@ -661,6 +693,7 @@ void Generation::FinishBestQuality() {
   if (s_.Measure) MeasureBestQuality(mapped);
   palette_.reset();
   ownedBands_.clear();
+  keptBands_.clear();
   bandRefs_.clear();
 
   for (int i = 0; i < m; ++i) {
@@ -689,13 +722,18 @@ void Generation::FinishHighFidelity() {
   std::optional<std::uint16_t> loop;
   if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
   gif::HifiSettings chosen;
+  const gif::HifiPalettes palettes = hifiPlanner_->Finish();
+  hifiPlanner_.reset();
   if (s_.MaxBytes == 0) {
-    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop);
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop, &palettes);
   } else {
-    gif::HifiFit fit = gif::FitHighFidelity(hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{}, [this] {
-      cb_.LetEventsRun();
-      return Cancelled();
-    });
+    gif::HifiFit fit = gif::FitHighFidelity(
+        hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{},
+        [this] {
+          cb_.LetEventsRun();
+          return Cancelled();
+        },
+        &palettes);
     if (Cancelled()) return;
     if (!fit.fits) {
       Refuse(NoticeCode::DoesNotFit,
@@ -714,7 +752,7 @@ void Generation::FinishHighFidelity() {
     // What the file shows for each frame, from the same encoding once more.
     gif::TGIFImage again;
     std::vector<platform::Picture> shown;
-    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, again, loop, nullptr, &shown);
+    gif::EncodeHighFidelity(hifiFrames_, delays, chosen, again, loop, &palettes, &shown);
     for (std::size_t i = 0; i < shown.size(); ++i) tally_.Add(hifiFrames_[i], shown[i]);
   }
   hifiFrames_.clear();
@@ -747,6 +785,13 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
     result.Failures.push_back(error.what());
     return result;
   }
+}
+
+std::string FailureNotice(const GenerationResult& result) {
+  std::string text = std::to_string(result.Failed) + (result.Failed == 1 ? " picture" : " pictures") +
+                     " could not be written.";
+  if (!result.Failures.empty()) text += "\r" + result.Failures.front();
+  return text;
 }
 
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,

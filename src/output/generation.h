@@ -147,6 +147,11 @@ struct GenerationResult {
   double Ssim = 0;
 };
 
+// The notice of a run in which pictures failed: how many, and the first reason.
+std::string FailureNotice(const GenerationResult& result);
+// The question added to it when a file was written nonetheless.
+inline constexpr const char* kOpenFolderLine = "Do you want to open destination folder?";
+
 // GenerationCallbacks seen as ConversionEvents: notices and questions become the message box
 // with the window texts, stages set the gauge's range, progress its value.
 class WindowEvents : public ConversionEvents {
@@ -166,10 +171,11 @@ class WindowEvents : public ConversionEvents {
   GenerationCallbacks& cb_;
 };
 
-// Runs one generation over `frames` (their Included flags); never throws. When every included
+// Runs one generation over `frames` (their Included flags, copied when the run starts); never throws. When every included
 // entry holds a prepared frame of this run's look, those are used and nothing is decoded;
 // otherwise full-size frames are read from `source` with the extraction's seek and stepping.
-// Errors producing one picture skip that picture and are counted. An existing file that is
+// Errors producing one picture skip that picture and are counted; such a run ends with
+// FailureNotice instead of the finish question. An existing file that is
 // the video itself (settings.VideoPath) is never replaced. Not re-entrant: while
 // state.GenerationRunning is set, callers only set GenerationCancel.
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,

@@ -80,6 +80,26 @@ TEST(SettingsDir, BesideTheProgramOnlyForAWritableCopyThatIsNotInstalled) {
   EXPECT_EQ(platform::SettingsDir(), platform::AppDir());
 }
 
+// The output window keeps its settings through SettingsDirOf(AppDir): an installed layout
+// (<prefix>/bin beside <prefix>/share/mottlecast) goes to the configuration home, made on
+// first use; a plain folder keeps them beside the program.
+TEST(SettingsDir, OfAnInstalledCopyIsUnderTheConfigurationHome) {
+  testqt::App();
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString bin = root.path() + QStringLiteral("/usr/bin/");
+  ASSERT_TRUE(QDir().mkpath(bin));
+  EXPECT_EQ(platform::SettingsDirOf(bin), bin);
+  ASSERT_TRUE(QDir().mkpath(root.path() + QStringLiteral("/usr/share/mottlecast")));
+  const QString config = root.path() + QStringLiteral("/config");
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+  const QString dir = platform::SettingsDirOf(bin);
+  if (saved.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", saved);
+  EXPECT_EQ(dir, config + QStringLiteral("/mottlecast/"));
+  EXPECT_TRUE(QFileInfo(dir).isDir());
+}
+
 TEST(HelpFile, BesideTheProgramFirstThenTheInstalledDataFolder) {
   struct Case {
     const char* what;

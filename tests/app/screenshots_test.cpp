@@ -102,6 +102,82 @@ TEST(Screenshots, MessageBoxInEachMode) {
 
 }  // namespace
 
+// --- The conversion windows: the extraction's progress window, the output window with a strip
+// (animated GIF page and JPEG page), and the overwrite question with a long file name.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+
+#include "app/run_form.h"
+#include "app/sure_form.h"
+#include "app/wait_form.h"
+#include "clips.h"
+#include "output/output_naming.h"
+
+namespace {
+
+TEST(Screenshots, ConversionWindows) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  app::Windows windows = app::CreateWindows();
+  app::TForm1& main = *windows.Form1;
+
+  // The progress window part-way through an extraction.
+  app::TForm_wait& wait = *main.Form_wait;
+  wait.Extraction = [](output::ExtractionCallbacks&, std::atomic<bool>&) {};
+  wait.show();
+  wait.SetGaugeMaximum(325);
+  wait.SetGaugePosition(130);
+  const QImage progress = Save(wait, QStringLiteral("extraction_progress"));
+  EXPECT_EQ(progress.size(), QSize(371, 79));
+  wait.hide();
+
+  // A strip collected from a clip: 2 s of 25 frames per second, 5 images per second.
+  const std::string clip = testsupport::MakeClip(
+      "screenshot_bars320x240_25fps.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
+  ASSERT_TRUE(main.FAVProbe->OpenFile(clip)) << main.FAVProbe->LastError();
+  main.ClipWidth = 320;
+  main.ClipHeight = 240;
+  main.ClipFrameRate = 25;
+  main.RangeStart = 1'000'000;
+  main.RangeEnd = 3'000'000;
+  main.path->setText(QString::fromStdString(clip));
+  main.pic_width->setValue(320);
+  main.pic_height->setValue(240);
+  main.IPS->setValue(5);
+  output::ExtractionCallbacks quiet;
+  std::atomic<bool> cancel{false};
+  main.RunExtraction(quiet, cancel);
+
+  app::TRUN_FORM& run = *main.RUN_FORM;
+  run.show();
+  run.Timer2->stop();
+  for (int tick = 0; tick < 3; ++tick) run.Timer2Timer();
+  run.Gauge1->setValue(0);
+  const QImage gif = Save(run, QStringLiteral("output_gif"));
+  EXPECT_EQ(gif.size(), QSize(476, 640));
+  run.ComboBox1->setCurrentIndex(2);
+  emit run.ComboBox1->activated(2);
+  const QImage jpeg = Save(run, QStringLiteral("output_jpeg"));
+  EXPECT_EQ(jpeg.size(), QSize(476, 640));
+  run.hide();
+
+  // The overwrite question for a name longer than the box shows.
+  app::MessageMode = app::kSureOverwrite;
+  app::MessageText = QString::fromStdString(
+      output::OverwriteQuestion("/home/me/Videos/holiday_at_the_seaside_with_the_whole_family_2026.gif"));
+  windows.sure_Form->Label1->setToolTip(QStringLiteral("holiday_at_the_seaside_with_the_whole_family_2026.gif"));
+  windows.sure_Form->show();
+  const QImage question = Save(*windows.sure_Form, QStringLiteral("message_long_name"));
+  EXPECT_EQ(question.size(), QSize(380, 218));
+  windows.sure_Form->hide();
+}
+
+}  // namespace
+
 // --- The main window with the sample clip loaded: first frame shown, labels filled.
 namespace {
 

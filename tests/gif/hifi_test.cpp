@@ -359,6 +359,41 @@ TEST(HifiAnimation, IdenticalFramesKeepTheirPaletteAndCostNoFrame) {
   EXPECT_EQ(decoded.frames[0].delay, 21);
 }
 
+TEST(HifiAnimation, PlanningWhileFramesComeGivesTheSamePalettes) {
+  std::vector<Picture> frames;
+  for (int i = 0; i < 40; ++i) {
+    // Runs of nearly equal frames (the palette is kept) broken by changes of scene.
+    Picture p = i % 13 < 7 ? Gradient(40, 30, (i / 13) * 9, 0, 1) : MovingSquare(40, 30, i, 3);
+    for (int y = i % 2; y < p.height(); y += 2)
+      for (int x = i % 3; x < p.width(); x += 3) p.row(y)[x * 3] ^= 1;
+    frames.push_back(std::move(p));
+  }
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    gif::HifiSettings settings;
+    settings.threads = threads;
+    const gif::HifiPalettes whole = gif::PlanHifiPalettes(frames, settings);
+    gif::THifiPalettePlanner planner(settings);
+    for (const Picture& frame : frames) planner.Add(frame);
+    const gif::HifiPalettes streamed = planner.Finish();
+    EXPECT_EQ(streamed.colours, whole.colours);
+    EXPECT_EQ(streamed.perFrame, whole.perFrame);
+    EXPECT_EQ(streamed.meanError, whole.meanError);
+  }
+  // Some palettes were kept and some made afresh, so both paths of the choice ran.
+  const gif::HifiPalettes whole = gif::PlanHifiPalettes(frames, gif::HifiSettings{});
+  int kept = 0;
+  for (std::size_t i = 1; i < whole.perFrame.size(); ++i) kept += whole.perFrame[i] == whole.perFrame[i - 1] ? 1 : 0;
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 39);
+  // A planner given nothing gives nothing, and one dropped unfinished stops cleanly.
+  EXPECT_TRUE(gif::THifiPalettePlanner(gif::HifiSettings{}).Finish().perFrame.empty());
+  {
+    gif::THifiPalettePlanner dropped(gif::HifiSettings{});
+    for (const Picture& frame : frames) dropped.Add(frame);
+  }
+}
+
 TEST(HifiAnimation, AMovingSquareIsWrittenAsTheRectangleItTouches) {
   std::vector<Picture> frames;
   for (int i = 0; i < 3; ++i) frames.push_back(MovingSquare(80, 30, i, 10));

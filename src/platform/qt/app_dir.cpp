@@ -35,8 +35,9 @@ QString SettingsDirFor(const QString& appDir, bool installedCopy, bool appDirWri
   return AppDirFrom(QDir::cleanPath(configHome + QStringLiteral("/mottlecast")));
 }
 
-QString SettingsDir() {
-  const QString appDir = AppDir();
+QString SettingsDir() { return SettingsDirOf(AppDir()); }
+
+QString SettingsDirOf(const QString& appDir) {
   const bool installed = IsInstalledCopy(appDir);
   // GenericConfigLocation is $XDG_CONFIG_HOME, or ~/.config when that is not set.
   const QString dir = SettingsDirFor(appDir, installed, !installed && FolderIsWritable(appDir),

@@ -37,6 +37,9 @@ QString SettingsDirFor(const QString& appDir, bool installedCopy, bool appDirWri
 // when it is the one chosen and is missing.
 QString SettingsDir();
 
+// The same for the program in `appDir`.
+QString SettingsDirOf(const QString& appDir);
+
 // The help file `fileName`: AppDir + fileName when it is there; otherwise, for an installed
 // copy, its data folder's "help/" + fileName when that is there; otherwise AppDir + fileName
 // (so a missing guide is reported where a copy beside the program would be).

@@ -1,0 +1,91 @@
+// The convert command of the main window and the two windows it opens.
+#include <QApplication>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+
+#include "app/conversion_engine.h"
+#include "app/dialogs.h"
+#include "app/main_form.h"
+#include "app/probe_frame_source.h"
+#include "app/run_form.h"
+#include "app/wait_form.h"
+#include "controls/paint_box.h"
+#include "controls/pip_button.h"
+#include "platform/timing.h"
+
+namespace app {
+
+void TForm1::CreateConversionWindows() {
+  RUN_FORM = new TRUN_FORM(this, this);
+  Form_wait = new TForm_wait(this);
+  Form_wait->Extraction = [this](output::ExtractionCallbacks& callbacks, std::atomic<bool>& cancel) {
+    RunExtraction(callbacks, cancel);
+  };
+  connect(RUN_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::RUN_BUTTONClick);
+  connect(CAP_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::CAP_BUTTONClick);
+}
+
+void TForm1::RUN_BUTTONClick() {
+  if (!FAVProbe || FAVProbe->VideoStreamCount() <= 0) {
+    Dialogs().ShowNotice(this, QStringLiteral("Please input video file."));
+    return;
+  }
+  if (path->text().isEmpty() || IPS->value() == 0) return;
+  // A playing preview pauses first: the decoder is about to be driven by the extraction.
+  if (!PlaybackStopped) PAUSE_BUTTONClick();
+
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ShowStretchStart();
+  QApplication::restoreOverrideCursor();
+
+  // Only an explicit OK opens the output window: Cancel, the close box, Esc, or a window
+  // that could not run, all leave the main window as it was.
+  // Afterwards (and after a cancelled extraction, which moved the decoder) the preview shows
+  // the stretch's first frame again, so play, step and capture act on the frame on display.
+  if (Dialogs().ExecModal(Form_wait) != QDialog::Accepted) {
+    if (!Closed()) ShowStretchStart();
+    return;
+  }
+  RUN_FORM->move(x() + 160, y() - 50);
+  Dialogs().ExecModal(RUN_FORM);
+  output::ReleasePrepared(FrameList);
+  if (!Closed()) ShowStretchStart();
+}
+
+void TForm1::RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
+  output::ExtractionSettings settings;
+  settings.RangeStart = RangeStart;
+  settings.RangeEnd = RangeEnd;
+  settings.ClipFrameRate = std::max(ClipFrameRate, 1);
+  settings.FrameRate = ExactFrameRate();
+  settings.IPS = IPS->value();
+  settings.StripHeight = output::kDefaultStripHeight;
+  // The frames that may be written keep their output picture (within the engine's memory
+  // budget), so a run from the output window need not decode the stretch again.
+  settings.KeepFrames = true;
+  settings.Look = output::LookOf(RUN_FORM->CollectSettings());
+  RUN_FORM->Timer2->stop();
+  ProbeFrameSource source(FAVProbe);
+  const output::ExtractionResult result = ExtractStretch(source, settings, FrameList, callbacks, extractCancel);
+  RangeSeconds = result.Plan.RangeSeconds;
+  RangeFrameCount = result.Plan.RangeFrameCount;
+  RUN_FORM->PrepareStrip(result.Counters);
+}
+
+double TForm1::ExactFrameRate() {
+  if (!FAVProbe) return 0;
+  video::TVideoStreamInfo stream;
+  if (!FAVProbe->GetVideoStreamInfo(stream) || stream.FrameRateNum <= 0 || stream.FrameRateDen <= 0) return 0;
+  return static_cast<double>(stream.FrameRateNum) / stream.FrameRateDen;
+}
+
+void TForm1::ShowStretchStart() {
+  SeekAndShow(RangeStart);
+  if (Closed()) return;
+  PreviewFrame = platform::RoundHalfEven(static_cast<double>(RangeStart) / 1'000'000.0 * ClipFrameRate);
+  RepaintSeekBar();
+  WriteStartFields(RangeStart);
+}
+
+}  // namespace app

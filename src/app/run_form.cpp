@@ -1,0 +1,868 @@
+#include "app/run_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+
+#include "app/conversion_engine.h"
+#include "app/dialogs.h"
+#include "app/sure_form.h"
+#include "app/main_form.h"
+#include "app/probe_frame_source.h"
+#include "app/build_settings.h"
+#include "controls/button_art.h"
+#include "controls/look.h"
+#include "controls/paint_box.h"
+#include "controls/pip_button.h"
+#include "controls/window_frame.h"
+#include "output/output_naming.h"
+#include "platform/qt/app_dir.h"
+#include "platform/qt/qt_picture.h"
+#include "platform/qt/settings_file.h"
+#include "platform/qt/shell.h"
+
+namespace app {
+namespace {
+
+using controls::ButtonArt;
+using controls::ButtonKind;
+using controls::Glyph;
+namespace look = controls::look;
+
+constexpr int kWidth = 476;
+constexpr int kHeight = 640;
+constexpr int kTitleBand = 34;
+const QPoint kFormatBoxAt(120, 450);
+const QColor kChosenText(0, 0, 0);
+const QColor kOtherText(158, 158, 158);
+
+QFont SansPixels(int pixels, bool bold = false) {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+// The window's surface: title band, outline and the two panels (strip, settings).
+QImage Background(qreal ratio) {
+  QImage image(qRound(kWidth * ratio), qRound(kHeight * ratio), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(look::kWindowBody);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(QRect(0, 0, kWidth, kTitleBand), look::kTitleBand);
+  painter.setPen(look::kInfoText);
+  painter.setFont(SansPixels(13, true));
+  painter.drawText(QRect(14, 0, 300, kTitleBand), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(build::kProductName) + QStringLiteral(" \u2013 Output"));
+  auto panel = [&](const QRect& rect) {
+    painter.setPen(QPen(look::kGroupBorder, 1));
+    painter.setBrush(look::kGroupBox);
+    painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  };
+  panel(QRect(10, 40, kWidth - 20, 250));
+  panel(QRect(10, 296, kWidth - 20, kHeight - 306));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(look::kOutline, 1));
+  painter.drawRoundedRect(QRectF(0.5, 0.5, kWidth - 1, kHeight - 1), 4.5, 4.5);
+  return image;
+}
+
+ButtonArt Art(QSize size, Glyph glyph, const QString& text, ButtonKind kind, const QColor& background) {
+  ButtonArt art;
+  art.size = size;
+  art.glyph = glyph;
+  art.text = text;
+  art.kind = kind;
+  art.background = background;
+  return art;
+}
+
+controls::TPipButton* MakeButton(QWidget* parent, const char* name, const QRect& rect, const ButtonArt& art,
+                                 const QString& hint = {}) {
+  auto* button = new controls::TPipButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setPicture(controls::MakeButtonStrip(art, parent->devicePixelRatioF()));
+  button->move(rect.topLeft());
+  if (!hint.isEmpty()) button->setToolTip(hint);
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& rect) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  label->setTextFormat(Qt::PlainText);  // file names and quotes show as written
+  label->setGeometry(rect);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  return label;
+}
+
+QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, const QRect& rect, bool checked = false) {
+  auto* radio = new QRadioButton(text, parent);
+  radio->setObjectName(QLatin1String(name));
+  radio->setGeometry(rect);
+  radio->setChecked(checked);
+  return radio;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name) {
+  auto* group = new QGroupBox(QStringLiteral("Setup"), parent);
+  group->setObjectName(QLatin1String(name));
+  group->setGeometry(QRect(kFormatBoxAt, QSize(330, 96)));
+  group->setStyleSheet(QStringLiteral("QGroupBox#%1 { background: rgb(239, 239, 239); }").arg(QLatin1String(name)));
+  group->hide();
+  return group;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, const QRect& rect, const QStringList& items, int index) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(QLatin1String(name));
+  combo->addItems(items);
+  combo->setCurrentIndex(index);
+  combo->setGeometry(rect);
+  combo->setMaxVisibleItems(8);
+  return combo;
+}
+
+// How the generation talks to the output window: gauge, events, message box, main window.
+class RunFormCallbacks : public output::GenerationCallbacks {
+ public:
+  RunFormCallbacks(TRUN_FORM& form, TForm1& main) : form_(form), main_(main) {}
+  void SetProgressRange(int minimum, int maximum) override { form_.SetGaugeRange(minimum, maximum); }
+  void SetProgress(int value) override { form_.SetGaugeValue(value); }
+  void LetEventsRun() override { QCoreApplication::processEvents(); }
+  output::MessageReply ShowMessage(output::MessageMode mode, const std::string& text, const std::string& hint) override {
+    return AskMessage(&form_, mode, QString::fromStdString(text), QString::fromStdString(hint));
+  }
+  void OutputNamed(const std::string& path) override {
+    main_.LastOutputPath = QString::fromStdString(path);
+    main_.PipButton3->setEnabled(true);
+  }
+  void OpenFolder(const std::string& folder) override {
+    platform::Shell().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  }
+  void SetWindowEnabled(bool enabled) override { form_.setEnabled(enabled); }
+
+ private:
+  TRUN_FORM& form_;
+  TForm1& main_;
+};
+
+}  // namespace
+
+output::MessageReply AskMessage(QWidget* caller, output::MessageMode mode, const QString& text, const QString& hint) {
+  Tsure_Form* box = SureForm();
+  if (box && !hint.isEmpty()) box->Label1->setToolTip(hint);
+  MessageMode = static_cast<int>(mode);
+  MessageText = text;
+  Dialogs().ShowSure(caller);
+  if (box) box->Label1->setToolTip(QString());
+  output::MessageReply reply;
+  reply.MessageAnswer = MessageAnswer;
+  reply.OverwriteAll = OverwriteAll;
+  reply.MessageCancelled = MessageCancelled;
+  return reply;
+}
+
+QString DelayTextForPreset(const QString& preset) {
+  const QString first = preset.section(QLatin1Char(' '), 0, 0);
+  const double value = output::ParseDecimal(first.toStdString()).value_or(0.0);
+  return QString::fromStdString(output::FormatDecimal(value));
+}
+
+std::optional<QString> ResolveDestinationFolder(const QString& typed, const QString& home) {
+  QString folder = typed.trimmed();
+  if (folder.isEmpty()) return folder;
+  if (folder == QStringLiteral("~")) {
+    folder = home;
+  } else if (folder.startsWith(QStringLiteral("~/"))) {
+    folder = QDir(home).filePath(folder.mid(2));
+  }
+  if (QDir::isRelativePath(folder)) return std::nullopt;
+  return folder;
+}
+
+// ---- The strip ----
+
+TFrameStrip::TFrameStrip(QWidget* parent) : QAbstractScrollArea(parent) {
+  setObjectName(QStringLiteral("ScrollBox1"));
+  viewport()->setObjectName(QStringLiteral("PaintBox2"));
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  horizontalScrollBar()->setTracking(true);
+  horizontalScrollBar()->setSingleStep(output::kThumbnailWidth / 4);
+  viewport()->setAutoFillBackground(false);
+}
+
+void TFrameStrip::SetStrip(const output::FrameList* frames, const output::StripCounters* counters) {
+  frames_ = frames;
+  counters_ = counters;
+  Refresh();
+}
+
+qint64 TFrameStrip::ContentWidth() const { return counters_ ? output::StripWidth(*counters_) : 0; }
+
+void TFrameStrip::UpdateRange() {
+  const qint64 range = std::max<qint64>(ContentWidth() - viewport()->width(), 0);
+  horizontalScrollBar()->setRange(0, static_cast<int>(std::min<qint64>(range, INT_MAX)));
+  horizontalScrollBar()->setPageStep(std::max(viewport()->width(), 1));
+}
+
+void TFrameStrip::Refresh() {
+  UpdateRange();
+  viewport()->update();
+}
+
+void TFrameStrip::ScrollToStart() { horizontalScrollBar()->setValue(0); }
+
+void TFrameStrip::ScrollToEnd() { horizontalScrollBar()->setValue(horizontalScrollBar()->maximum()); }
+
+int TFrameStrip::ScrollPosition() const { return horizontalScrollBar()->value(); }
+
+void TFrameStrip::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), look::kGroupBox);
+  lastPainted_.clear();
+  if (!frames_ || !counters_ || counters_->IncludedCount <= 0) return;
+  // The included entries are one run from LeadingExcluded, so the k-th thumbnail of the strip
+  // is entry LeadingExcluded + k: only those in view are looked at.
+  const qint64 scroll = horizontalScrollBar()->value();
+  const qint64 first = scroll / output::kThumbnailWidth;
+  const qint64 last = std::min<qint64>((scroll + viewport()->width()) / output::kThumbnailWidth,
+                                       counters_->IncludedCount - 1);
+  for (qint64 k = first; k <= last; ++k) {
+    const qint64 index = counters_->LeadingExcluded + k;
+    if (index < 0 || index >= static_cast<qint64>(frames_->size())) break;
+    const output::FrameEntry& entry = (*frames_)[static_cast<std::size_t>(index)];
+    const int x = static_cast<int>(k * output::kThumbnailWidth - scroll);
+    if (!entry.Thumbnail.empty()) painter.drawImage(x, 0, platform::AsQImage(entry.Thumbnail));
+    lastPainted_.push_back(static_cast<std::size_t>(index));
+  }
+}
+
+void TFrameStrip::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateRange();
+}
+
+void TFrameStrip::scrollContentsBy(int, int) { viewport()->update(); }
+
+// ---- The window ----
+
+TRUN_FORM::TRUN_FORM(TForm1* main, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), main_(main) {
+  setObjectName(QStringLiteral("RUN_FORM"));
+  setWindowTitle(QStringLiteral("Output"));
+  setFixedSize(kWidth, kHeight);
+  setFont(SansPixels(11));
+  setModal(true);
+  CreateControls();
+  // FormCreate: the outline, idle, and the look of the checked destination.
+  setMask(controls::RoundedOutline(rect()));
+  Generation.GenerationRunning = false;
+  if (RadioButton1->isChecked()) RadioButton1Click();
+  if (RadioButton2->isChecked()) RadioButton2Click();
+}
+
+TRUN_FORM::~TRUN_FORM() = default;
+
+void TRUN_FORM::CreateControls() {
+  const QColor title = look::kTitleBand;
+  const QColor group = look::kGroupBox;
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(rect());
+  Image1->setPixmap(QPixmap::fromImage(Background(devicePixelRatioF())));
+  new controls::TWindowDragger(Image1);
+
+  PipButton2 = MakeButton(this, "PipButton2", {kWidth - 62, 6, 56, 22},
+                          Art(QSize(56, 22), Glyph::Close, {}, ButtonKind::FlatDanger, title), QStringLiteral("Close"));
+
+  Label17 = MakeLabel(this, "Label17", QStringLiteral("Total 0 frames."), {24, 48, 300, 16});
+  Label17->setProperty("role", QLatin1String("section"));
+
+  // Strip buttons: add above, remove below; start on the left of the preview, end on the right.
+  struct StripButtonSpec {
+    controls::TPipButton** field;
+    const char* name;
+    QPoint at;
+    const char* text;
+    const char* hint;
+    output::StripButton button;
+  };
+  const StripButtonSpec specs[] = {
+      {&PipButton3, "PipButton3", {50, 85}, "+1", "Add one frame at the start", output::StripButton::AddOneAtStart},
+      {&PipButton4, "PipButton4", {50, 118}, "-1", "Remove one frame at the start", output::StripButton::RemoveOneAtStart},
+      {&PipButton9, "PipButton9", {102, 85}, "+10", "Add ten frames at the start", output::StripButton::AddTenAtStart},
+      {&PipButton10, "PipButton10", {102, 118}, "-10", "Remove ten frames at the start", output::StripButton::RemoveTenAtStart},
+      {&PipButton5, "PipButton5", {334, 85}, "+1", "Add one frame at the end", output::StripButton::AddOneAtEnd},
+      {&PipButton6, "PipButton6", {334, 118}, "-1", "Remove one frame at the end", output::StripButton::RemoveOneAtEnd},
+      {&PipButton11, "PipButton11", {386, 85}, "+10", "Add ten frames at the end", output::StripButton::AddTenAtEnd},
+      {&PipButton12, "PipButton12", {386, 118}, "-10", "Remove ten frames at the end", output::StripButton::RemoveTenAtEnd},
+  };
+  for (const StripButtonSpec& spec : specs) {
+    *spec.field = MakeButton(this, spec.name, QRect(spec.at, QSize(39, 28)),
+                             Art(QSize(39, 28), Glyph::None, QString::fromUtf8(spec.text), ButtonKind::Standard, group),
+                             QString::fromUtf8(spec.hint));
+    stripButtons_[static_cast<std::size_t>(spec.button)] = *spec.field;
+    const output::StripButton button = spec.button;
+    connect(*spec.field, &controls::TPipButton::OnClick, this, [this, button] { StripButtonClick(button); });
+  }
+
+  PaintBox3 = new controls::TPaintBox(this);
+  PaintBox3->setObjectName(QStringLiteral("PaintBox3"));
+  PaintBox3->setGeometry(188, 76, 100, 75);
+  PaintBox3->OnPaint = [this](QPainter& painter) { PaintBox3Paint(painter); };
+
+  PipButton7 = MakeButton(this, "PipButton7", {206, 154, 29, 28},
+                          Art(QSize(29, 28), Glyph::Play, {}, ButtonKind::Standard, group), QStringLiteral("Play"));
+  PipButton8 = MakeButton(this, "PipButton8", {241, 154, 29, 28},
+                          Art(QSize(29, 28), Glyph::Stop, {}, ButtonKind::Standard, group), QStringLiteral("Stop"));
+
+  ScrollBox1 = new TFrameStrip(this);
+  ScrollBox1->setGeometry(24, 188, 427, 95);
+  PaintBox2 = ScrollBox1->viewport();
+  ScrollBox1->SetStrip(&main_->FrameList, &Strip);
+
+  // Delay and repeats.
+  Label12 = MakeLabel(this, "Label12", QStringLiteral("Speed (Sec.):"), {24, 308, 84, 20});
+  QStringList presets;
+  for (const char* preset : kDelayPresets) presets << QString::fromUtf8(preset);
+  ani_delay1 = MakeCombo(this, "ani_delay1", {108, 306, 120, 24}, presets, 2);
+  ani_delay = new QLineEdit(QStringLiteral("0.1"), this);
+  ani_delay->setObjectName(QStringLiteral("ani_delay"));
+  ani_delay->setFrame(false);
+  ani_delay->setGeometry(111, 309, 92, 18);
+  ani_delay->setStyleSheet(QStringLiteral("QLineEdit#ani_delay { border: none; background: white; padding: 0px 2px; }"));
+  ani_delay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), ani_delay));
+  Label18 = MakeLabel(this, "Label18", QStringLiteral("Cycle:"), {250, 308, 40, 20});
+  QStringList cycles;
+  for (const char* cycle : kCycleItems) cycles << QString::fromUtf8(cycle);
+  CycleTimes = MakeCombo(this, "CycleTimes", {292, 306, 150, 24}, cycles, 0);
+
+  // Destination.
+  Label1 = MakeLabel(this, "Label1", QStringLiteral("Destination Folder :"), {24, 340, 200, 18});
+  Label1->setProperty("role", QLatin1String("section"));
+  RadioButton1 = MakeRadio(this, "RadioButton1", QStringLiteral("Original Image Folder"), {40, 360, 220, 20}, true);
+  RadioButton2 = MakeRadio(this, "RadioButton2", QStringLiteral("To Folder "), {40, 384, 86, 20});
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setFrame(false);
+  Edit1->setGeometry(128, 384, 282, 22);
+  Edit1->installEventFilter(this);
+  openfolderbutton = MakeButton(this, "openfolderbutton", {416, 385, 20, 20},
+                                Art(QSize(20, 20), Glyph::Folder, {}, ButtonKind::Standard, group),
+                                QStringLiteral("Choose a folder"));
+
+  // Format.
+  Label2 = MakeLabel(this, "Label2", QStringLiteral("Output Format :"), {24, 412, 200, 18});
+  Label2->setProperty("role", QLatin1String("section"));
+  Label3 = MakeLabel(this, "Label3", QStringLiteral("File Format "), {40, 428, 80, 20});
+  QStringList formats;
+  for (const FormatItem& item : kFormatItems) formats << QString::fromUtf8(item.Text);
+  ComboBox1 = MakeCombo(this, "ComboBox1", {120, 424, 300, 24}, formats, 0);
+
+  gif_setup = MakeGroup(this, "gif_setup");
+  Label14 = MakeLabel(gif_setup, "Label14", QStringLiteral("Quality :"), {12, 26, 56, 20});
+  QStringList qualities;
+  for (const GifQualityItem& item : kGifQualityItems) qualities << QString::fromUtf8(item.Text);
+  ComboBox2 = MakeCombo(gif_setup, "ComboBox2", {70, 24, 220, 24}, qualities, 0);
+  DitherColor = new QCheckBox(QStringLiteral("Dither Color"), gif_setup);
+  DitherColor->setObjectName(QStringLiteral("DitherColor"));
+  DitherColor->setChecked(true);
+  DitherColor->setGeometry(12, 58, 200, 20);
+
+  jpeg_setup = MakeGroup(this, "jpeg_setup");
+  Label8 = MakeLabel(jpeg_setup, "Label8", QStringLiteral("Quality :"), {12, 20, 200, 16});
+  jpeg_quality = new QSlider(Qt::Horizontal, jpeg_setup);
+  jpeg_quality->setObjectName(QStringLiteral("jpeg_quality"));
+  jpeg_quality->setRange(1, 100);
+  jpeg_quality->setValue(80);
+  jpeg_quality->setGeometry(12, 40, 306, 20);
+  Label5 = MakeLabel(jpeg_setup, "Label5", QStringLiteral("Low") + QString(51, QLatin1Char(' ')) + QStringLiteral("High"),
+                     {12, 60, 306, 14});
+  Label6 = MakeLabel(jpeg_setup, "Label6", QStringLiteral("1"), {12, 74, 30, 14});
+  Label7 = MakeLabel(jpeg_setup, "Label7", QStringLiteral("100"), {290, 74, 30, 14});
+  Label7->setAlignment(Qt::AlignRight);
+
+  bmp_setup = MakeGroup(this, "bmp_setup");
+  bmp_bw = MakeRadio(bmp_setup, "bmp_bw", QStringLiteral("B/W"), {12, 22, 140, 20});
+  bmp_bw1 = MakeRadio(bmp_setup, "bmp_bw1", QStringLiteral("B/W_Dithering"), {12, 44, 140, 20});
+  bmp_16 = MakeRadio(bmp_setup, "bmp_16", QStringLiteral("16 Color"), {12, 66, 140, 20});
+  bmp_256 = MakeRadio(bmp_setup, "bmp_256", QStringLiteral("256 Color"), {160, 22, 160, 20});
+  bmp_24 = MakeRadio(bmp_setup, "bmp_24", QStringLiteral("24-Bit True Color"), {160, 44, 160, 20}, true);
+
+  tga_setup = MakeGroup(this, "tga_setup");
+  tga_bw = MakeRadio(tga_setup, "tga_bw", QStringLiteral("Monochrome"), {12, 22, 140, 20});
+  tga_256 = MakeRadio(tga_setup, "tga_256", QStringLiteral("256 Color"), {12, 44, 140, 20});
+  tga_24 = MakeRadio(tga_setup, "tga_24", QStringLiteral("24-Bit True Color"), {12, 66, 160, 20}, true);
+  tga_comession = new QCheckBox(QStringLiteral("Compression"), tga_setup);
+  tga_comession->setObjectName(QStringLiteral("tga_comession"));
+  tga_comession->setGeometry(180, 22, 140, 20);
+
+  TIF_SETUP = MakeGroup(this, "TIF_SETUP");
+  TIF_BW = MakeRadio(TIF_SETUP, "TIF_BW", QStringLiteral("Monochrome"), {12, 22, 140, 20});
+  TIF_256 = MakeRadio(TIF_SETUP, "TIF_256", QStringLiteral("256 Color"), {12, 44, 140, 20});
+  TIF_24 = MakeRadio(TIF_SETUP, "TIF_24", QStringLiteral("24-Bit True Color"), {12, 66, 160, 20}, true);
+  Label9 = MakeLabel(TIF_SETUP, "Label9", QStringLiteral("Compression :"), {180, 24, 130, 16});
+  TIF_COMBOBOX1 = MakeCombo(TIF_SETUP, "TIF_COMBOBOX1", {180, 44, 136, 24},
+                            {QStringLiteral("UNCOMPRESSED"), QStringLiteral("LZW"), QStringLiteral("JPEG"), QStringLiteral("ZIP")}, 0);
+
+  ICO_SETUP = MakeGroup(this, "ICO_SETUP");
+  ico_tc = new QCheckBox(QStringLiteral("TranspColor "), ICO_SETUP);
+  ico_tc->setObjectName(QStringLiteral("ico_tc"));
+  ico_tc->setGeometry(12, 20, 110, 20);
+  ico_c = new controls::TPaintBox(ICO_SETUP);
+  ico_c->setObjectName(QStringLiteral("ico_c"));
+  ico_c->setGeometry(126, 21, 57, 17);
+  ico_c->setCursor(Qt::PointingHandCursor);
+  ico_c->OnPaint = [this](QPainter& painter) {
+    painter.fillRect(ico_c->rect(), IcoTransparentColor);
+    painter.setPen(Qt::black);
+    painter.drawRect(ico_c->rect().adjusted(0, 0, -1, -1));
+  };
+  connect(ico_c, &controls::TPaintBox::OnMouseDown, this, [this](QMouseEvent*) { ico_cMouseDown(); });
+  Label11 = MakeLabel(ICO_SETUP, "Label11", QStringLiteral("Color :"), {12, 46, 50, 16});
+  ico_16 = MakeRadio(ICO_SETUP, "ico_16", QStringLiteral("16 Color"), {64, 44, 80, 20});
+  ico_256 = MakeRadio(ICO_SETUP, "ico_256", QStringLiteral("256 Color"), {146, 44, 86, 20}, true);
+  ico_32 = MakeRadio(ICO_SETUP, "ico_32", QStringLiteral("16M Color"), {234, 44, 90, 20});
+  Panel1 = new QWidget(ICO_SETUP);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(0, 66, 330, 26);
+  Label10 = MakeLabel(Panel1, "Label10", QStringLiteral("Size :"), {12, 4, 50, 16});
+  ico_size_16 = MakeRadio(Panel1, "ico_size_16", QStringLiteral("16*16"), {64, 2, 80, 20});
+  ico_size_32 = MakeRadio(Panel1, "ico_size_32", QStringLiteral("32*32"), {146, 2, 86, 20}, true);
+  ico_size_64 = MakeRadio(Panel1, "ico_size_64", QStringLiteral("64*64"), {234, 2, 86, 20});
+
+  // The hint of the animated GIF format, three lines.
+  Label13 = MakeLabel(this, "Label13", QStringLiteral("Output progress may take up to 100 seconds. If you want to get faster"),
+                      {24, 550, 356, 14});
+  Label15 = MakeLabel(this, "Label15",
+                      QStringLiteral("speed and smaller file size, you can select \"Windows 256 Colors\" or "),
+                      {24, 564, 356, 14});
+  Label16 = MakeLabel(this, "Label16",
+                      QStringLiteral("\"Netscape 216 Colors\", but the quality is lower than \"Best Quality\"."),
+                      {24, 578, 356, 14});
+  // The three lines are long for the room left of the start button: a smaller face keeps them whole.
+  for (QLabel* hint : {Label13, Label15, Label16}) {
+    hint->setProperty("role", QLatin1String("info"));
+    hint->setStyleSheet(QStringLiteral("QLabel { font-size: 10px; }"));
+  }
+
+  Label4 = MakeLabel(this, "Label4", QStringLiteral("Current Progress :"), {24, 598, 200, 16});
+  Gauge1 = new QProgressBar(this);
+  Gauge1->setObjectName(QStringLiteral("Gauge1"));
+  Gauge1->setGeometry(24, 616, 340, 14);
+  Gauge1->setTextVisible(false);
+  Gauge1->setRange(0, 100);
+  Gauge1->setValue(0);
+
+  ButtonArt start = Art(QSize(84, 84), Glyph::Convert, QStringLiteral("Start"), ButtonKind::Primary, look::kWindowBody);
+  start.bold = true;
+  PipButton1 = MakeButton(this, "PipButton1", {kWidth - 94, 548, 84, 84}, start, QStringLiteral("Start / Stop"));
+
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName(QStringLiteral("Timer2"));
+  Timer2->setInterval(50);
+
+  // Radio buttons react when they become checked, also when the program checks them; lists
+  // react when the user picks an item.
+  connect(RadioButton1, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton1Click(); });
+  connect(RadioButton2, &QRadioButton::toggled, this, [this](bool on) { if (on) RadioButton2Click(); });
+  connect(openfolderbutton, &controls::TPipButton::OnClick, this, &TRUN_FORM::openfolderbuttonClick);
+  connect(ComboBox1, &QComboBox::activated, this, &TRUN_FORM::ComboBox1Change);
+  connect(ani_delay1, &QComboBox::activated, this, &TRUN_FORM::ani_delay1Select);
+  connect(ComboBox2, &QComboBox::activated, this, &TRUN_FORM::ani_delay1Select);
+  connect(ani_delay, &QLineEdit::textChanged, this, &TRUN_FORM::ani_delayChange);
+  connect(CycleTimes, &QComboBox::activated, this, &TRUN_FORM::CycleTimesSelect);
+  connect(jpeg_quality, &QSlider::valueChanged, this, &TRUN_FORM::jpeg_qualityChange);
+  connect(PipButton1, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton1Click);
+  connect(PipButton2, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton2Click);
+  connect(PipButton7, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton7Click);
+  connect(PipButton8, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton8Click);
+  connect(Timer2, &QTimer::timeout, this, &TRUN_FORM::Timer2Timer);
+}
+
+// Beside the program, or under the user's configuration folder for an installed copy or a
+// program folder that cannot be written (docs/platform.md).
+QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(platform::SettingsDirOf(main_->AppDir)); }
+
+void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
+  Timer2->stop();
+  Strip = counters;
+  ClampStripCounters(main_->FrameList, Strip);
+  ScrollBox1->SetStrip(&main_->FrameList, &Strip);
+  Preview = {};
+  PreviewShown.reset();
+  PaintBox3->update();
+  Timer2->setInterval(output::PreviewIntervalMs(ani_delay->text().toStdString()));
+  Timer2->start();
+  PipButton7->setEnabled(false);
+  PipButton8->setEnabled(true);
+  CycleTimes->setCurrentIndex(0);
+  Label17->setText(QStringLiteral("Total %1 frames.").arg(Strip.IncludedCount));
+  LoopCount = 0;
+  ScrollBox1->ScrollToStart();
+}
+
+void TRUN_FORM::FormShow() {
+  const platform::SetupSettings saved = platform::ReadSetupSettings(SetupIniPath());
+  Edit1->setText(saved.OutputDir);
+  // Checking a radio button runs its handler, as the destination's look depends on it.
+  if (saved.OutputOption == 0) {
+    RadioButton1->setChecked(true);
+  } else {
+    RadioButton2->setChecked(true);
+  }
+  // A value outside the list (a hand-edited file) reads as the first format.
+  const int format = saved.OutputFormat >= 0 && saved.OutputFormat < output::kOutputFormatCount ? saved.OutputFormat : 0;
+  ComboBox1->setCurrentIndex(format);
+}
+
+void TRUN_FORM::FormActivate() {
+  jpeg_qualityChange();
+  SetGaugeRange(0, 100);
+  SetGaugeValue(0);
+  Label4->setText(QStringLiteral("Current Progress :"));
+  ShowFormatBox(ComboBox1->currentIndex(), false);
+}
+
+void TRUN_FORM::ShowFormatBox(int index, bool withHints) {
+  QGroupBox* boxes[] = {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP};
+  for (QGroupBox* box : boxes) box->hide();
+  if (withHints)
+    for (QLabel* hint : {Label13, Label15, Label16}) hint->hide();
+  QGroupBox* shown = nullptr;
+  switch (index) {
+    case 0: shown = gif_setup; break;
+    case 2: shown = jpeg_setup; break;
+    case 3: shown = bmp_setup; break;
+    case 4: shown = tga_setup; break;
+    case 5: shown = TIF_SETUP; break;
+    case 8: shown = ICO_SETUP; break;
+    default: break;
+  }
+  if (shown) {
+    shown->move(kFormatBoxAt);
+    shown->show();
+  }
+  if (withHints && index == 0)
+    for (QLabel* hint : {Label13, Label15, Label16}) hint->show();
+}
+
+void TRUN_FORM::ComboBox1Change() { ShowFormatBox(ComboBox1->currentIndex(), true); }
+
+void TRUN_FORM::RadioButton1Click() {
+  RadioButton2->setStyleSheet(QStringLiteral("QRadioButton { color: rgb(158, 158, 158); }"));
+  RadioButton1->setStyleSheet(QStringLiteral("QRadioButton { color: black; }"));
+  Edit1->setEnabled(false);
+  openfolderbutton->setEnabled(false);
+}
+
+void TRUN_FORM::RadioButton2Click() {
+  RadioButton1->setStyleSheet(QStringLiteral("QRadioButton { color: rgb(158, 158, 158); }"));
+  RadioButton2->setStyleSheet(QStringLiteral("QRadioButton { color: black; }"));
+  Edit1->setEnabled(true);
+  Edit1->setFocus();
+  openfolderbutton->setEnabled(true);
+}
+
+void TRUN_FORM::Edit1Click() {
+  if (!RadioButton2->isChecked()) return;
+  RadioButton2Click();
+  openfolderbutton->update();
+}
+
+void TRUN_FORM::openfolderbuttonClick() {
+  // Start at the typed folder, else the video's folder, else home.
+  QString start;
+  if (const auto typed = ResolveDestinationFolder(Edit1->text(), QDir::homePath());
+      typed && !typed->isEmpty() && QFileInfo(*typed).isDir()) {
+    start = *typed;
+  } else if (const QFileInfo video(main_->path->text()); video.isAbsolute() && video.isFile()) {
+    start = video.absolutePath();
+  } else {
+    start = QDir::homePath();
+  }
+  const QString chosen = Dialogs().ExistingFolder(this, QStringLiteral("Destination Folder"), start);
+  if (!chosen.isEmpty()) Edit1->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TRUN_FORM::ani_delay1Select() {
+  ani_delay->setText(DelayTextForPreset(ani_delay1->currentText()));
+  ani_delay->setFocus();
+  ani_delay->selectAll();
+}
+
+void TRUN_FORM::ani_delayChange() {
+  Timer2->setInterval(output::PreviewIntervalMs(ani_delay->text().toStdString()));
+}
+
+void TRUN_FORM::CycleTimesSelect() { LoopCount = output::LoopCountForCycle(SelectedCycle()); }
+
+void TRUN_FORM::jpeg_qualityChange() { Label8->setText(QStringLiteral("Quality : %1").arg(jpeg_quality->value())); }
+
+void TRUN_FORM::ico_cMouseDown() {
+  if (!ico_tc->isChecked()) return;
+  // The dialog keeps its own colour: cancelling it gives the colour it had before.
+  const QColor chosen = Dialogs().PickColor(this, ColorDialogColor);
+  if (chosen.isValid()) ColorDialogColor = chosen;
+  IcoTransparentColor = ColorDialogColor;
+  ico_c->update();
+}
+
+void TRUN_FORM::SetGaugeRange(int minimum, int maximum) {
+  Gauge1->setRange(minimum, std::max(maximum, minimum + 1));
+}
+
+void TRUN_FORM::SetGaugeValue(int value) {
+  Gauge1->setValue(std::clamp(value, Gauge1->minimum(), Gauge1->maximum()));
+}
+
+void TRUN_FORM::SetStripButtonsEnabled(bool enabled) {
+  for (controls::TPipButton* button : stripButtons_) button->setEnabled(enabled);
+}
+
+output::OutputFormat TRUN_FORM::SelectedFormat() const {
+  const int index = ComboBox1->currentIndex();
+  return index >= 0 && index < output::kOutputFormatCount ? kFormatItems[static_cast<std::size_t>(index)].Format
+                                                           : output::OutputFormat::AnimatedGif;
+}
+
+output::GifQuality TRUN_FORM::SelectedQuality() const {
+  const int index = ComboBox2->currentIndex();
+  return index >= 0 && index < static_cast<int>(std::size(kGifQualityItems))
+             ? kGifQualityItems[static_cast<std::size_t>(index)].Quality
+             : output::GifQuality::BestQuality;
+}
+
+output::CycleItem TRUN_FORM::SelectedCycle() const {
+  return static_cast<output::CycleItem>(std::clamp(CycleTimes->currentIndex(), 0, 3));
+}
+
+output::StillImageOptions TRUN_FORM::StillOptions() const {
+  output::StillImageOptions o;
+  o.JpegQuality = jpeg_quality->value();
+  o.Bmp = bmp_bw->isChecked()    ? output::BmpColors::BlackWhite
+          : bmp_bw1->isChecked() ? output::BmpColors::BlackWhiteDithering
+          : bmp_16->isChecked()  ? output::BmpColors::Colors16
+          : bmp_256->isChecked() ? output::BmpColors::Colors256
+                                 : output::BmpColors::TrueColor24;
+  o.Tga = tga_bw->isChecked()    ? output::LayeredColors::Monochrome
+          : tga_256->isChecked() ? output::LayeredColors::Colors256
+                                 : output::LayeredColors::TrueColor24;
+  o.TgaCompression = tga_comession->isChecked();
+  o.Tif = TIF_BW->isChecked()    ? output::LayeredColors::Monochrome
+          : TIF_256->isChecked() ? output::LayeredColors::Colors256
+                                 : output::LayeredColors::TrueColor24;
+  o.TifCompressionKind = static_cast<output::TifCompression>(std::clamp(TIF_COMBOBOX1->currentIndex(), 0, 3));
+  o.Ico = ico_16->isChecked() ? output::IcoColors::Colors16
+          : ico_32->isChecked() ? output::IcoColors::TrueColor
+                                : output::IcoColors::Colors256;
+  o.IcoSize = ico_size_16->isChecked() ? 16 : ico_size_64->isChecked() ? 64 : 32;
+  o.IcoTransparent = ico_tc->isChecked();
+  o.IcoTransparentColor = {static_cast<std::uint8_t>(IcoTransparentColor.red()),
+                           static_cast<std::uint8_t>(IcoTransparentColor.green()),
+                           static_cast<std::uint8_t>(IcoTransparentColor.blue())};
+  return o;
+}
+
+output::GenerationSettings TRUN_FORM::CollectSettings() const {
+  output::GenerationSettings s;
+  s.Format = SelectedFormat();
+  s.ToFolder = RadioButton2->isChecked();
+  s.DestinationFolder = Edit1->text().toStdString();
+  s.Quality = SelectedQuality();
+  s.DitherColor = DitherColor->isChecked();
+  s.Cycle = SelectedCycle();
+  s.LoopCount = LoopCount;
+  s.DelayText = ani_delay->text().toStdString();
+  s.Still = StillOptions();
+
+  const TForm1& m = *main_;
+  s.VideoPath = m.path->text().toStdString();
+  s.PicWidth = m.pic_width->value();
+  s.PicHeight = m.pic_height->value();
+  s.Filter = static_cast<output::ResizeFilter>(std::clamp(m.ComboBox1->currentIndex(), 0, 2));
+  s.TvWall = m.RadioButton2->isChecked();
+  s.Rows = m.row_info->value();
+  s.Columns = m.col_info->value();
+  s.Spacing = m.space_info->value();
+  s.IPS = m.IPS->value();
+  s.ClipWidth = m.ClipWidth;
+  s.ClipHeight = m.ClipHeight;
+  s.ClipFrameRate = std::max(m.ClipFrameRate, 1);
+  s.FrameRate = main_->ExactFrameRate();
+  s.RangeStart = m.RangeStart;
+  s.RangeEnd = m.RangeEnd;
+  s.SelectedEffect = m.SelectedEffect.toStdString();
+  return s;
+}
+
+void TRUN_FORM::PipButton1Click() {
+  if (Generation.GenerationRunning) {
+    Generation.GenerationCancel = true;
+    return;
+  }
+  output::GenerationSettings settings = CollectSettings();
+  if (settings.ToFolder) {
+    const std::optional<QString> folder = ResolveDestinationFolder(Edit1->text(), QDir::homePath());
+    if (!folder) {
+      AskMessage(this, output::MessageMode::OkOnly, QString::fromUtf8(output::kFolderDisabledText), {});
+      return;
+    }
+    settings.DestinationFolder = folder->toStdString();
+  }
+
+  MessageAnswer = false;
+  OverwriteAll = false;
+  MessageCancelled = false;
+  MessageMode = 0;
+  // The preview stops for the run; the strip cannot change while it goes on.
+  Timer2->stop();
+  PipButton7->setEnabled(true);
+  PipButton8->setEnabled(false);
+  SetStripButtonsEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  RunFormCallbacks callbacks(*this, *main_);
+  ProbeFrameSource source(main_->FAVProbe);
+  LastResult = GenerateOutput(source, main_->FrameList, settings, callbacks, Generation);
+  QApplication::restoreOverrideCursor();
+  SetStripButtonsEnabled(true);
+  setEnabled(true);
+  if (LastResult.DelayText != settings.DelayText) ani_delay->setText(QString::fromStdString(LastResult.DelayText));
+  SaveSettings();
+}
+
+void TRUN_FORM::SaveSettings() {
+  platform::SetupSettings settings;
+  settings.OutputDir = Edit1->text();
+  settings.OutputOption = RadioButton2->isChecked() ? 1 : 0;
+  settings.OutputFormat = ComboBox1->currentIndex();
+  if (!platform::WriteSetupSettings(SetupIniPath(), settings))
+    Dialogs().ShowNotice(this, QStringLiteral("The settings could not be saved to ") + SetupIniPath() + QStringLiteral("."));
+}
+
+void TRUN_FORM::PipButton2Click() {
+  if (Generation.GenerationRunning) {
+    Generation.GenerationCancel = true;
+    return;
+  }
+  close();
+}
+
+void TRUN_FORM::StripButtonClick(output::StripButton button) {
+  if (Generation.GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
+  const output::StripChange change = output::PressStripButton(button, main_->FrameList, Strip);
+  if (change.PausesPreview) Timer2->stop();
+  if (change.Message != output::StripMessage::None)
+    Dialogs().ShowNotice(this, QString::fromStdString(output::StripMessageText(change.Message)));
+  if (change.Refresh) RefreshStrip(change.ScrollToEnd);
+  if (change.PausesPreview) Timer2->start();
+}
+
+void TRUN_FORM::RefreshStrip(bool toEnd) {
+  ScrollBox1->Refresh();
+  Label17->setText(QStringLiteral("Total %1 frames.").arg(Strip.IncludedCount));
+  if (toEnd) {
+    ScrollBox1->ScrollToEnd();
+  } else {
+    ScrollBox1->ScrollToStart();
+  }
+  Preview.PreviewIndex = 0;
+}
+
+void TRUN_FORM::PipButton7Click() {
+  Timer2->start();
+  PipButton8->setEnabled(true);
+  PipButton7->setEnabled(false);
+}
+
+void TRUN_FORM::PipButton8Click() {
+  Timer2->stop();
+  PipButton7->setEnabled(true);
+  PipButton8->setEnabled(false);
+}
+
+void TRUN_FORM::Timer2Timer() {
+  const output::PreviewStep step = output::StepPreview(main_->FrameList, SelectedCycle(), Preview);
+  if (step.Draw) {
+    PreviewShown = step.Draw;
+    PaintBox3->update();
+  }
+  if (step.Stopped) {
+    Timer2->stop();
+    PipButton7->setEnabled(true);
+    PipButton8->setEnabled(false);
+  }
+}
+
+void TRUN_FORM::PaintBox3Paint(QPainter& painter) {
+  painter.fillRect(PaintBox3->rect(), Qt::black);
+  if (!PreviewShown || *PreviewShown >= main_->FrameList.size()) return;
+  const platform::Picture& thumbnail = main_->FrameList[*PreviewShown].Thumbnail;
+  if (!thumbnail.empty()) painter.drawImage(0, 0, platform::AsQImage(thumbnail));
+}
+
+void TRUN_FORM::reject() {
+  // Esc during a run stops the run; the window closes only when idle.
+  if (Generation.GenerationRunning) {
+    Generation.GenerationCancel = true;
+    return;
+  }
+  Timer2->stop();
+  QDialog::reject();
+}
+
+void TRUN_FORM::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+  FormActivate();
+}
+
+void TRUN_FORM::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !Generation.GenerationRunning) FormActivate();
+}
+
+void TRUN_FORM::closeEvent(QCloseEvent* event) {
+  if (Generation.GenerationRunning) {
+    Generation.GenerationCancel = true;
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TRUN_FORM::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  setMask(controls::RoundedOutline(rect()));
+}
+
+bool TRUN_FORM::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit1 && event->type() == QEvent::MouseButtonPress) Edit1Click();
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace app

@@ -1,0 +1,277 @@
+// The output window: the frame strip and its looping preview, delay and repeats, the output
+// format with its options, the destination folder, and the start button that writes the files.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+#include "output/frame_strip.h"
+#include "output/generation.h"
+#include "output/still_options.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QSlider;
+class QTimer;
+
+namespace controls {
+class TPaintBox;
+class TPipButton;
+}  // namespace controls
+
+namespace app {
+
+class TForm1;
+
+// The items of the output window's lists, each list built from its one table.
+struct FormatItem {
+  const char* Text;
+  output::OutputFormat Format;
+};
+inline constexpr std::array<FormatItem, output::kOutputFormatCount> kFormatItems{{
+    {"Animated GIF (*.gif)", output::OutputFormat::AnimatedGif},
+    {"Still GIF (*.gif)", output::OutputFormat::StillGif},
+    {"JPEG Bitmap (*.jpg)", output::OutputFormat::Jpeg},
+    {"Windows Bitmap (*.bmp)", output::OutputFormat::Bmp},
+    {"Targa Bitmap (*.tga)", output::OutputFormat::Tga},
+    {"TIFF Bitmap (*.tif)", output::OutputFormat::Tif},
+    {"PaintBrush (*.pcx)", output::OutputFormat::Pcx},
+    {"Portable Network Graphics (*.png)", output::OutputFormat::Png},
+    {"Windows Icon (*.ico)", output::OutputFormat::Ico},
+}};
+
+struct GifQualityItem {
+  const char* Text;
+  output::GifQuality Quality;
+};
+// ComboBox2's items in order; a new quality is one more line here.
+inline constexpr GifQualityItem kGifQualityItems[] = {
+    {"Best Quality (slowest)", output::GifQuality::BestQuality},
+    {"Windows 256 Colors", output::GifQuality::Windows256},
+    {"Netscape 216 Colors", output::GifQuality::Netscape216},
+    {"GrayScale ", output::GifQuality::GrayScale},
+    {"Windows 20 Colors", output::GifQuality::Windows20},
+    {"Windows 4 GrayScale ", output::GifQuality::Windows4Gray},
+    {"Monochrome B/W", output::GifQuality::Monochrome},
+    {"High Fidelity", output::GifQuality::HighFidelity},
+};
+static_assert(std::size(kGifQualityItems) == output::kGifQualityCount, "one list item per GIF quality");
+
+inline constexpr const char* kDelayPresets[] = {"No Time Delay", "0.05 Sec.", "0.1 Sec.", "0.5 Sec.",
+                                                "0.8 Sec.",      "1 Sec.",    "2 Sec.",   "5 Sec."};
+inline constexpr const char* kCycleItems[] = {"Always cycling", "5 Times", "2 Times", "1 Times"};
+
+// The delay text a preset gives: its text up to the first space read as a number (0 when it
+// is not one), in normal decimal form ("0.05 Sec." gives "0.05", "No Time Delay" gives "0").
+QString DelayTextForPreset(const QString& preset);
+
+// The destination folder as typed, made ready for use: surrounding blanks dropped, a leading
+// "~/" (or a lone "~") taken as the home folder. Nothing when the result is a relative path,
+// which would depend on the folder the program happened to start in.
+std::optional<QString> ResolveDestinationFolder(const QString& typed, const QString& home);
+
+// Shows the message box in `mode`'s layout with `text` through the dialog hooks and returns its
+// answer flags; `hint` (when not empty) is the text's tool tip while the box is up: the whole
+// of a name the text had to cut.
+output::MessageReply AskMessage(QWidget* caller, output::MessageMode mode, const QString& text,
+                                const QString& hint = {});
+
+// The strip: a scroll area whose content is IncludedCount thumbnails side by side. Only the
+// thumbnails in view are painted, so a strip of any length needs no widget that wide.
+class TFrameStrip : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TFrameStrip(QWidget* parent = nullptr);
+
+  // The frames and counters to show (not owned); null shows nothing.
+  void SetStrip(const output::FrameList* frames, const output::StripCounters* counters);
+  // The strip's width in pixels (PaintBox2's width): IncludedCount x 100.
+  qint64 ContentWidth() const;
+  // Recomputes the scroll range from the counters and repaints.
+  void Refresh();
+  void ScrollToStart();
+  void ScrollToEnd();
+  int ScrollPosition() const;
+  // Entries painted by the last paint, in order (for tests and the look of the strip).
+  const std::vector<std::size_t>& LastPainted() const { return lastPainted_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void UpdateRange();
+  const output::FrameList* frames_ = nullptr;
+  const output::StripCounters* counters_ = nullptr;
+  std::vector<std::size_t> lastPainted_;
+};
+
+// The output window, 476 x 640, borderless with a rounded outline, shown modally by the
+// convert command after an extraction that was not cancelled.
+class TRUN_FORM : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `main` is the main window whose settings and frames the conversion uses (not owned).
+  explicit TRUN_FORM(TForm1* main, QWidget* parent = nullptr);
+  ~TRUN_FORM() override;
+
+  QLabel* Image1;
+  controls::TPipButton* PipButton2;  // close
+  QLabel* Label17;                   // "Total N frames."
+  controls::TPaintBox* PaintBox3;    // the preview
+  controls::TPipButton* PipButton3;  // add one at the start
+  controls::TPipButton* PipButton4;  // remove one at the start
+  controls::TPipButton* PipButton9;  // add ten at the start
+  controls::TPipButton* PipButton10; // remove ten at the start
+  controls::TPipButton* PipButton5;  // add one at the end
+  controls::TPipButton* PipButton6;  // remove one at the end
+  controls::TPipButton* PipButton11; // add ten at the end
+  controls::TPipButton* PipButton12; // remove ten at the end
+  TFrameStrip* ScrollBox1;           // its viewport is PaintBox2
+  QWidget* PaintBox2;
+  QLabel* Label12;
+  QComboBox* ani_delay1;
+  QLineEdit* ani_delay;
+  QLabel* Label18;
+  QComboBox* CycleTimes;
+  controls::TPipButton* PipButton7;  // preview play
+  controls::TPipButton* PipButton8;  // preview stop
+  QLabel* Label1;
+  QRadioButton* RadioButton1;        // "Original Image Folder"
+  QRadioButton* RadioButton2;        // "To Folder "
+  QLineEdit* Edit1;
+  controls::TPipButton* openfolderbutton;
+  QLabel* Label2;
+  QLabel* Label3;
+  QComboBox* ComboBox1;              // output format
+  QGroupBox* gif_setup;
+  QLabel* Label14;
+  QComboBox* ComboBox2;              // GIF quality
+  QCheckBox* DitherColor;
+  QGroupBox* jpeg_setup;
+  QSlider* jpeg_quality;
+  QLabel* Label8;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QGroupBox* bmp_setup;
+  QRadioButton* bmp_bw;
+  QRadioButton* bmp_bw1;
+  QRadioButton* bmp_16;
+  QRadioButton* bmp_256;
+  QRadioButton* bmp_24;
+  QGroupBox* tga_setup;
+  QRadioButton* tga_bw;
+  QRadioButton* tga_256;
+  QRadioButton* tga_24;
+  QCheckBox* tga_comession;
+  QGroupBox* TIF_SETUP;
+  QRadioButton* TIF_BW;
+  QRadioButton* TIF_256;
+  QRadioButton* TIF_24;
+  QLabel* Label9;
+  QComboBox* TIF_COMBOBOX1;
+  QGroupBox* ICO_SETUP;
+  QCheckBox* ico_tc;
+  controls::TPaintBox* ico_c;        // the transparent colour's swatch
+  QLabel* Label11;
+  QRadioButton* ico_16;
+  QRadioButton* ico_256;
+  QRadioButton* ico_32;
+  QWidget* Panel1;
+  QLabel* Label10;
+  QRadioButton* ico_size_16;
+  QRadioButton* ico_size_32;
+  QRadioButton* ico_size_64;
+  QLabel* Label13;
+  QLabel* Label15;
+  QLabel* Label16;
+  QLabel* Label4;
+  QProgressBar* Gauge1;
+  controls::TPipButton* PipButton1;  // start / stop
+  QTimer* Timer2;                    // the preview clock
+
+  // Strip and preview state, set by every extraction.
+  output::StripCounters Strip;
+  output::PreviewState Preview;
+  std::uint16_t LoopCount = 0;
+  output::GenerationState Generation;
+  QColor IcoTransparentColor{255, 255, 255};  // ico_c's fill
+  QColor ColorDialogColor{0, 0, 0};           // ColorDialog1's colour, kept between uses
+  // The preview's current picture: the entry drawn last (none before the first tick).
+  std::optional<std::size_t> PreviewShown;
+  // What the last run did (for the windows and tests).
+  output::GenerationResult LastResult;
+
+  // Called after every extraction: strip, counters, preview reset and started, label, scroll.
+  void PrepareStrip(const output::StripCounters& counters);
+
+  // Handlers.
+  void FormShow();
+  void FormActivate();
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void Edit1Click();
+  void openfolderbuttonClick();
+  void ComboBox1Change();
+  void ani_delay1Select();
+  void ani_delayChange();
+  void CycleTimesSelect();
+  void jpeg_qualityChange();
+  void ico_cMouseDown();
+  void PipButton1Click();
+  void PipButton2Click();
+  void StripButtonClick(output::StripButton button);
+  void PipButton7Click();
+  void PipButton8Click();
+  void Timer2Timer();
+  void PaintBox3Paint(QPainter& painter);
+
+  // The current choices as the engine reads them.
+  output::OutputFormat SelectedFormat() const;
+  output::GifQuality SelectedQuality() const;
+  output::CycleItem SelectedCycle() const;
+  output::StillImageOptions StillOptions() const;
+  // Everything generation reads from this window and the main window.
+  output::GenerationSettings CollectSettings() const;
+
+  // The gauge; an empty range shows as 0..1 and values are clamped into the range.
+  void SetGaugeRange(int minimum, int maximum);
+  void SetGaugeValue(int value);
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ShowFormatBox(int index, bool withHints);
+  void RefreshStrip(bool toEnd);
+  void SetStripButtonsEnabled(bool enabled);
+  void SaveSettings();
+  QString SetupIniPath() const;
+
+  TForm1* main_;
+  std::array<controls::TPipButton*, output::kStripButtonCount> stripButtons_{};
+};
+
+}  // namespace app

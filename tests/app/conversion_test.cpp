@@ -1,0 +1,383 @@
+// The convert command with its progress window, and frame capture, as a user drives them.
+#include <Magick++.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/sure_form.h"
+#include "conversion_fixture.h"
+#include "modal_helpers.h"
+#include "output/picture_ops.h"
+
+namespace {
+
+using testqt::ConversionFixture;
+
+class ConvertTest : public ConversionFixture {};
+
+TEST_F(ConvertTest, WithoutAVideoConvertAsksForOne) {
+  Click(form_->RUN_BUTTON);
+  EXPECT_EQ(dialogs_.notices, std::vector<QString>{QStringLiteral("Please input video file.")});
+  EXPECT_TRUE(dialogs_.modals.empty());
+}
+
+// The progress window runs the extraction, closes itself with OK, and the output window opens
+// at (main left + 160, main top - 50) with the strip ready.
+TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
+  testqt::ModalWatchdog watchdog;
+  OpenClip(testqt::SmallClip());
+  form_->IPS->setValue(5);
+  form_->RangeEnd = 1'000'000;
+  form_->move(300, 200);
+  int waitResult = -2;
+  QPoint placed;
+  output::StripCounters strip;
+  QString label;
+  dialogs_.onModal = [&](QDialog* dialog) {
+    if (dialog == form_->Form_wait) {
+      waitResult = dialog->exec();
+      return waitResult;
+    }
+    placed = dialog->pos();
+    strip = form_->RUN_FORM->Strip;
+    label = form_->RUN_FORM->Label17->text();
+    return static_cast<int>(QDialog::Rejected);
+  };
+  Click(form_->RUN_BUTTON);
+  ASSERT_EQ(dialogs_.modals.size(), 2u);
+  EXPECT_EQ(dialogs_.modals[0], form_->Form_wait);
+  EXPECT_EQ(dialogs_.modals[1], form_->RUN_FORM);
+  EXPECT_EQ(waitResult, QDialog::Accepted);
+  EXPECT_EQ(placed, QPoint(460, 150));
+  EXPECT_EQ(form_->FrameList.size(), 10u);
+  EXPECT_EQ(strip.LeadingExcluded, 0);
+  EXPECT_EQ(strip.LastIncluded, 5);
+  EXPECT_EQ(label, QStringLiteral("Total 6 frames."));
+  EXPECT_EQ(form_->RangeFrameCount, 10);
+  EXPECT_EQ(form_->Form_wait->ProgressBar1->maximum(), 10 + 150);
+  // A second convert runs a new extraction over the same stretch.
+  Click(form_->RUN_BUTTON);
+  EXPECT_EQ(dialogs_.modals.size(), 4u);
+  EXPECT_EQ(form_->FrameList.size(), 10u);
+}
+
+// Cancel, the close box and Esc during the extraction all cancel it; the window stays until the
+// loop has ended, and the output window does not open.
+TEST_F(ConvertTest, CancellingTheExtractionInAnyWayKeepsTheOutputWindowShut) {
+  enum class Way { CancelButton, CloseBox, Esc };
+  OpenClip(testqt::SmallClip());
+  for (Way way : {Way::CancelButton, Way::CloseBox, Way::Esc}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    testqt::ModalWatchdog watchdog;
+    dialogs_.modals.clear();
+    int steps = 0;
+    bool visibleAfterRequest = false;
+    form_->Form_wait->Extraction = [&](output::ExtractionCallbacks& callbacks, std::atomic<bool>& cancel) {
+      callbacks.SetProgressMaximum(100);
+      for (steps = 0; steps < 100 && !cancel; ++steps) {
+        callbacks.SetProgress(steps);
+        if (steps == 3) {
+          switch (way) {
+            case Way::CancelButton: QTest::mouseClick(form_->Form_wait->Button1, Qt::LeftButton); break;
+            case Way::CloseBox: form_->Form_wait->close(); break;
+            case Way::Esc: QTest::keyClick(form_->Form_wait, Qt::Key_Escape); break;
+          }
+          visibleAfterRequest = form_->Form_wait->isVisible();
+        }
+        callbacks.LetEventsRun();
+      }
+    };
+    int result = -2;
+    dialogs_.onModal = [&](QDialog* dialog) {
+      if (dialog == form_->Form_wait) return result = dialog->exec();
+      ADD_FAILURE() << "the output window was opened";
+      return static_cast<int>(QDialog::Rejected);
+    };
+    Click(form_->RUN_BUTTON);
+    EXPECT_EQ(steps, 4);
+    EXPECT_TRUE(visibleAfterRequest);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(dialogs_.modals.size(), 1u);
+    EXPECT_FALSE(form_->Form_wait->isVisible());
+  }
+}
+
+// The output window opens only on an explicit OK: any other result of the progress window
+// (Rejected, or -1 from a nested exec) leaves it shut.
+TEST_F(ConvertTest, OnlyAnOkResultOpensTheOutputWindow) {
+  OpenClip(testqt::SmallClip());
+  for (int result : {-1, 0, 2, 1}) {
+    dialogs_.modals.clear();
+    dialogs_.onModal = [&](QDialog* dialog) { return dialog == form_->Form_wait ? result : 0; };
+    Click(form_->RUN_BUTTON);
+    EXPECT_EQ(dialogs_.modals.size(), result == QDialog::Accepted ? 2u : 1u) << result;
+  }
+}
+
+// After a cancelled extraction and after the output window closes, the preview shows the
+// stretch's first frame again (as Stop does), not the frame where decoding left off.
+TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
+  testqt::ModalWatchdog watchdog;
+  OpenClip(testqt::SmallClip());
+  form_->IPS->setValue(5);
+  form_->RangeStart = 500'000;
+  form_->RangeEnd = 1'000'000;
+  Click(form_->STOP_BUTTON);
+  form_->STOP_BUTTONClick();
+  const platform::Microseconds atStart = form_->FAVProbe->FrameTime();
+  ASSERT_GT(atStart, 0);
+  for (const bool cancelled : {true, false}) {
+    SCOPED_TRACE(cancelled);
+    // The real extraction, with Cancel pressed part-way when `cancelled`.
+    struct CancelPartWay : output::ExtractionCallbacks {
+      output::ExtractionCallbacks* inner = nullptr;
+      app::TForm_wait* wait = nullptr;
+      bool cancel = false;
+      void SetProgressMaximum(std::int64_t m) override { inner->SetProgressMaximum(m); }
+      void SetProgress(std::int64_t p) override {
+        inner->SetProgress(p);
+        if (cancel && p >= 4) wait->Button1Click();
+      }
+      void LetEventsRun() override { inner->LetEventsRun(); }
+    };
+    form_->Form_wait->Extraction = [&](output::ExtractionCallbacks& callbacks, std::atomic<bool>& flag) {
+      CancelPartWay wrapped;
+      wrapped.inner = &callbacks;
+      wrapped.wait = form_->Form_wait;
+      wrapped.cancel = cancelled;
+      form_->RunExtraction(wrapped, flag);
+    };
+    dialogs_.onModal = [&](QDialog* dialog) {
+      return dialog == form_->Form_wait ? dialog->exec() : static_cast<int>(QDialog::Rejected);
+    };
+    Click(form_->RUN_BUTTON);
+    EXPECT_EQ(dialogs_.modals.back(), cancelled ? static_cast<QDialog*>(form_->Form_wait) : form_->RUN_FORM);
+    EXPECT_EQ(form_->FAVProbe->FrameTime(), atStart);
+    EXPECT_EQ(form_->PreviewFrame, 5);
+  }
+}
+
+// A Cancel pressed before the extraction has started is not lost: nothing is decoded and the
+// output window stays shut.
+TEST_F(ConvertTest, CancelBeforeTheExtractionStartsIsHonoured) {
+  testqt::ModalWatchdog watchdog;
+  OpenClip(testqt::SmallClip());
+  bool extracted = false;
+  form_->Form_wait->Extraction = [&](output::ExtractionCallbacks&, std::atomic<bool>&) { extracted = true; };
+  dialogs_.onModal = [&](QDialog* dialog) {
+    if (dialog != form_->Form_wait) return static_cast<int>(QDialog::Accepted);
+    testqt::RunWhenModalUp(QStringLiteral("Form_wait"), [&](QWidget*) { form_->Form_wait->Button1Click(); });
+    QTimer::singleShot(0, form_->Form_wait, [&] { form_->Form_wait->Button1Click(); });
+    return dialog->exec();
+  };
+  Click(form_->RUN_BUTTON);
+  EXPECT_FALSE(extracted);
+  EXPECT_EQ(dialogs_.modals.size(), 1u);
+}
+
+// Convert pressed while the preview plays pauses the playback first.
+TEST_F(ConvertTest, ConvertWhilePlayingPausesFirst) {
+  testqt::ModalWatchdog watchdog;
+  OpenClip(testqt::SmallClip());
+  bool stoppedWhenExtracting = false;
+  dialogs_.onModal = [&](QDialog* dialog) {
+    if (dialog == form_->Form_wait) stoppedWhenExtracting = form_->PlaybackStopped;
+    return static_cast<int>(QDialog::Rejected);
+  };
+  QTimer::singleShot(50, form_.get(), [&] {
+    EXPECT_EQ(form_->PlayLoopDepth(), 1);
+    Click(form_->RUN_BUTTON);
+  });
+  Click(form_->PLAY_BUTTON);  // returns once the playback has ended
+  EXPECT_TRUE(stoppedWhenExtracting);
+  EXPECT_EQ(form_->PlayLoopDepth(), 0);
+  EXPECT_TRUE(form_->PlaybackStopped);
+}
+
+TEST_F(ConvertTest, ProgressGaugeShowsAnEmptyRangeAsZeroToOne) {
+  struct Row {
+    std::int64_t maximum, position;
+    int shownMaximum, shownValue;
+  };
+  const Row rows[] = {{0, 0, 1, 0}, {-4, 3, 1, 1}, {325, 400, 325, 325}, {325, -1, 325, 0}, {5'000'000'000LL, 7, INT_MAX, 7}};
+  for (const Row& row : rows) {
+    form_->Form_wait->SetGaugeMaximum(row.maximum);
+    form_->Form_wait->SetGaugePosition(row.position);
+    EXPECT_EQ(form_->Form_wait->ProgressBar1->maximum(), row.shownMaximum);
+    EXPECT_EQ(form_->Form_wait->ProgressBar1->value(), row.shownValue);
+  }
+}
+
+TEST_F(ConvertTest, ProgressWindowLooksAsLaidOut) {
+  EXPECT_EQ(form_->Form_wait->windowTitle(), QStringLiteral("Please waiting..."));
+  EXPECT_EQ(form_->Form_wait->size(), QSize(371, 79));
+  EXPECT_EQ(form_->Form_wait->Label4->text(), QStringLiteral("Current Progress :"));
+  EXPECT_EQ(form_->Form_wait->Button1->text(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(form_->Form_wait->Button2->isVisibleTo(form_->Form_wait));
+  EXPECT_EQ(form_->Form_wait->Timer1->interval(), 100);
+  EXPECT_TRUE(form_->Form_wait->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// ---- Capture ----
+
+class CaptureTest : public ConversionFixture {
+ protected:
+  void SetUp() override {
+    ConversionFixture::SetUp();
+    OpenClip(testqt::SmallClip());
+    if (form_->CheckBox5->isChecked()) form_->CheckBox5->click();  // "Constrain Proportion" off: any ratio
+  }
+  QString Planted(const QString& name) {
+    const QString path = folder_ + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    return path;
+  }
+  static QByteArray Content(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+};
+
+// The written picture is the held frame resampled to the output size with the chosen filter.
+TEST_F(CaptureTest, PixelsEqualTheResampledFrame) {
+  struct Row {
+    int width, height, filter;
+  };
+  for (const Row& row : {Row{64, 48, 2}, Row{40, 30, 2}, Row{30, 40, 0}, Row{128, 96, 1}}) {
+    SCOPED_TRACE(row.width);
+    form_->pic_width->setValue(row.width);
+    form_->pic_height->setValue(row.height);
+    form_->ComboBox1->setCurrentIndex(row.filter);
+    // A 24-bit Windows bitmap stores the picture exactly.
+    const QString path = folder_ + QStringLiteral("/shot%1.bmp").arg(row.width);
+    dialogs_.saveAnswers.push_back(path);
+    Click(form_->CAP_BUTTON);
+    ASSERT_TRUE(dialogs_.notices.empty()) << dialogs_.notices.front().toStdString();
+
+    platform::Picture frame;
+    form_->FAVProbe->SetOutputBits(32);
+    ASSERT_TRUE(form_->FAVProbe->CopyFrameTo(frame));
+    const platform::Picture expected = output::ResizePicture(output::ToDepth24(frame), row.width, row.height,
+                                                             static_cast<output::ResizeFilter>(row.filter));
+    Magick::Image image(path.toStdString());
+    image.type(Magick::TrueColorType);
+    ASSERT_EQ(static_cast<int>(image.columns()), row.width);
+    ASSERT_EQ(static_cast<int>(image.rows()), row.height);
+    int different = 0;
+    for (int y = 0; y < row.height; ++y)
+      for (int x = 0; x < row.width; ++x) {
+        const Magick::ColorRGB c = image.pixelColor(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+        const platform::Rgb got{static_cast<std::uint8_t>(c.red() * 255 + 0.5), static_cast<std::uint8_t>(c.green() * 255 + 0.5),
+                                static_cast<std::uint8_t>(c.blue() * 255 + 0.5)};
+        if (!(got == expected.pixel(x, y))) ++different;
+      }
+    EXPECT_EQ(different, 0);
+  }
+}
+
+TEST_F(CaptureTest, SaveDialogOffersFifteenTypesWithTiffPreselectedAndItsSuffix) {
+  dialogs_.saveAnswers.push_back(folder_ + QStringLiteral("/shot"));
+  Click(form_->CAP_BUTTON);
+  ASSERT_EQ(dialogs_.saveCalls.size(), 1u);
+  const QStringList entries = dialogs_.saveCalls[0].filters.split(QStringLiteral(";;"));
+  ASSERT_EQ(entries.size(), 15);
+  EXPECT_EQ(entries[0], QStringLiteral("JPEG Bitmap (JPG) (*.jpg)"));
+  EXPECT_EQ(entries[8], QStringLiteral("Portable PixMap (PXM) (*.pxm)"));
+  EXPECT_EQ(entries[14], QStringLiteral("Multipage PCX (DCX) (*.dcx)"));
+  EXPECT_EQ(dialogs_.saveCalls[0].selectedFilter, QStringLiteral("TIFF Bitmap (TIF) (*.tif)"));
+  EXPECT_EQ(dialogs_.saveCalls[0].folder, QFileInfo(form_->path->text()).absolutePath());
+  EXPECT_TRUE(QFileInfo::exists(folder_ + QStringLiteral("/shot.tif")));
+  EXPECT_EQ(Content(folder_ + QStringLiteral("/shot.tif")).left(2), QByteArray("II"));
+}
+
+// The overwrite question: Cancel and the close button keep the file, only OK replaces it; a
+// name past 40 characters is cut, with the whole name as the text's hint while the box is up.
+TEST_F(CaptureTest, OverwriteQuestionKeepsTheFileUnlessOk) {
+  app::Tsure_Form box(form_.get());
+  app::SetSureForm(&box);
+  const QString name = QStringLiteral("a_capture_name_that_is_longer_than_forty_characters.png");  // 55 characters
+  struct Row {
+    const char* what;
+    testqt::RecordingDialogs::Answer answer;
+    bool replaced;
+  };
+  const Row rows[] = {{"Cancel", {false, false, true}, false}, {"close button", {false, false, false}, false},
+                      {"OK", {true, false, false}, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const QString path = Planted(name);
+    dialogs_.sure.clear();
+    dialogs_.saveAnswers.push_back(path);
+    dialogs_.sureAnswers.push_back(row.answer);
+    QString hintWhileUp;
+    dialogs_.onSure = [&] { hintWhileUp = box.Label1->toolTip(); };
+    Click(form_->CAP_BUTTON);
+    ASSERT_EQ(dialogs_.sure.size(), 1u);
+    EXPECT_EQ(dialogs_.sure[0].mode, 0);
+    EXPECT_EQ(dialogs_.sure[0].text, name.left(40) + QStringLiteral("...\ralready exist,overwrite currently file?"));
+    EXPECT_EQ(hintWhileUp, name);
+    EXPECT_EQ(box.Label1->toolTip(), QString());
+    EXPECT_EQ(Content(path) != QByteArray("old"), row.replaced);
+  }
+  // A short name is shown whole, without a hint.
+  const QString path = Planted(QStringLiteral("short.png"));
+  dialogs_.sure.clear();
+  dialogs_.saveAnswers.push_back(path);
+  QString hintWhileUp = QStringLiteral("unset");
+  dialogs_.onSure = [&] { hintWhileUp = box.Label1->toolTip(); };
+  Click(form_->CAP_BUTTON);
+  ASSERT_EQ(dialogs_.sure.size(), 1u);
+  EXPECT_EQ(dialogs_.sure[0].text, QStringLiteral("short.png\ralready exist,overwrite currently file?"));
+  EXPECT_EQ(hintWhileUp, QString());
+  app::SetSureForm(nullptr);
+}
+
+TEST_F(CaptureTest, NothingIsWrittenWhenItCannotBe) {
+  struct Row {
+    const char* what;
+    int width, height;
+    QString name;        // answered by the save dialog
+    const char* notice;  // start of the notice shown
+  };
+  const Row rows[] = {
+      {"zero size", 0, 48, folder_ + QStringLiteral("/zero.png"), "Nothing was captured: the output size is 0 x 48."},
+      {"missing folder", 64, 48, folder_ + QStringLiteral("/missing/shot.png"), "The picture could not be saved to "},
+      {"unknown type", 64, 48, folder_ + QStringLiteral("/shot.xyz"), "The picture was not saved: \"xyz\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    dialogs_.notices.clear();
+    form_->pic_width->setValue(row.width);
+    form_->pic_height->setValue(row.height);
+    dialogs_.saveAnswers.push_back(row.name);
+    Click(form_->CAP_BUTTON);
+    ASSERT_EQ(dialogs_.notices.size(), 1u);
+    EXPECT_TRUE(dialogs_.notices[0].startsWith(QString::fromUtf8(row.notice))) << dialogs_.notices[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(row.name));
+    dialogs_.saveAnswers.clear();
+  }
+}
+
+TEST_F(CaptureTest, WithoutAHeldFrameCaptureSaysWhy) {
+  form_->FAVProbe = std::make_unique<video::TFFDecoder>();  // nothing open, nothing held
+  Click(form_->CAP_BUTTON);
+  ASSERT_EQ(dialogs_.notices.size(), 1u);
+  EXPECT_TRUE(dialogs_.notices[0].startsWith(QStringLiteral("***ReadFrame failed: ")));
+  EXPECT_TRUE(dialogs_.saveCalls.empty());
+}
+
+TEST_F(CaptureTest, CancellingTheSaveDialogWritesNothing) {
+  Click(form_->CAP_BUTTON);
+  EXPECT_EQ(dialogs_.saveCalls.size(), 1u);
+  EXPECT_TRUE(dialogs_.notices.empty());
+  EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+// The output window as a user drives it: settings file, delay and repeats, strip, start and stop.
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QUrl>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "conversion_fixture.h"
+#include "gif_reader.h"
+#include "modal_helpers.h"
+
+namespace {
+
+using testqt::ConversionFixture;
+
+class RunFormTest : public ConversionFixture {
+ protected:
+  // A strip from the small clip: IPS 5 over 0..1 s gives 10 entries, 6 included.
+  void ExtractSmall() {
+    OpenClip(testqt::SmallClip());
+    Extract(5, 0, 1'000'000);
+  }
+  void WriteIni(const QString& text) {
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+  }
+  // Runs the generation with the start button into a fresh folder; returns that folder.
+  QString StartInto(const QString& folder) {
+    Run().RadioButton2->setChecked(true);
+    Run().Edit1->setText(folder);
+    Click(Run().PipButton1);
+    return folder;
+  }
+  static QStringList FilesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST_F(RunFormTest, WithoutSetupIniTheWindowOpensWithItsDefaults) {
+  Run().show();
+  EXPECT_EQ(Run().Edit1->text(), QString());
+  EXPECT_TRUE(Run().RadioButton1->isChecked());
+  EXPECT_FALSE(Run().Edit1->isEnabled());
+  EXPECT_FALSE(Run().openfolderbutton->isEnabled());
+  EXPECT_EQ(Run().ComboBox1->currentIndex(), 0);
+  EXPECT_EQ(Run().ComboBox1->currentText(), QStringLiteral("Animated GIF (*.gif)"));
+  EXPECT_TRUE(Run().gif_setup->isVisible());
+  EXPECT_EQ(Run().gif_setup->pos(), QPoint(120, 450));
+  EXPECT_EQ(Run().ani_delay->text(), QStringLiteral("0.1"));
+  EXPECT_EQ(Run().ani_delay1->currentText(), QStringLiteral("0.1 Sec."));
+  EXPECT_EQ(Run().CycleTimes->currentText(), QStringLiteral("Always cycling"));
+  EXPECT_EQ(Run().ComboBox2->currentText(), QStringLiteral("Best Quality (slowest)"));
+  EXPECT_TRUE(Run().DitherColor->isChecked());
+  EXPECT_EQ(Run().size(), QSize(476, 640));
+  EXPECT_EQ(Run().ScrollBox1->size(), QSize(427, 95));
+  EXPECT_EQ(Run().PaintBox3->size(), QSize(100, 75));
+  EXPECT_FALSE(QFile::exists(IniPath()));  // reading never creates the file
+}
+
+TEST_F(RunFormTest, SavedSettingsAreReadBack) {
+  struct Row {
+    const char* ini;
+    const char* folder;
+    bool toFolder;
+    int format;
+    const char* box;  // the option box shown, or null for none
+  };
+  const Row rows[] = {
+      {"[Setup]\nOutputDir=/data/gifs\nOutputOption=1\nOutputFormat=2\n", "/data/gifs", true, 2, "jpeg_setup"},
+      {"[Setup]\nOutputDir=/x\nOutputOption=0\nOutputFormat=5\n", "/x", false, 5, "TIF_SETUP"},
+      {"[Setup]\nOutputOption=yes\nOutputFormat=8\n", "", true, 8, "ICO_SETUP"},
+      {"[Setup]\nOutputFormat=7\n", "", false, 7, nullptr},
+      {"[Setup]\nOutputFormat=12\n", "", false, 0, "gif_setup"},   // outside the list: the first format
+      {"[Setup]\nOutputFormat=-1\n", "", false, 0, "gif_setup"},
+      {"[Setup]\nOutputFormat=two\n", "", false, 0, "gif_setup"},
+      {"[Other]\nOutputFormat=3\n", "", false, 0, "gif_setup"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ini);
+    WriteIni(QString::fromUtf8(row.ini));
+    Run().show();
+    EXPECT_EQ(Run().Edit1->text(), QString::fromUtf8(row.folder));
+    EXPECT_EQ(Run().RadioButton2->isChecked(), row.toFolder);
+    EXPECT_EQ(Run().RadioButton1->isChecked(), !row.toFolder);
+    EXPECT_EQ(Run().Edit1->isEnabled(), row.toFolder);
+    EXPECT_EQ(Run().openfolderbutton->isEnabled(), row.toFolder);
+    EXPECT_EQ(Run().ComboBox1->currentIndex(), row.format);
+    for (QGroupBox* box : Run().findChildren<QGroupBox*>())
+      EXPECT_EQ(box->isVisible(), row.box && box->objectName() == QLatin1String(row.box)) << box->objectName().toStdString();
+    Run().hide();
+  }
+}
+
+TEST_F(RunFormTest, ChoosingAFormatShowsItsBoxAndTheGifHintOnlyForAnimatedGif) {
+  struct Row {
+    int index;
+    const char* box;
+  };
+  const Row rows[] = {{0, "gif_setup"}, {1, nullptr}, {2, "jpeg_setup"}, {3, "bmp_setup"}, {4, "tga_setup"},
+                      {5, "TIF_SETUP"}, {6, nullptr},  {7, nullptr},      {8, "ICO_SETUP"}};
+  Run().show();
+  for (const Row& row : rows) {
+    Choose(Run().ComboBox1, row.index);
+    for (QGroupBox* box : Run().findChildren<QGroupBox*>())
+      EXPECT_EQ(box->isVisible(), row.box && box->objectName() == QLatin1String(row.box)) << row.index;
+    for (QLabel* hint : {Run().Label13, Run().Label15, Run().Label16}) EXPECT_EQ(hint->isVisible(), row.index == 0);
+  }
+  EXPECT_EQ(Run().Label15->text(), QStringLiteral("speed and smaller file size, you can select \"Windows 256 Colors\" or "));
+}
+
+TEST_F(RunFormTest, DelayPresetsAndThePreviewInterval) {
+  struct Row {
+    int preset;
+    const char* text;
+    int interval;
+  };
+  const Row rows[] = {{0, "0", 30},   {1, "0.05", 50}, {2, "0.1", 100},  {3, "0.5", 500},
+                      {4, "0.8", 800}, {5, "1", 1000}, {6, "2", 2000},   {7, "5", 5000}};
+  Run().show();
+  for (const Row& row : rows) {
+    Choose(Run().ani_delay1, row.preset);
+    EXPECT_EQ(Run().ani_delay->text(), QString::fromUtf8(row.text)) << row.preset;
+    EXPECT_EQ(Run().Timer2->interval(), row.interval) << row.preset;
+  }
+  // Typed delays: the 30 ms floor, and 50 ms for what is not a number.
+  struct Typed {
+    const char* text;
+    int interval;
+  };
+  for (const Typed& typed : {Typed{"0.01", 30}, Typed{"0", 30}, Typed{"1.2.3", 50}, Typed{"", 50}, Typed{"0.25", 250}}) {
+    Run().ani_delay->setText(QString::fromUtf8(typed.text));
+    EXPECT_EQ(Run().Timer2->interval(), typed.interval) << typed.text;
+  }
+  // Letters cannot be typed.
+  Run().ani_delay->clear();
+  QTest::keyClicks(Run().ani_delay, QStringLiteral("a1b.2x"));
+  EXPECT_EQ(Run().ani_delay->text(), QStringLiteral("1.2"));
+  // Choosing a GIF quality puts the selected preset back into the delay field, as it always did.
+  Choose(Run().ani_delay1, 3);
+  Run().ani_delay->setText(QStringLiteral("0.25"));
+  Choose(Run().ComboBox2, 1);
+  EXPECT_EQ(Run().ani_delay->text(), QStringLiteral("0.5"));
+}
+
+TEST_F(RunFormTest, DelayTextForEachPreset) {
+  struct Row {
+    const char* preset;
+    const char* text;
+  };
+  for (const Row& row : {Row{"No Time Delay", "0"}, Row{"0.05 Sec.", "0.05"}, Row{"1 Sec.", "1"}, Row{"", "0"}})
+    EXPECT_EQ(app::DelayTextForPreset(QString::fromUtf8(row.preset)), QString::fromUtf8(row.text)) << row.preset;
+}
+
+TEST_F(RunFormTest, DestinationFolderIsExpandedOrRefused) {
+  struct Row {
+    const char* typed;
+    const char* result;  // null: refused
+  };
+  const Row rows[] = {
+      {"~/gifs", "/home/me/gifs"}, {"~", "/home/me"},        {"  /tmp/out  ", "/tmp/out"}, {"", ""},
+      {"gifs", nullptr},           {"./gifs", nullptr},      {"~other/x", nullptr},        {"/", "/"},
+  };
+  for (const Row& row : rows) {
+    const std::optional<QString> folder = app::ResolveDestinationFolder(QString::fromUtf8(row.typed), QStringLiteral("/home/me"));
+    if (row.result) {
+      ASSERT_TRUE(folder.has_value()) << row.typed;
+      EXPECT_EQ(*folder, QString::fromUtf8(row.result)) << row.typed;
+    } else {
+      EXPECT_FALSE(folder.has_value()) << row.typed;
+    }
+  }
+}
+
+TEST_F(RunFormTest, ARelativeFolderIsRefusedWithTheFolderMessage) {
+  ExtractSmall();
+  Run().show();
+  const QString before = QDir::currentPath();
+  StartInto(QStringLiteral("relative_out"));
+  ASSERT_EQ(dialogs_.sure.size(), 1u);
+  EXPECT_EQ(dialogs_.sure[0].mode, 1);
+  EXPECT_EQ(dialogs_.sure[0].text, QStringLiteral("          Error! current path is disabled!"));
+  EXPECT_FALSE(QDir(before).exists(QStringLiteral("relative_out")));
+}
+
+TEST_F(RunFormTest, KeysAreWrittenAfterARunKeepingTheOtherKeys) {
+  WriteIni(QStringLiteral("[Other]\nkeep=this\n[Setup]\nExtra=1\nOutputFormat=0\n"));
+  ExtractSmall();
+  Run().show();
+  Choose(Run().ComboBox1, 7);  // PNG
+  const QString out = folder_ + QStringLiteral("/png");
+  StartInto(out);
+  EXPECT_EQ(FilesIn(out).size(), 6);
+  QSettings ini(IniPath(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value(QStringLiteral("Setup/OutputDir")).toString(), out);
+  EXPECT_EQ(ini.value(QStringLiteral("Setup/OutputOption")).toString(), QStringLiteral("1"));
+  EXPECT_EQ(ini.value(QStringLiteral("Setup/OutputFormat")).toString(), QStringLiteral("7"));
+  EXPECT_EQ(ini.value(QStringLiteral("Setup/Extra")).toString(), QStringLiteral("1"));
+  EXPECT_EQ(ini.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("this"));
+  // The finish question was asked once; its OK is not given, so no folder was opened.
+  ASSERT_EQ(dialogs_.sure.size(), 1u);
+  EXPECT_EQ(dialogs_.sure[0].mode, 0);
+  EXPECT_TRUE(shell_.opened.empty());
+}
+
+TEST_F(RunFormTest, FinishQuestionOkOpensTheFolder) {
+  ExtractSmall();
+  Run().show();
+  Choose(Run().ComboBox1, 7);
+  dialogs_.sureAnswers.push_back({true, false, false});
+  const QString out = StartInto(folder_ + QStringLiteral("/open"));
+  ASSERT_EQ(shell_.opened.size(), 1u);
+  EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(out));
+  EXPECT_EQ(form_->LastOutputPath, out + QStringLiteral("/app_bars64x48_10fps5.png"));
+  EXPECT_TRUE(form_->PipButton3->isEnabled());
+}
+
+TEST_F(RunFormTest, LoopCountsInTheWrittenGif) {
+  struct Row {
+    int cycle;
+    int loop;  // -1: no loop extension
+  };
+  const Row rows[] = {{0, 0}, {1, 4}, {2, 1}, {3, -1}};
+  ExtractSmall();
+  Run().show();
+  Choose(Run().ComboBox2, 1);  // "Windows 256 Colors"
+  for (const Row& row : rows) {
+    Choose(Run().CycleTimes, row.cycle);
+    const QString out = StartInto(folder_ + QStringLiteral("/loop%1").arg(row.cycle));
+    const testsupport::DecodedGif gif = testsupport::DecodeGifFile((out + QStringLiteral("/app_bars64x48_10fps.gif")).toStdString());
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.loopCount, row.loop) << row.cycle;
+    EXPECT_EQ(gif.frames.size(), 6u);
+  }
+}
+
+// Start, close and Esc pressed while a run goes on stop it: no GIF, no message, the window
+// stays open and idle, and the next start runs normally.
+TEST_F(RunFormTest, StartCloseOrEscDuringARunCancelsItOnce) {
+  enum class Press { Start, Close, Esc };
+  ExtractSmall();
+  Run().show();
+  Choose(Run().ComboBox2, 1);
+  for (Press press : {Press::Start, Press::Close, Press::Esc}) {
+    SCOPED_TRACE(static_cast<int>(press));
+    dialogs_.sure.clear();
+    bool stripDisabled = false;
+    QTimer::singleShot(0, &Run(), [&] {
+      stripDisabled = !Run().PipButton3->isEnabled() && !Run().PipButton12->isEnabled();
+      switch (press) {
+        case Press::Start: Click(Run().PipButton1); break;
+        case Press::Close: Click(Run().PipButton2); break;
+        case Press::Esc: QTest::keyClick(&Run(), Qt::Key_Escape); break;
+      }
+    });
+    const QString out = StartInto(folder_ + QStringLiteral("/stop%1").arg(static_cast<int>(press)));
+    EXPECT_TRUE(stripDisabled);
+    EXPECT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Cancelled);
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+    EXPECT_TRUE(dialogs_.sure.empty());
+    EXPECT_TRUE(Run().isVisible());
+    EXPECT_FALSE(Run().Generation.GenerationRunning);
+    EXPECT_TRUE(Run().PipButton3->isEnabled());
+  }
+  StartInto(folder_ + QStringLiteral("/again"));
+  EXPECT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Finished);
+  EXPECT_EQ(FilesIn(folder_ + QStringLiteral("/again")), QStringList{QStringLiteral("app_bars64x48_10fps.gif")});
+}
+
+TEST_F(RunFormTest, StripButtonsChangeCountersLabelAndScroll) {
+  ExtractSmall();  // 10 entries, 0 .. 5 included
+  Run().show();
+  EXPECT_EQ(Run().Label17->text(), QStringLiteral("Total 6 frames."));
+  EXPECT_EQ(Run().ScrollBox1->ContentWidth(), 600);
+  Click(Run().PipButton11);  // add ten at the end: only four are left
+  EXPECT_EQ(Run().Strip.IncludedCount, 10);
+  EXPECT_EQ(Run().Label17->text(), QStringLiteral("Total 10 frames."));
+  EXPECT_EQ(Run().ScrollBox1->ContentWidth(), 1000);
+  EXPECT_EQ(Run().ScrollBox1->ScrollPosition(), Run().ScrollBox1->horizontalScrollBar()->maximum());
+  EXPECT_GT(Run().ScrollBox1->ScrollPosition(), 0);
+  EXPECT_TRUE(dialogs_.notices.empty());
+  Click(Run().PipButton3);  // add one at the start: none excluded there
+  ASSERT_EQ(dialogs_.notices.size(), 1u);
+  EXPECT_EQ(dialogs_.notices[0], QStringLiteral("You can not keep adding frames. If you want to add more frames, \r"
+                                                "please back to main interface to set time length."));
+  EXPECT_TRUE(Run().Timer2->isActive());  // the preview keeps running
+  Click(Run().PipButton10);  // remove ten at the start: scrolls to the left
+  EXPECT_EQ(Run().Strip.IncludedCount, 2);
+  EXPECT_EQ(Run().ScrollBox1->ScrollPosition(), 0);
+  Click(Run().PipButton6);
+  ASSERT_EQ(dialogs_.notices.size(), 2u);
+  EXPECT_EQ(dialogs_.notices[1], QStringLiteral("You can not delete the last two frames."));
+  EXPECT_EQ(Run().Label17->text(), QStringLiteral("Total 2 frames."));
+}
+
+// A strip of 200 000 frames is wider than any widget may be; only the thumbnails in view are painted.
+TEST_F(RunFormTest, AVeryLongStripPaintsOnlyWhatIsInView) {
+  form_->FrameList.assign(200'000, output::FrameEntry{});
+  for (auto& entry : form_->FrameList) entry.Included = true;
+  output::StripCounters counters{0, 199'999, 199'999, 200'000};
+  Run().PrepareStrip(counters);
+  Run().show();
+  EXPECT_EQ(Run().ScrollBox1->ContentWidth(), 20'000'000);
+  Run().ScrollBox1->ScrollToEnd();
+  Run().ScrollBox1->viewport()->grab();  // paints now
+  const auto& painted = Run().ScrollBox1->LastPainted();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_LE(painted.size(), 6u);
+  EXPECT_EQ(painted.back(), 199'999u);
+  Run().ScrollBox1->ScrollToStart();
+  Run().ScrollBox1->viewport()->grab();
+  EXPECT_EQ(Run().ScrollBox1->LastPainted().front(), 0u);
+}
+
+TEST_F(RunFormTest, PreviewStopsAfterTwoPassesAndOffersPlay) {
+  ExtractSmall();  // entries 0 .. 5 included of 10: a pass is 7 ticks (5 drawn, one past the run, the wrap)
+  Run().show();
+  EXPECT_FALSE(Run().PipButton7->isEnabled());
+  EXPECT_TRUE(Run().PipButton8->isEnabled());
+  Choose(Run().CycleTimes, 2);  // "2 Times"
+  EXPECT_EQ(Run().LoopCount, 1);
+  std::vector<int> drawn;
+  int ticks = 0;
+  while (Run().Timer2->isActive() && ticks < 100) {
+    Run().PreviewShown.reset();
+    Run().Timer2Timer();
+    drawn.push_back(Run().PreviewShown ? static_cast<int>(*Run().PreviewShown) : -1);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 14);
+  EXPECT_EQ(drawn, (std::vector<int>{1, 2, 3, 4, 5, -1, -1, 1, 2, 3, 4, 5, -1, -1}));
+  EXPECT_TRUE(Run().PipButton7->isEnabled());
+  EXPECT_FALSE(Run().PipButton8->isEnabled());
+  Click(Run().PipButton7);
+  EXPECT_TRUE(Run().Timer2->isActive());
+  Click(Run().PipButton8);
+  EXPECT_FALSE(Run().Timer2->isActive());
+}
+
+TEST_F(RunFormTest, FolderChooserStartsAtTheTypedFolderElseTheVideosElseHome) {
+  OpenClip(testqt::SmallClip());
+  Run().show();
+  Run().RadioButton2->setChecked(true);
+  struct Row {
+    QString typed;
+    QString start;
+  };
+  const QString video = QFileInfo(form_->path->text()).absolutePath();
+  const Row rows[] = {{folder_, folder_}, {folder_ + QStringLiteral("/missing"), video}, {QString(), video}};
+  for (const Row& row : rows) {
+    Run().Edit1->setText(row.typed);
+    dialogs_.folderAnswers.push_back(QStringLiteral("/chosen/folder"));
+    Click(Run().openfolderbutton);
+    EXPECT_EQ(dialogs_.folderCalls.back().folder, row.start) << row.typed.toStdString();
+    EXPECT_EQ(Run().Edit1->text(), QStringLiteral("/chosen/folder"));
+  }
+  Run().Edit1->setText(QStringLiteral("/kept"));
+  Click(Run().openfolderbutton);  // cancelled
+  EXPECT_EQ(Run().Edit1->text(), QStringLiteral("/kept"));
+}
+
+TEST_F(RunFormTest, IconSwatchTakesTheColourDialogsColour) {
+  struct Picker : testqt::RecordingDialogs {
+    std::deque<QColor> answers;
+    std::vector<QColor> opened;
+    QColor PickColor(QWidget*, const QColor& current) override {
+      opened.push_back(current);
+      QColor next = answers.empty() ? QColor() : answers.front();
+      if (!answers.empty()) answers.pop_front();
+      return next;
+    }
+  } picker;
+  Run().show();
+  Choose(Run().ComboBox1, 8);
+  QTest::mouseClick(Run().ico_c, Qt::LeftButton);
+  EXPECT_TRUE(picker.opened.empty());  // "TranspColor " unchecked: nothing happens
+  EXPECT_EQ(Run().StillOptions().IcoTransparentColor, (platform::Rgb{255, 255, 255}));
+  Run().ico_tc->setChecked(true);
+  QTest::mouseClick(Run().ico_c, Qt::LeftButton);  // cancelled the first time: black
+  EXPECT_EQ(Run().StillOptions().IcoTransparentColor, (platform::Rgb{0, 0, 0}));
+  picker.answers.push_back(QColor(10, 200, 30));
+  QTest::mouseClick(Run().ico_c, Qt::LeftButton);
+  EXPECT_EQ(Run().StillOptions().IcoTransparentColor, (platform::Rgb{10, 200, 30}));
+  QTest::mouseClick(Run().ico_c, Qt::LeftButton);  // cancelled: keeps the dialog's last colour
+  EXPECT_EQ(Run().StillOptions().IcoTransparentColor, (platform::Rgb{10, 200, 30}));
+  EXPECT_EQ(picker.opened.back(), QColor(10, 200, 30));
+  EXPECT_TRUE(Run().StillOptions().IcoTransparent);
+}
+
+TEST_F(RunFormTest, JpegQualityLabelFollowsTheTrackBar) {
+  Run().show();
+  for (int value : {1, 55, 100}) {
+    Run().jpeg_quality->setValue(value);
+    EXPECT_EQ(Run().Label8->text(), QStringLiteral("Quality : %1").arg(value));
+    EXPECT_EQ(Run().StillOptions().JpegQuality, value);
+  }
+}
+
+TEST_F(RunFormTest, GaugeShowsAnEmptyRangeAsZeroToOneAndClampsValues) {
+  struct Row {
+    int minimum, maximum, value;
+    int shownMaximum, shownValue;
+  };
+  const Row rows[] = {{0, 0, 0, 1, 0}, {0, 10, 15, 10, 10}, {0, 10, -3, 10, 0}, {0, 100, 40, 100, 40}, {0, -5, 2, 1, 1}};
+  for (const Row& row : rows) {
+    Run().SetGaugeRange(row.minimum, row.maximum);
+    Run().SetGaugeValue(row.value);
+    EXPECT_EQ(Run().Gauge1->maximum(), row.shownMaximum);
+    EXPECT_EQ(Run().Gauge1->value(), row.shownValue);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// File names and the hint's quotation marks show as written: no label of the conversion
+// windows reads its text as rich text.
+TEST_F(RunFormTest, EveryLabelShowsPlainText) {
+  for (QWidget* window : {static_cast<QWidget*>(form_->RUN_FORM), static_cast<QWidget*>(form_->Form_wait)}) {
+    const QList<QLabel*> labels = window->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (QLabel* label : labels)
+      if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+  }
+}
+
+}  // namespace

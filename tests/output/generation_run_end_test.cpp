@@ -1,0 +1,144 @@
+// How a generation run ends as the output window sees it: which question or notice closes it,
+// and that the strip may change while the run goes on without changing what is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "clips.h"
+#include "fake_frame_source.h"
+#include "gif_reader.h"
+#include "output/generation.h"
+
+namespace output {
+namespace {
+
+namespace fs = std::filesystem;
+using output::testing::FakeFrameSource;
+using output::testing::FrameColour;
+
+struct Shown {
+  MessageMode mode;
+  std::string text;
+};
+
+// OK to every question; records what was shown and opened; runs `onEvent` at each event pump.
+struct Recorder : GenerationCallbacks {
+  std::vector<Shown> shown;
+  std::vector<std::string> opened;
+  std::function<void(int)> onEvent;
+  int events = 0;
+  MessageReply ShowMessage(MessageMode mode, const std::string& text, const std::string&) override {
+    shown.push_back({mode, text});
+    return {true, false, false};
+  }
+  void LetEventsRun() override {
+    if (onEvent) onEvent(++events);
+  }
+  void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
+};
+
+// Copies of the frames listed in `bad` (0-based, in decoding order of kept frames) fail.
+class BadFrames : public FakeFrameSource {
+ public:
+  explicit BadFrames(std::set<int> bad) : FakeFrameSource(25, 100, 16, 12), bad_(std::move(bad)) {}
+  bool CopyFrameTo(platform::Picture& picture) override {
+    return bad_.count(copied_++) ? false : FakeFrameSource::CopyFrameTo(picture);
+  }
+
+ private:
+  std::set<int> bad_;
+  int copied_ = 0;
+};
+
+GenerationSettings Settings(const std::string& dir, OutputFormat format) {
+  GenerationSettings s;
+  s.VideoPath = dir + "/clip.mp4";
+  s.ClipFrameRate = 25;
+  s.IPS = 25;
+  s.RangeEnd = 4'000'000;
+  s.ClipWidth = 16;
+  s.ClipHeight = 12;
+  s.PicWidth = 16;
+  s.PicHeight = 12;
+  s.Filter = ResizeFilter::Sawtooth;
+  s.Format = format;
+  s.Quality = GifQuality::Windows256;
+  return s;
+}
+
+FrameList AllIncluded(int count) {
+  FrameList frames(static_cast<std::size_t>(count));
+  for (auto& e : frames) e.Included = true;
+  return frames;
+}
+
+TEST(GenerationRunEnd, FailedPicturesAreNotReportedAsFinished) {
+  struct Row {
+    const char* what;
+    OutputFormat format;
+    std::set<int> bad;
+    int frames;
+    MessageMode mode;    // of the one message shown at the end
+    bool finishText;     // the usual finish question
+    bool opensFolder;    // OK opens the folder
+  };
+  const Row rows[] = {
+      {"all pictures written", OutputFormat::Png, {}, 3, MessageMode::OkCancel, true, true},
+      {"one of three failed", OutputFormat::Png, {1}, 3, MessageMode::OkCancel, false, true},
+      {"every picture failed", OutputFormat::Png, {0, 1, 2}, 3, MessageMode::OkOnly, false, false},
+      {"every GIF frame failed", OutputFormat::AnimatedGif, {0, 1}, 2, MessageMode::OkOnly, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string dir = testsupport::MakeTempDir("run_end");
+    BadFrames source(row.bad);
+    Recorder recorder;
+    GenerationState state;
+    const GenerationResult r =
+        Generate(source, AllIncluded(row.frames), Settings(dir, row.format), recorder, state);
+    EXPECT_EQ(r.Failed, static_cast<int>(row.bad.size()));
+    ASSERT_EQ(recorder.shown.size(), 1u);
+    EXPECT_EQ(recorder.shown[0].mode, row.mode);
+    EXPECT_EQ(recorder.shown[0].text == kFinishText, row.finishText) << recorder.shown[0].text;
+    if (!row.bad.empty()) {
+      const std::string count = std::to_string(row.bad.size()) + (row.bad.size() == 1 ? " picture " : " pictures ");
+      EXPECT_EQ(recorder.shown[0].text.rfind(count + "could not be written.\r", 0), 0u) << recorder.shown[0].text;
+      EXPECT_NE(recorder.shown[0].text.find(r.Failures.front()), std::string::npos);
+    }
+    EXPECT_EQ(recorder.opened, row.opensFolder ? std::vector<std::string>{dir} : std::vector<std::string>{});
+  }
+}
+
+// The strip buttons are disabled while a run goes on, and the run works from the flags it
+// started with: flags changed meanwhile do not change which frames are written.
+TEST(GenerationRunEnd, FlagsChangedDuringTheRunDoNotChangeTheOutput) {
+  for (OutputFormat format : {OutputFormat::Png, OutputFormat::AnimatedGif}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const std::string dir = testsupport::MakeTempDir("run_flags");
+    FrameList frames = AllIncluded(6);
+    frames[0].Included = false;
+    frames[5].Included = false;  // frames 1 .. 4 go out
+    FakeFrameSource source(25, 100, 16, 12);
+    Recorder recorder;
+    recorder.onEvent = [&](int events) {
+      if (events == 3) {
+        for (auto& e : frames) e.Included = !e.Included;  // as a press in the middle would
+      }
+    };
+    GenerationState state;
+    const GenerationResult r = Generate(source, frames, Settings(dir, format), recorder, state);
+    EXPECT_EQ(r.PictureTotal, 4);
+    if (format == OutputFormat::Png) {
+      EXPECT_EQ(r.Written, (std::vector<std::string>{dir + "/clip0.png", dir + "/clip1.png", dir + "/clip2.png",
+                                                     dir + "/clip3.png"}));
+    } else {
+      const testsupport::DecodedGif gif = testsupport::DecodeGifFile(dir + "/clip.gif");
+      ASSERT_TRUE(gif.ok) << gif.error;
+      EXPECT_EQ(gif.frames.size(), 4u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace output
