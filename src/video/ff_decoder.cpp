@@ -1,5 +1,7 @@
 #include "video/ff_decoder.h"
 
+#include "video/picture_converter.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -183,11 +185,7 @@ struct TFFDecoder::Impl {
 
   // Conversion.
   int outputBits = 24;
-  SwsContext* scaler = nullptr;
-  int scalerWidth = 0;
-  int scalerHeight = 0;
-  int scalerSource = AV_PIX_FMT_NONE;
-  int scalerTarget = AV_PIX_FMT_NONE;
+  PictureConverter converter;
 
   // State read by callers.
   platform::Microseconds frameTime = platform::NoTimestamp;
@@ -205,7 +203,6 @@ struct TFFDecoder::Impl {
 
   ~Impl() {
     CloseFile();
-    sws_freeContext(scaler);
     av_frame_free(&incoming);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -551,32 +548,6 @@ struct TFFDecoder::Impl {
     }
   }
 
-  SwsContext* Scaler(int width, int height, int source, int target) {
-    if (scaler && width == scalerWidth && height == scalerHeight && source == scalerSource && target == scalerTarget) {
-      return scaler;
-    }
-    sws_freeContext(scaler);
-    scaler = sws_alloc_context();
-    if (!scaler) return nullptr;
-    av_opt_set_int(scaler, "srcw", width, 0);
-    av_opt_set_int(scaler, "srch", height, 0);
-    av_opt_set_int(scaler, "src_format", source, 0);
-    av_opt_set_int(scaler, "dstw", width, 0);
-    av_opt_set_int(scaler, "dsth", height, 0);
-    av_opt_set_int(scaler, "dst_format", target, 0);
-    av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-      sws_freeContext(scaler);
-      scaler = nullptr;
-      return nullptr;
-    }
-    scalerWidth = width;
-    scalerHeight = height;
-    scalerSource = source;
-    scalerTarget = target;
-    return scaler;
-  }
-
   bool CopyTo(platform::Picture& picture) {
     if (!pictureReady) {
       lastError = "picture not ready, please decode first";
@@ -605,20 +576,11 @@ struct TFFDecoder::Impl {
       }
     }
 
-    const int rowBytes = width * outputBits / 8;
-    if (frame->format == target && width % 2 == 0 && height % 2 == 0 && frame->linesize[0] == picture.stride()) {
-      for (int y = 0; y < height; ++y) std::memcpy(picture.row(y), frame->data[0] + y * frame->linesize[0], rowBytes);
-      return true;
-    }
-    SwsContext* context = Scaler(width, height, frame->format, target);
-    if (!context) {
+    if (!converter.Convert(*frame, target, picture.bits(), picture.stride())) {
       picture.fill(0);
       lastError = "Cannot initialize the toRGB conversion context";
       return false;
     }
-    std::uint8_t* destination[4] = {picture.bits(), nullptr, nullptr, nullptr};
-    int destinationStride[4] = {picture.stride(), 0, 0, 0};
-    sws_scale(context, frame->data, frame->linesize, 0, height, destination, destinationStride);
     return true;
   }
 };

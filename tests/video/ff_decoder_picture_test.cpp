@@ -141,3 +141,40 @@ TEST(FFDecoderPicture, SolidColourSurvivesTheConversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clips whose widths made the copy run past the end of the picture (the program aborted with a
+// corrupted heap): every picture of each copies out whole, of its one colour, at both depths.
+TEST(FFDecoderPicture, ClipsOfAwkwardSizesCopyOutWhole) {
+  const std::pair<int, int> sizes[] = {{426, 240}, {250, 140}, {568, 320}, {636, 360}, {1000, 562}, {202, 360},
+                                       {2, 2},     {4, 4},     {5, 5},     {6, 6},     {7, 7},      {8, 8},
+                                       {9, 9},     {10, 10},   {3, 2},     {17, 6}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.OpenFile(videotest::FlatClip(width, height))) << decoder.LastError();
+    int pictures = 0;
+    while (decoder.DecodeNextFrame()) {
+      ++pictures;
+      for (const int bits : {32, 24}) {
+        decoder.SetOutputBits(bits);
+        platform::Picture picture;
+        ASSERT_TRUE(decoder.CopyFrameTo(picture)) << decoder.LastError();
+        ASSERT_EQ(picture.width(), width);
+        ASSERT_EQ(picture.height(), height);
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x) {
+            const Rgb got = picture.pixel(x, y);
+            ASSERT_NEAR(got.r, kTop.r, 4) << x << "," << y << " at " << bits << " bits";
+            ASSERT_NEAR(got.g, kTop.g, 4) << x << "," << y << " at " << bits << " bits";
+            ASSERT_NEAR(got.b, kTop.b, 4) << x << "," << y << " at " << bits << " bits";
+          }
+        }
+      }
+    }
+    EXPECT_EQ(pictures, 3);
+  }
+}
+
+}  // namespace

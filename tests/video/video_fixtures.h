@@ -36,3 +36,11 @@ std::string WriteFile(const std::string& name, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
 }  // namespace videotest
+
+namespace videotest {
+
+// A clip of one flat colour (0x3366CC, 3 pictures) at the given size: lossless H.264 4:2:0 when
+// both sides are even, FFV1 4:2:0 otherwise (H.264 4:2:0 needs even sides).
+std::string FlatClip(int width, int height);
+
+}  // namespace videotest
