@@ -29,7 +29,34 @@ int BytesPerPixel(AVPixelFormat format) {
   }
 }
 
+bool IsYuv(const AVFrame& frame) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  return descriptor && descriptor->nb_components >= 3 &&
+         (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0;
+}
+
 }  // namespace
+
+ColourCoding CodingOf(const AVFrame& frame) {
+  ColourCoding coding;
+  switch (frame.colorspace) {
+    case AVCOL_SPC_BT709: coding.matrix = SWS_CS_ITU709; break;
+    case AVCOL_SPC_FCC: coding.matrix = SWS_CS_FCC; break;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: coding.matrix = SWS_CS_ITU601; break;
+    case AVCOL_SPC_SMPTE240M: coding.matrix = SWS_CS_SMPTE240M; break;
+    // libswscale has no constant-luminance form; the non-constant matrix is the nearest.
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: coding.matrix = SWS_CS_BT2020; break;
+    default: coding.matrix = frame.height > 576 ? SWS_CS_ITU709 : SWS_CS_ITU601; break;
+  }
+  // The yuvj formats are full range whatever the tag says.
+  const AVPixelFormat format = static_cast<AVPixelFormat>(frame.format);
+  coding.fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                     format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+                     format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+  return coding;
+}
 
 PictureConverter::~PictureConverter() {
   sws_freeContext(context_);
@@ -46,7 +73,9 @@ std::uint8_t* PictureConverter::Scratch(std::size_t bytes) {
 }
 
 SwsContext* PictureConverter::Context(const AVFrame& frame, AVPixelFormat target) {
-  if (context_ && frame.width == width_ && frame.height == height_ && frame.format == source_ && target == target_) {
+  const ColourCoding coding = CodingOf(frame);
+  if (context_ && frame.width == width_ && frame.height == height_ && frame.format == source_ && target == target_ &&
+      coding == coding_) {
     return context_;
   }
   sws_freeContext(context_);
@@ -64,10 +93,15 @@ SwsContext* PictureConverter::Context(const AVFrame& frame, AVPixelFormat target
     context_ = nullptr;
     return nullptr;
   }
+  // Luma and colour differences to RGB by the picture's matrix and range; RGB out is full
+  // range. RGB, grey and palette pictures have no matrix and keep libswscale's own handling.
+  if (IsYuv(frame)) sws_setColorspaceDetails(context_, sws_getCoefficients(coding.matrix), coding.fullRange ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
   width_ = frame.width;
   height_ = frame.height;
   source_ = frame.format;
   target_ = target;
+  coding_ = coding;
   return context_;
 }
 

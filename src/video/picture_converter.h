@@ -12,8 +12,20 @@ struct SwsContext;
 
 namespace video {
 
+// How the luma and colour-difference values of a picture turn into red, green and blue.
+struct ColourCoding {
+  int matrix = 0;          // libswscale's SWS_CS_* number: SWS_CS_ITU601, SWS_CS_ITU709, ...
+  bool fullRange = false;  // 0..255 luma instead of 16..235
+  friend bool operator==(const ColourCoding&, const ColourCoding&) = default;
+};
+
+// The coding a decoded picture uses: its tagged matrix and range; an untagged matrix is taken
+// as BT.709 for pictures taller than 576 lines and BT.601 otherwise, as video players do.
+ColourCoding CodingOf(const AVFrame& frame);
+
 // Converts decoded pictures to AV_PIX_FMT_BGRA, AV_PIX_FMT_BGR24 or AV_PIX_FMT_BGR8 through
-// libswscale, keeping one conversion context for as long as the pictures keep their shape.
+// libswscale with the picture's own colour coding, keeping one conversion context for as long
+// as the pictures keep their shape and coding.
 class PictureConverter {
  public:
   PictureConverter() = default;
@@ -36,6 +48,7 @@ class PictureConverter {
   int height_ = 0;
   int source_ = AV_PIX_FMT_NONE;
   int target_ = AV_PIX_FMT_NONE;
+  ColourCoding coding_;
 
   // libswscale's vector code writes whole blocks of pixels, up to 60 bytes past the end of a
   // row, so it converts into this padded buffer and the rows are copied out exactly.

@@ -67,6 +67,8 @@ FramePtr FlatFrame(int width, int height, AVPixelFormat format, Rgb colour) {
     if (!context) return nullptr;
     sws_scale(context, rgb->data, rgb->linesize, 0, madeHeight, frame->data, frame->linesize);
     sws_freeContext(context);
+    // libswscale made it with its default matrix, BT.601; say so, as a decoder would.
+    frame->colorspace = AVCOL_SPC_SMPTE170M;
   }
   frame->width = width;
   frame->height = height;
