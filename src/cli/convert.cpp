@@ -182,6 +182,12 @@ LoadedClip LoadClip(video::TFFDecoder& decoder, const std::string& path) {
     }
     if (!decoder.OpenFile(path)) {
       clip.message = kNotRecognised;
+      if (decoder.LastFailure() == video::TFFDecoder::Failure::Stopped) {
+        clip.message = "Stopped: nothing was written.";
+        clip.exitCode = kExitStopped;
+      } else if (decoder.LastFailure() == video::TFFDecoder::Failure::PictureTooLarge) {
+        clip.message = "mottlecast-cli: " + decoder.LastError();
+      }
       return clip;
     }
   } catch (const std::exception&) {
@@ -276,14 +282,19 @@ int RunProbe(const std::string& path, Console& console) {
     console.err << clip.message << "\n";
     return clip.exitCode;
   }
+  // Facts of a file without pictures would be made up.
+  if (clip.videoStreams <= 0) {
+    console.err << path << ": no video stream\n";
+    return kExitInput;
+  }
   for (const std::string& line : ProbeLines(*clip.facts)) console.out << line << "\n";
-  // The window loads such a file but refuses to convert it; say so now.
-  if (clip.videoStreams <= 0) console.err << kNoVideoStream << "\n";
   return kExitDone;
 }
 
 int RunConvert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted) {
   video::TFFDecoder decoder;
+  // Ctrl-C also ends a read that waits for data (a pipe whose writer stalls).
+  decoder.SetStopCheck([&interrupted] { return interrupted.load(); });
   const LoadedClip clip = LoadClip(decoder, options.video);
   if (!clip.facts) {
     console.err << clip.message << "\n";

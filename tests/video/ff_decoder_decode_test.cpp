@@ -209,14 +209,14 @@ TEST(FFDecoderDecode, RawStreamPicturesHaveNoTime) {
   }
 }
 
-TEST(FFDecoderDecode, ImageSequenceKeepsItsPicture) {
+TEST(FFDecoderDecode, Image2PictureKeepsItsPicture) {
   TFFDecoder decoder;
-  ASSERT_TRUE(decoder.OpenFile(videotest::ImageSequence()));
+  ASSERT_TRUE(decoder.OpenFile(videotest::PatternNamedPicture())) << decoder.LastError();
   ASSERT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
   platform::Picture first;
   ASSERT_TRUE(decoder.CopyFrameTo(first));
-  EXPECT_EQ(first.width(), 48);
-  EXPECT_EQ(first.height(), 32);
+  EXPECT_EQ(first.width(), 20);
+  EXPECT_EQ(first.height(), 10);
   const Microseconds time = decoder.FrameTime();
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(decoder.DecodeNextFrame());

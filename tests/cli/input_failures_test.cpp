@@ -1,0 +1,145 @@
+// mottlecast-cli on inputs that are not plain finished video files: pipes that stall, files
+// without pictures, pictures over the size limit.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "clips.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kCli = MOTTLECAST_CLI_PATH;
+
+testsupport::RunResult Cli(std::vector<std::string> args) {
+  args.insert(args.begin(), kCli);
+  return testsupport::Run(args);
+}
+
+pid_t SpawnQuiet(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Exit status of pid, or -1 after killing it when it has not ended within the limit.
+int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ctrl-C ends a conversion whose input is a pipe with no data coming: before any writer came,
+// and after the writer stalled halfway through the clip. Exit 4, nothing written.
+TEST(CliInput, CtrlCEndsAWaitForAPipe) {
+  std::signal(SIGPIPE, SIG_IGN);
+  // Its index comes first, so the program knows the clip's length before the pictures arrive.
+  const std::vector<unsigned char> clip = testsupport::ReadFileBytes(testsupport::MakeClip(
+      "cli-bars-12s-faststart.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=25:duration=12", "-pix_fmt",
+                                     "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-movflags",
+                                     "+faststart"}));
+  ASSERT_FALSE(clip.empty());
+  for (const std::size_t written : {std::size_t{0}, clip.size() / 2}) {
+    SCOPED_TRACE(written);
+    const std::string dir = testsupport::MakeTempDir("cli-pipe");
+    const std::string pipe = dir + "/clip.mp4";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> wrote{false};
+    std::atomic<bool> release{false};
+    std::thread writer;
+    if (written > 0) {
+      writer = std::thread([&] {
+        const int fd = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        std::size_t done = 0;
+        while (done < written) {
+          const ssize_t n = write(fd, clip.data() + done, written - done);
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
+        }
+        wrote = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        close(fd);
+      });
+    }
+    const pid_t pid = SpawnQuiet({kCli, "convert", pipe, "--format", "png", "-o", dir + "/out"});
+    ASSERT_GT(pid, 0);
+    while (written > 0 && !wrote) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Let the program settle into waiting; the interrupt must end that wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 4);
+    release = true;
+    if (writer.joinable()) {
+      // A writer still waiting in open() (the program never opened the pipe) is let go.
+      const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      writer.join();
+      if (fd >= 0) close(fd);
+    }
+    std::error_code error;
+    EXPECT_TRUE(!std::filesystem::exists(dir + "/out", error) || std::filesystem::is_empty(dir + "/out", error));
+  }
+}
+
+TEST(CliInput, ProbeOfAFileWithoutPicturesSaysSo) {
+  const std::string audio =
+      testsupport::MakeClip("cli_audio.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"});
+  const testsupport::RunResult r = Cli({"probe", audio});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, audio + ": no video stream\n");
+}
+
+// A picture size over the limit is named, for probe and convert alike.
+TEST(CliInput, PictureOverTheSizeLimitIsNamed) {
+  const std::string dir = testsupport::MakeTempDir("cli-huge");
+  const std::string huge = dir + "/huge.y4m";
+  {
+    const std::string header = "YUV4MPEG2 W20000 H16 F25:1 Ip A1:1 C420jpeg\nFRAME\n";
+    FILE* file = std::fopen(huge.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(header.data(), 1, header.size(), file);
+    std::fclose(file);
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"probe", huge}, std::vector<std::string>{"convert", huge, "-o", dir + "/out"}}) {
+    SCOPED_TRACE(args[0]);
+    const testsupport::RunResult r = Cli(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("picture size 20000 x 16 is too large"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
