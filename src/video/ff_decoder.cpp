@@ -193,6 +193,11 @@ struct TFFDecoder::Impl {
   AVFrame* frame = nullptr;     // the held picture
   AVFrame* incoming = nullptr;  // a picture being taken from the decoder
   bool draining = false;     // the end-of-stream packet went to the decoder
+  // Palette video: demuxers hand the colour table over once, with the first packet they read;
+  // after a seek (or the probe's reading) no packet carries it, so it is kept here and given
+  // to the decoder again with the first packet after each open or flush.
+  std::vector<std::uint8_t> palette;
+  bool paletteGiven = false;
   int threadCount = 0;
 
   // Conversion.
@@ -235,6 +240,7 @@ struct TFFDecoder::Impl {
     }
     reader.reset();
     readerIsFile = false;
+    palette.clear();
     av_frame_unref(frame);
     fileName.clear();
     localPath.clear();
@@ -414,7 +420,48 @@ struct TFFDecoder::Impl {
       startTime = container->start_time;
     }
     if (startTime == AV_NOPTS_VALUE) startTime = 0;
+    TakePalette();
     return true;
+  }
+
+  // Keeps the colour table of palette video from its first video packet, then goes back to the
+  // start. (Inputs that cannot go back keep their packets, and the table comes with the first.)
+  void TakePalette() {
+    palette.clear();
+    if (firstVideo < 0 || container->streams[firstVideo]->codecpar->format != AV_PIX_FMT_PAL8) return;
+    if (!container->pb || !(container->pb->seekable & AVIO_SEEKABLE_NORMAL)) return;
+    for (int i = 0; i < 256; ++i) {
+      if (av_read_frame(container, packet) < 0) break;
+      const bool video = packet->stream_index == firstVideo;
+      if (video) KeepPalette(*packet);
+      av_packet_unref(packet);
+      if (video) break;
+    }
+    av_seek_frame(container, firstVideo, startTime, AVSEEK_FLAG_BACKWARD);
+  }
+
+  void KeepPalette(const AVPacket& source) {
+    std::size_t size = 0;
+    const std::uint8_t* table = av_packet_get_side_data(&source, AV_PKT_DATA_PALETTE, &size);
+    if (!table || size == 0) return;
+    palette.assign(AVPALETTE_SIZE, 0);
+    std::memcpy(palette.data(), table, std::min<std::size_t>(size, AVPALETTE_SIZE));
+  }
+
+  // Gives the kept colour table to the decoder with its first packet since it was opened or flushed.
+  void GivePalette(AVPacket& next) {
+    if (palette.empty()) return;
+    std::size_t size = 0;
+    if (av_packet_get_side_data(&next, AV_PKT_DATA_PALETTE, &size)) {
+      KeepPalette(next);  // a new table from the file replaces the kept one
+      paletteGiven = true;
+      return;
+    }
+    if (paletteGiven) return;
+    if (std::uint8_t* table = av_packet_new_side_data(&next, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE)) {
+      std::memcpy(table, palette.data(), AVPALETTE_SIZE);
+      paletteGiven = true;
+    }
   }
 
   // Opens the same input again from its start: the file anew, or the reader moved back.
@@ -482,6 +529,7 @@ struct TFFDecoder::Impl {
       return false;
     }
     draining = false;
+    paletteGiven = false;
     return true;
   }
 
@@ -573,6 +621,7 @@ struct TFFDecoder::Impl {
         return false;
       }
       if (packet->stream_index == decodeStream) {
+        GivePalette(*packet);
         // A packet the decoder rejects (damaged data) is dropped and reading goes on.
         avcodec_send_packet(codec, packet);
       }
@@ -602,6 +651,7 @@ struct TFFDecoder::Impl {
 
     if (codec) avcodec_flush_buffers(codec);
     draining = false;
+    paletteGiven = false;
     endOfStream = false;
     pictureReady = false;
     keyFrame = false;

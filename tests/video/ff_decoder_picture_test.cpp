@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "clips.h"
 #include "video/ff_decoder.h"
 #include "video_fixtures.h"
 
@@ -174,6 +175,42 @@ TEST(FFDecoderPicture, ClipsOfAwkwardSizesCopyOutWhole) {
       }
     }
     EXPECT_EQ(pictures, 3);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 8-bit palette video (each picture's colours are indexes into a table the container carries
+// once): its colours come out, also after seeks, which make the demuxer read the pictures again
+// without that table.
+TEST(FFDecoderPicture, PaletteVideoKeepsItsColours) {
+  // A palette made for the picture and no dithering: every index names exactly 0x3366CC.
+  const std::vector<std::string> args = {
+      "-f", "lavfi", "-i",
+      "color=c=0x3366CC:size=64x48:rate=25:duration=2,split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=none",
+      "-pix_fmt", "pal8", "-c:v", "rawvideo"};
+  const std::string clips[] = {testsupport::MakeClip("video-palette.avi", args),
+                               testsupport::MakeClip("video-palette.mov", args)};
+  for (const std::string& clip : clips) {
+    for (const platform::Microseconds seek : {platform::Microseconds{-2}, platform::Microseconds{0},
+                                              platform::Microseconds{1'000'000}}) {
+      SCOPED_TRACE(clip + (seek == -2 ? std::string(" without a seek") : " after a seek to " + std::to_string(seek)));
+      TFFDecoder decoder;
+      ASSERT_TRUE(decoder.OpenFile(clip)) << decoder.LastError();
+      if (seek != -2) decoder.Seek(seek);
+      decoder.SetOutputBits(24);
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
+        platform::Picture picture;
+        ASSERT_TRUE(decoder.CopyFrameTo(picture)) << decoder.LastError();
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{20, 30}}) {
+          const Rgb got = picture.pixel(x, y);
+          EXPECT_EQ(got, kTop) << x << "," << y << ": " << int{got.r} << "," << int{got.g} << "," << int{got.b};
+        }
+      }
+    }
   }
 }
 
