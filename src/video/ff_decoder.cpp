@@ -647,7 +647,10 @@ struct TFFDecoder::Impl {
     // (A damaged time base without a positive numerator has no usable ticks: time 0.)
     std::int64_t target =
         base.num > 0 ? av_rescale_q(std::max<platform::Microseconds>(time, 0), kMicrosecondBase, base) : 0;
-    if (startTime > 0) target += startTime;
+    // Picture times count from the stream's start, so the target does too. The start can be
+    // negative: FFmpeg moves the times of a transport stream whose clock wraps around (or is
+    // about to) below zero to keep them in order.
+    target += startTime;
 
     if (codec) avcodec_flush_buffers(codec);
     draining = false;
@@ -658,11 +661,22 @@ struct TFFDecoder::Impl {
     av_frame_unref(frame);
     frameTime = platform::NoTimestamp;
 
+    // Reading may have hit the end before; demuxers that only move their sample index (MP4)
+    // leave that mark on the reader, and the seek would look like one past the end.
+    if (container->pb) container->pb->eof_reached = 0;
     int result;
     if (time > 0) {
       result = av_seek_frame(container, stream, target, 0);
     } else {
-      result = av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD);
+      // The key frame at or before 0 is the first picture. Below a negative start the search
+      // begins well before it: a transport stream's search for exactly its first time lands
+      // one packet past it, and the first key frame would be skipped.
+      std::int64_t first = 0;
+      if (startTime < 0) {
+        const std::int64_t margin = base.num > 0 ? av_rescale_q(10'000'000, kMicrosecondBase, base) : 0;
+        first = startTime > std::numeric_limits<std::int64_t>::min() + margin ? startTime - margin : startTime;
+      }
+      result = av_seek_frame(container, stream, first, AVSEEK_FLAG_BACKWARD);
       if (result < 0) result = av_seek_frame(container, stream, target, 0);
     }
     // A stream without times (a raw H.264 stream) cannot be sought at all, and the failed
