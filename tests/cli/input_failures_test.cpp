@@ -60,8 +60,8 @@ int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Ctrl-C ends a conversion whose input is a pipe with no data coming: before any writer came,
-// and after the writer stalled halfway through the clip. Exit 4, nothing written.
+// Ctrl-C ends a conversion whose input is a pipe with no data coming: the writer stalls before
+// its first byte, or halfway through the clip. Exit 4, nothing written.
 TEST(CliInput, CtrlCEndsAWaitForAPipe) {
   std::signal(SIGPIPE, SIG_IGN);
   // Its index comes first, so the program knows the clip's length before the pictures arrive.
@@ -77,36 +77,36 @@ TEST(CliInput, CtrlCEndsAWaitForAPipe) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     std::atomic<bool> wrote{false};
     std::atomic<bool> release{false};
-    std::thread writer;
-    if (written > 0) {
-      writer = std::thread([&] {
-        const int fd = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        std::size_t done = 0;
-        while (done < written) {
-          const ssize_t n = write(fd, clip.data() + done, written - done);
-          if (n <= 0) break;
-          done += static_cast<std::size_t>(n);
-        }
-        wrote = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        close(fd);
-      });
-    }
+    // The writer's open() returns once the program has opened the pipe, so by the time it has
+    // written, the program is reading and catches Ctrl-C.
+    std::thread writer([&] {
+      const int fd = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      std::size_t done = 0;
+      while (done < written) {
+        const ssize_t n = write(fd, clip.data() + done, written - done);
+        if (n <= 0) break;  // the program is gone
+        done += static_cast<std::size_t>(n);
+      }
+      wrote = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      close(fd);
+    });
     const pid_t pid = SpawnQuiet({kCli, "convert", pipe, "--format", "png", "-o", dir + "/out"});
     ASSERT_GT(pid, 0);
-    while (written > 0 && !wrote) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!wrote && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(wrote.load());
     // Let the program settle into waiting; the interrupt must end that wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_EQ(kill(pid, SIGINT), 0);
     EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 4);
     release = true;
-    if (writer.joinable()) {
-      // A writer still waiting in open() (the program never opened the pipe) is let go.
-      const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      writer.join();
-      if (fd >= 0) close(fd);
-    }
+    // A writer still waiting in open() (the program never opened the pipe) is let go; with no
+    // reader left, its writes fail at once.
+    const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+    writer.join();
     std::error_code error;
     EXPECT_TRUE(!std::filesystem::exists(dir + "/out", error) || std::filesystem::is_empty(dir + "/out", error));
   }

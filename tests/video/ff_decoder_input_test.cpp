@@ -155,25 +155,26 @@ TEST(FFDecoderInput, StopEndsAReadThatWaits) {
     decoder.SetOutputBits(32);
 
     Watchdog watchdog(std::string("stopping a waiting read: ") + c.label);
+    std::atomic<int> pictures{0};
+    std::atomic<bool> openFailed{false};
     std::thread stopper([&] {
-      if (c.bytesWritten > 0) {
-        while (!pipe.Written()) std::this_thread::yield();
-      }
+      // With a writer, wait until pictures come: the reader then runs into the stall.
+      while (c.bytesWritten > 0 && pictures == 0 && !openFailed) std::this_thread::yield();
       // Give the reader time to start waiting; the stop must end that wait.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       stop = true;
     });
-    bool opened = decoder.OpenFile(pipe.path());
-    int pictures = 0;
-    if (opened) pictures = DecodeToTheEnd(decoder);
+    const bool opened = decoder.OpenFile(pipe.path());
+    openFailed = !opened;
+    while (opened && decoder.DecodeNextFrame() && pictures <= 1000) ++pictures;
     stopper.join();
     EXPECT_EQ(decoder.LastError(), "reading the video was stopped");
     EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::Stopped);
     EXPECT_FALSE(decoder.EndOfStream());
-    EXPECT_LT(pictures, 12 * 25);
+    EXPECT_LT(pictures.load(), 12 * 25);
     if (c.bytesWritten > 0) {
       EXPECT_TRUE(opened);
-      EXPECT_GT(pictures, 0);
+      EXPECT_GT(pictures.load(), 0);
     }
     // Reading goes on once the check says go on (the rest never comes: the writer closes).
     stop = false;
