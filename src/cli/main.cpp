@@ -30,6 +30,9 @@ void CatchInterrupts() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and takes the normal
+  // error path (message, exit 3, temporary file removed) instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   cli::CommandLine line;
   try {

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +140,58 @@ TEST(CliInput, PictureOverTheSizeLimitIsNamed) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("picture size 20000 x 16 is too large"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the program with a file-size limit (as `ulimit -f` sets it); returns its exit status
+// (-1 when a signal ended it) and standard error.
+testsupport::RunResult RunWithFileSizeLimit(std::vector<std::string> args, rlim_t bytes) {
+  args.insert(args.begin(), kCli);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int errPipe[2];
+  testsupport::RunResult result;
+  if (pipe(errPipe) != 0) return result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    dup2(errPipe[1], 2);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, 0);
+    dup2(devNull, 1);
+    close(errPipe[0]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(errPipe[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) result.err.append(buffer, static_cast<std::size_t>(n));
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// Output over the file-size limit: a message and exit 3, and nothing left behind (no
+// temporary file, no partial picture), for one GIF and for numbered pictures alike.
+TEST(CliOutput, FileSizeLimitIsAnOrdinaryWriteFailure) {
+  const std::string clip = testsupport::MakeClip(
+      "cli_43.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-pix_fmt", "yuv420p"});
+  for (const char* format : {"animated-gif", "png"}) {
+    SCOPED_TRACE(format);
+    const std::string dir = testsupport::MakeTempDir("cli-fsize");
+    const testsupport::RunResult r =
+        RunWithFileSizeLimit({"convert", clip, "--ips", "5", "--format", format, "-o", dir}, 4096);
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
   }
 }
 
