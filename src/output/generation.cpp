@@ -162,11 +162,20 @@ std::optional<std::string> Generation::CheckSizes() const {
     if (gifFile && (wall.Width > kMaxGifSide || wall.Height > kMaxGifSide))
       return "The TV Wall picture of " + SizeText(wall.Width, wall.Height) +
              " pixels is too large for a GIF file, which stores at most 65535 pixels on a side.";
+    // The still writers' own limits, known before any frame is decoded.
+    if (!animated_) {
+      const std::string problem = StillSizeProblem(wall.Width, wall.Height, s_.Format);
+      if (!problem.empty()) return "The TV Wall: " + problem;
+    }
     return std::nullopt;
   }
   if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
     return "The output size " + SizeText(width, height) +
            " is too large for a GIF file, which stores at most 65535 pixels on a side.";
+  if (!animated_) {
+    const std::string problem = StillSizeProblem(width, height, s_.Format);
+    if (!problem.empty()) return problem;
+  }
   if (bestStrip_ && width * height > 0 &&
       static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
     return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +

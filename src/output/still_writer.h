@@ -26,6 +26,11 @@ bool StillFormatForExtension(const std::string& extension, OutputFormat& format)
 std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, OutputFormat format,
                                              const StillImageOptions& options);
 
+// Why a still picture of width x height cannot be written in `format` (any but AnimatedGif),
+// or "" when it can: the file format's own largest side, and the largest width, height and
+// area the picture library is allowed here (its resource policy). Every encode checks it first.
+std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputFormat format);
+
 // Encodes and writes `path` through a temporary file in the same folder that is renamed into
 // place only when complete, so a failure leaves any existing file untouched. Throws std::runtime_error.
 void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,

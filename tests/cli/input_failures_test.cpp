@@ -196,3 +196,24 @@ TEST(CliOutput, FileSizeLimitIsAnOrdinaryWriteFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A TV Wall wider than the still writers can make is refused at once, with the sizes named.
+TEST(CliOutput, TvWallBeyondTheWritersLimitsIsRefused) {
+  const std::string clip = testsupport::MakeClip(
+      "cli_43.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-pix_fmt", "yuv420p"});
+  for (const char* format : {"png", "jpg", "tif"}) {
+    SCOPED_TRACE(format);
+    const std::string dir = testsupport::MakeTempDir("cli-wall");
+    // 100 cells of 160 pixels side by side: 16808 pixels wide.
+    const testsupport::RunResult r = Cli({"convert", clip, "--ips", "25", "--tv-wall", "1x100", "--format", format,
+                                          "-o", dir});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("16808 x 136 pixels is too large"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+}
+
+}  // namespace
