@@ -572,6 +572,10 @@ struct TFFDecoder::Impl {
       }
       decodeStream = firstVideo;
     }
+    if (Stopped()) {
+      FailStopped();
+      return false;
+    }
     if (pictureReady && isImage2) return true;
     if (endOfStream) {
       lastError = "stream eof reached.";
