@@ -11,5 +11,5 @@ int main(int argc, char* argv[]) {
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("Mottlecast"));
-  return app::RunProgram(application);
+  return app::RunProgram(application, app::VideoFileArgument(QApplication::arguments()));
 }

@@ -18,6 +18,7 @@
 #include "app/about_form.h"
 #include "app/artwork.h"
 #include "app/build_settings.h"
+#include "app/sure_form.h"
 #include "app/window_placement.h"
 #include "controls/button_art.h"
 #include "controls/look.h"
@@ -131,6 +132,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     button->setEnabled(false);
   }
   PreviewBitmap = platform::Picture();
+
+  // The message box's answer buttons are cut from this sprite.
+  main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite(devicePixelRatioF())));
+  // Loading and the preview: handlers of the buttons, the seek bar, the display and the keys.
+  WireLoadAndPlayback();
 }
 
 TForm1::~TForm1() = default;
@@ -364,7 +370,10 @@ void TForm1::MIN_BUTTONClick() { showMinimized(); }
 
 void TForm1::EXIT_BUTTONClick() { close(); }
 
-void TForm1::HELP_BUTTONClick() { platform::OpenFile(AppDir + QStringLiteral("Help.CHM")); }
+// Beside the program, or in the data folder of a copy installed under /usr (docs/platform.md).
+void TForm1::HELP_BUTTONClick() {
+  platform::OpenFile(platform::HelpFilePathFor(AppDir, QString::fromUtf8(build::kHelpFile)));
+}
 
 void TForm1::ABOUT_BUTTONClick() {
   if (about_form) about_form->exec();

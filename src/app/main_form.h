@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/main_state.h"
+#include "app/preview_source.h"
 #include "platform/picture.h"
 #include "video/ff_decoder.h"
 
@@ -137,7 +138,8 @@ class TForm1 : public QWidget, public MainState {
   void MIN_BUTTONClick();
   // Closes the window, which ends the program.
   void EXIT_BUTTONClick();
-  // Opens AppDir + "Help.CHM" with the desktop's program for it.
+  // Opens "Help.CHM" beside the program (or an installed copy's, platform::HelpFilePathFor) with
+  // the desktop's program for it.
   void HELP_BUTTONClick();
   // Shows the about box modally.
   void ABOUT_BUTTONClick();
@@ -154,6 +156,85 @@ class TForm1 : public QWidget, public MainState {
   void FormCloseQuery();
   // Keeps a docked effect picker against the window's right edge.
   void FormMove();
+
+  // ---- Loading a video, clip information, preview playback and the seek bar ----
+  // (main_form_load.cpp, main_form_playback.cpp)
+ public:
+  // The decoder as loading and the preview drive it; null once the close sequence has run.
+  // Every loop that lets window messages run asks for it again after each pump.
+  PreviewSource* Source();
+  // Puts `source` in place of the decoder for loading and the preview (tests script clips
+  // with it); the decoder itself stays the one the close sequence destroys.
+  void SetPreviewSource(std::unique_ptr<PreviewSource> source);
+  // True once the close sequence has run: loops return at their next check.
+  bool Closed() const { return FAVProbe == nullptr; }
+
+  // "Load Video": the file chooser, then the load of the chosen file.
+  void OPEN_BUTTONClick();
+  // Loads `fileName` exactly as if it had been chosen with "Load Video" (the command line's file).
+  void OpenVideoFile(const QString& fileName);
+  // A key that types text into the read-only path field explains how to load a video.
+  void pathKeyPress();
+  // RangeSeconds, RangeFrameCount (clamped to 32 bits) and total_info from the stretch and IPS.
+  void TotalAbout();
+  // The hour, minute and second fields of the start (SH/SM/SS) or end (EH/EM/ES) from a time,
+  // written with SuppressTimeEdits set.
+  void WriteStartFields(platform::Microseconds time);
+  void WriteEndFields(platform::Microseconds time);
+
+  // The preview position: the decoder's FrameTime, or EstimatedPosition where that is 0.
+  platform::Microseconds CurrentPosition();
+  // Lets window messages run, at least once, until `milliseconds` have passed; sleeps
+  // between events. Returns early once the window has closed.
+  void WaitPumping(int milliseconds);
+  // Decodes the next picture and draws it into the display with the selected effect.
+  bool ShowNextFrame();
+  // Seeks to `time` and shows the picture after the first one reaching it; false when Esc
+  // ended the seek early (the display keeps its picture) or the window closed.
+  bool SeekAndShow(platform::Microseconds time);
+  // Draws `frame` fitted into the display with the selected effect (frame becomes the
+  // fitted, effect-applied picture); the effect picker redraws the preview through it.
+  void DrawPreview(platform::Picture& frame);
+  // Composes the seek bar from PreviewFrame and repaints it.
+  void RepaintSeekBar();
+
+  // Plays from where the decoder stands to the end of the stretch, a frame every 30 ms or
+  // slower; returns when paused, stopped, at the end, or once the window has closed.
+  void PLAY_BUTTONClick();
+  // Asks a running Play loop to end at its next check.
+  void PAUSE_BUTTONClick();
+  // Ends playback and shows the start of the stretch.
+  void STOP_BUTTONClick();
+  // Steps back 0.8 s (nothing within the first 0.8 s).
+  void PREV_BUTTONClick();
+  // Shows the next frame.
+  void NEXT_BUTTONClick();
+  // During playback: the time fields and the seek bar follow the position.
+  void Timer1Timer();
+  // Seeks to the time under paint-box column x (left of column 6 does nothing).
+  void PaintBox1MouseDown(int x);
+  // Space and a click on the display: Play when stopped, else Pause.
+  void Toggle();
+  // Keys aimed at the main window: Space toggles, Esc is held until released.
+  void FormKeyDown(int key);
+  void FormKeyUp(int key, bool autoRepeat);
+  // How many Play loops are running (0 or 1: a Play during playback joins the running loop).
+  int PlayLoopDepth() const { return playLoopDepth_; }
+
+ private:
+  // Steps of a load after the file was chosen; false when it failed.
+  bool LoadChosenFile(const QString& fileName);
+  void RunLoad(const QString* givenFile);
+  // After a failed load: no clip, empty labels, player buttons off, as before any load.
+  void ForgetClip();
+  void WireLoadAndPlayback();
+
+  std::unique_ptr<PreviewSource> sourceOverride_;
+  std::unique_ptr<DecoderPreviewSource> decoderSource_;
+  platform::Picture displayPicture_;
+  int playLoopDepth_ = 0;
+  bool loading_ = false;
+  // ---- end of loading and playback ----
 
  protected:
   void showEvent(QShowEvent* event) override;

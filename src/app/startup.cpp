@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -8,6 +11,7 @@
 #include "app/artwork.h"
 #include "app/logo_flash.h"
 #include "app/main_form.h"
+#include "app/sure_form.h"
 #include "app/window_placement.h"
 #include "controls/look.h"
 
@@ -23,11 +27,18 @@ Windows CreateWindows() {
   windows.Form1 = std::make_unique<TForm1>();
   windows.about_form = std::make_unique<Tabout_form>(windows.Form1.get());
   windows.logo_flash = std::make_unique<Tlogo_flash>();
+  windows.sure_Form = std::make_unique<Tsure_Form>(windows.Form1.get());
+  SetSureForm(windows.sure_Form.get());
   windows.Form1->about_form = windows.about_form.get();
   return windows;
 }
 
-int RunProgram(QApplication& application) {
+QString VideoFileArgument(const QStringList& arguments) {
+  if (arguments.size() < 2 || arguments.at(1).isEmpty()) return {};
+  return QFileInfo(arguments.at(1)).absoluteFilePath();
+}
+
+int RunProgram(QApplication& application, const QString& videoFile) {
   application.setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
   application.setWindowIcon(QIcon(QPixmap::fromImage(artwork::ProgramIcon())));
   controls::look::ApplyApplicationLook(application);
@@ -40,6 +51,10 @@ int RunProgram(QApplication& application) {
   windows.logo_flash.reset();
 
   windows.Form1->show();
+  if (!videoFile.isEmpty()) {
+    TForm1* form = windows.Form1.get();
+    QTimer::singleShot(0, form, [form, videoFile] { form->OpenVideoFile(videoFile); });
+  }
   return application.exec();
 }
 

@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "output/conversion_plan.h"
+
 namespace cli {
 namespace {
 
@@ -94,7 +96,7 @@ const std::vector<std::string> kTifCompressions = {"none", "lzw", "jpeg", "zip"}
 const std::vector<std::string> kIcoSizes = {"16", "32", "64"};
 const std::vector<std::string> kIcoColors = {"16", "256", "16m"};
 
-constexpr int kFieldMax = 10000;  // the largest value the windows' number fields take
+using output::kFieldMax;  // the largest value the windows' number fields take
 
 // Options that only mean something for one kind of output are refused elsewhere, so a
 // mistyped --format does not silently drop what the user asked for.
@@ -114,7 +116,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
     if (!o.end) throw UsageError("--end: '" + raw.end + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
   }
   if (o.start && o.end && *o.start >= *o.end) throw UsageError("--start must be before --end");
-  if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, 0.1, kFieldMax, "0.1 to 10000");
+  if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, output::kMinImagesPerSecond, kFieldMax, "0.1 to 10000");
   if (!raw.width.empty()) o.width = ParseInt("--width", raw.width, 1, kFieldMax);
   if (!raw.height.empty()) o.height = ParseInt("--height", raw.height, 1, kFieldMax);
   if (!raw.filter.empty()) o.filter = ParseChoice("--filter", raw.filter, kFilters);
@@ -140,7 +142,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
   o.dither = !raw.noDither;
   // A GIF delay is stored in hundredths of a second in 16 bits.
   if (!raw.delay.empty()) {
-    o.delaySeconds = ParseDecimal("--delay", raw.delay, 0.0, 655.35, "0 to 655.35 seconds");
+    o.delaySeconds = ParseDecimal("--delay", raw.delay, 0.0, output::kMaxDelaySeconds, "0 to 655.35 seconds");
     o.delayText = raw.delay;
   }
   if (!raw.cycle.empty()) o.cycle = ParseChoice("--cycle", raw.cycle, kCycles);
@@ -178,6 +180,55 @@ ConvertOptions Resolve(const RawConvert& raw) {
   o.overwrite = raw.overwrite ? OverwritePolicy::Always : raw.noOverwrite ? OverwritePolicy::Never : OverwritePolicy::Ask;
   o.quiet = raw.quiet;
   return o;
+}
+
+#ifndef MOTTLECAST_VERSION
+#define MOTTLECAST_VERSION "unknown"
+#endif
+const char* const kProgramVersion = MOTTLECAST_VERSION;
+
+const char* const kProgramDescription =
+    "Turns a stretch of a video into an animated GIF, numbered still pictures or one TV Wall picture.";
+
+// The commands and options of the program, bound to the values they fill. ParseCommandLine
+// and DescribeCommandLine both build the parser here.
+void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI::App*& probe, CLI::App*& convert) {
+  app.require_subcommand(1);
+  app.set_help_all_flag("--help-all", "Show the options of every command");
+  app.set_version_flag("--version", std::string("mottlecast-cli ") + kProgramVersion, "Show the program's version");
+
+  probe = app.add_subcommand("probe", "Print the clip's facts as the main window shows them");
+  probe->add_option("VIDEO", probeVideo, "The video file")->required()->type_name("");
+
+  convert = app.add_subcommand("convert", "Convert a stretch of the video");
+  convert->add_option("VIDEO", raw.video, "The video file")->required()->type_name("");
+  convert->add_option("--start", raw.start, "Start of the stretch: seconds (2.5), hh:mm:ss or hh:mm:ss.mmm; default the clip's start")->type_name("T");
+  convert->add_option("--end", raw.end, "End of the stretch, same forms; default the clip's end")->type_name("T");
+  convert->add_option("--ips", raw.ips, "Images per second of video, 0.1 to 10000; default 1")->type_name("N");
+  convert->add_option("--width", raw.width, "Output width; alone, the height keeps the clip's proportion; default the clip's width")->type_name("W");
+  convert->add_option("--height", raw.height, "Output height; alone, the width keeps the clip's proportion; default the clip's height")->type_name("H");
+  convert->add_option("--filter", raw.filter, "Resize filter: smooth, sharpen (default) or sawtooth")->type_name("NAME");
+  convert->add_option("--effect", raw.effect, "Effect: None (default), Black/White, GrayScale, Emboss, Invert, Blur, Sharpen, Noise, Brighten, Red, Green, Blue")->type_name("NAME");
+  convert->add_option("--format", raw.format, "animated-gif (default), still-gif, jpg, bmp, tga, tif, pcx, png or ico")->type_name("NAME");
+  convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: best (default), win256, web216, gray, win20, gray4, mono")->type_name("NAME");
+  convert->add_flag("--no-dither", raw.noDither, "Animated GIF: do not dither colours");
+  convert->add_option("--delay", raw.delay, "Animated GIF: seconds between frames; default 0.1")->type_name("SECONDS");
+  convert->add_option("--cycle", raw.cycle, "Animated GIF: repeats, always (default), 5, 2 or 1")->type_name("TIMES");
+  convert->add_option("--tv-wall", raw.tvWall, "Tile the frames into one picture of ROWSxCOLS cells (for example 5x5)")->type_name("ROWSxCOLS");
+  convert->add_option("--space", raw.space, "TV Wall spacing in pixels; default 8")->type_name("N");
+  convert->add_option("--jpeg-quality", raw.jpegQuality, "JPEG quality 1 to 100; default 80")->type_name("N");
+  convert->add_option("--bmp", raw.bmp, "BMP colours: bw, bw-dither, 16, 256 or 24 (default)")->type_name("COLORS");
+  convert->add_option("--tga", raw.tga, "Targa colours: mono, 256 or 24 (default)")->type_name("COLORS");
+  convert->add_flag("--tga-rle", raw.tgaRle, "Targa: run-length compression");
+  convert->add_option("--tif", raw.tif, "TIFF colours: mono, 256 or 24 (default)")->type_name("COLORS");
+  convert->add_option("--tif-compression", raw.tifCompression, "TIFF compression: none (default), lzw, jpeg or zip")->type_name("NAME");
+  convert->add_option("--ico-size", raw.icoSize, "Icon size: 16, 32 (default) or 64")->type_name("N");
+  convert->add_option("--ico-colors", raw.icoColors, "Icon colours: 16, 256 (default) or 16m")->type_name("COLORS");
+  convert->add_option("--ico-transparent", raw.icoTransparent, "Icon: make this colour transparent (#RRGGBB, R,G,B or a name)")->type_name("COLOR");
+  convert->add_option("-o,--output", raw.output, "Destination folder (made when missing); default the video's folder")->type_name("DIR");
+  convert->add_flag("--overwrite", raw.overwrite, "Replace existing files without asking");
+  convert->add_flag("--no-overwrite", raw.noOverwrite, "Never replace existing files");
+  convert->add_flag("-q,--quiet", raw.quiet, "No progress bar");
 }
 
 }  // namespace
@@ -238,46 +289,70 @@ std::optional<platform::Rgb> ParseColor(const std::string& text) {
                        static_cast<std::uint8_t>(value)};
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  CLI::App app("Turns a stretch of a video into an animated GIF, numbered still pictures or one TV Wall picture.",
-               "mottlecast-cli");
-  app.require_subcommand(1);
-  app.set_help_all_flag("--help-all", "Show the options of every command");
+namespace {
 
+// The named values each option takes, for the option table (shell completion, manual).
+const std::vector<std::pair<std::string, const std::vector<std::string>*>> kChoiceLists = {
+    {"--filter", &kFilters},   {"--format", &kFormats}, {"--gif-quality", &kGifQualities},
+    {"--cycle", &kCycles},     {"--bmp", &kBmpColors},  {"--tga", &kThreeDepths},
+    {"--tif", &kThreeDepths},  {"--tif-compression", &kTifCompressions},
+    {"--ico-size", &kIcoSizes}, {"--ico-colors", &kIcoColors}};
+
+}  // namespace
+
+OptionTable DescribeCommandLine() {
+  CLI::App app(kProgramDescription, "mottlecast-cli");
   std::string probeVideo;
-  CLI::App* probe = app.add_subcommand("probe", "Print the clip's facts as the main window shows them");
-  probe->add_option("VIDEO", probeVideo, "The video file")->required()->type_name("");
-
   RawConvert raw;
-  CLI::App* convert = app.add_subcommand("convert", "Convert a stretch of the video");
-  convert->add_option("VIDEO", raw.video, "The video file")->required()->type_name("");
-  convert->add_option("--start", raw.start, "Start of the stretch: seconds (2.5), hh:mm:ss or hh:mm:ss.mmm; default the clip's start")->type_name("T");
-  convert->add_option("--end", raw.end, "End of the stretch, same forms; default the clip's end")->type_name("T");
-  convert->add_option("--ips", raw.ips, "Images per second of video, 0.1 to 10000; default 1")->type_name("N");
-  convert->add_option("--width", raw.width, "Output width; alone, the height keeps the clip's proportion; default the clip's width")->type_name("W");
-  convert->add_option("--height", raw.height, "Output height; alone, the width keeps the clip's proportion; default the clip's height")->type_name("H");
-  convert->add_option("--filter", raw.filter, "Resize filter: smooth, sharpen (default) or sawtooth")->type_name("NAME");
-  convert->add_option("--effect", raw.effect, "Effect: None (default), Black/White, GrayScale, Emboss, Invert, Blur, Sharpen, Noise, Brighten, Red, Green, Blue")->type_name("NAME");
-  convert->add_option("--format", raw.format, "animated-gif (default), still-gif, jpg, bmp, tga, tif, pcx, png or ico")->type_name("NAME");
-  convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: best (default), win256, web216, gray, win20, gray4, mono")->type_name("NAME");
-  convert->add_flag("--no-dither", raw.noDither, "Animated GIF: do not dither colours");
-  convert->add_option("--delay", raw.delay, "Animated GIF: seconds between frames; default 0.1")->type_name("SECONDS");
-  convert->add_option("--cycle", raw.cycle, "Animated GIF: repeats, always (default), 5, 2 or 1")->type_name("TIMES");
-  convert->add_option("--tv-wall", raw.tvWall, "Tile the frames into one picture of ROWSxCOLS cells (for example 5x5)")->type_name("ROWSxCOLS");
-  convert->add_option("--space", raw.space, "TV Wall spacing in pixels; default 8")->type_name("N");
-  convert->add_option("--jpeg-quality", raw.jpegQuality, "JPEG quality 1 to 100; default 80")->type_name("N");
-  convert->add_option("--bmp", raw.bmp, "BMP colours: bw, bw-dither, 16, 256 or 24 (default)")->type_name("COLORS");
-  convert->add_option("--tga", raw.tga, "Targa colours: mono, 256 or 24 (default)")->type_name("COLORS");
-  convert->add_flag("--tga-rle", raw.tgaRle, "Targa: run-length compression");
-  convert->add_option("--tif", raw.tif, "TIFF colours: mono, 256 or 24 (default)")->type_name("COLORS");
-  convert->add_option("--tif-compression", raw.tifCompression, "TIFF compression: none (default), lzw, jpeg or zip")->type_name("NAME");
-  convert->add_option("--ico-size", raw.icoSize, "Icon size: 16, 32 (default) or 64")->type_name("N");
-  convert->add_option("--ico-colors", raw.icoColors, "Icon colours: 16, 256 (default) or 16m")->type_name("COLORS");
-  convert->add_option("--ico-transparent", raw.icoTransparent, "Icon: make this colour transparent (#RRGGBB, R,G,B or a name)")->type_name("COLOR");
-  convert->add_option("-o,--output", raw.output, "Destination folder (made when missing); default the video's folder")->type_name("DIR");
-  convert->add_flag("--overwrite", raw.overwrite, "Replace existing files without asking");
-  convert->add_flag("--no-overwrite", raw.noOverwrite, "Never replace existing files");
-  convert->add_flag("-q,--quiet", raw.quiet, "No progress bar");
+  CLI::App* probe = nullptr;
+  CLI::App* convert = nullptr;
+  DefineCommands(app, probeVideo, raw, probe, convert);
+
+  auto describe = [](const CLI::Option* option) {
+    OptionInfo info;
+    info.positional = option->get_positional();
+    info.flag = option->get_expected_max() == 0;
+    if (info.positional) {
+      info.names.push_back(option->get_name());
+    } else {
+      for (const std::string& s : option->get_snames()) info.names.push_back("-" + s);
+      for (const std::string& l : option->get_lnames()) info.names.push_back("--" + l);
+      info.value = info.flag ? std::string() : option->get_type_name();
+    }
+    info.description = option->get_description();
+    const std::string longName = option->get_lnames().empty() ? std::string() : "--" + option->get_lnames().front();
+    if (longName == "--effect") info.choices = EffectNames();
+    for (const auto& [name, list] : kChoiceLists) {
+      if (name == longName) info.choices = *list;
+    }
+    return info;
+  };
+
+  OptionTable table;
+  table.program = "mottlecast-cli";
+  table.version = kProgramVersion;
+  table.description = kProgramDescription;
+  for (const CLI::Option* option : app.get_options()) table.options.push_back(describe(option));
+  for (const CLI::App* command : {probe, convert}) {
+    CommandInfo info;
+    info.name = command->get_name();
+    info.description = command->get_description();
+    info.options.push_back(describe(command->get_help_ptr()));
+    for (const CLI::Option* option : command->get_options()) {
+      if (option != command->get_help_ptr()) info.options.push_back(describe(option));
+    }
+    table.commands.push_back(std::move(info));
+  }
+  return table;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CLI::App app(kProgramDescription, "mottlecast-cli");
+  std::string probeVideo;
+  RawConvert raw;
+  CLI::App* probe = nullptr;
+  CLI::App* convert = nullptr;
+  DefineCommands(app, probeVideo, raw, probe, convert);
 
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' && args[0] != "probe" && args[0] != "convert") {
     throw UsageError("unknown command '" + args[0] + "' (use probe or convert; --help lists the options)");
@@ -289,6 +364,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return CommandLine{CommandLine::Kind::Help, app.help(), {}, {}};
   } catch (const CLI::CallForAllHelp&) {
     return CommandLine{CommandLine::Kind::Help, app.help("", CLI::AppFormatMode::All), {}, {}};
+  } catch (const CLI::CallForVersion&) {
+    return CommandLine{CommandLine::Kind::Help, app.version() + "\n", {}, {}};
   } catch (const CLI::ParseError& e) {
     throw UsageError(e.what());
   }

@@ -88,6 +88,33 @@ std::optional<platform::Microseconds> ParseTime(const std::string& text);
 // blue, yellow, cyan, magenta, gray; nullopt otherwise.
 std::optional<platform::Rgb> ParseColor(const std::string& text);
 
+// One option or argument of the command line, as the help lists it.
+struct OptionInfo {
+  std::vector<std::string> names;    // "-o", "--output"; a positional argument's name ("VIDEO")
+  std::string value;                 // the value's placeholder ("T", "DIR"); empty for a flag
+  std::string description;
+  std::vector<std::string> choices;  // the named values it takes, when it takes named values
+  bool positional = false;
+  bool flag = false;
+};
+
+struct CommandInfo {
+  std::string name;  // "probe", "convert"
+  std::string description;
+  std::vector<OptionInfo> options;  // its help option first, then in the help's order
+};
+
+// The whole command line, read from the very parser ParseCommandLine uses, so the manual
+// pages and shell completion made from it cannot drift from what the program accepts.
+struct OptionTable {
+  std::string program;  // "mottlecast-cli"
+  std::string version;
+  std::string description;
+  std::vector<OptionInfo> options;  // options before the command (help, version)
+  std::vector<CommandInfo> commands;
+};
+OptionTable DescribeCommandLine();
+
 // The twelve effect names in the picker's order, starting with "None".
 const std::vector<std::string>& EffectNames();
 

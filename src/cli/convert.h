@@ -6,44 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "output/clip_facts.h"
 #include "cli/command_line.h"
-#include "output/extraction.h"
-#include "output/generation.h"
-
-namespace video {
-class TFFDecoder;
-}
+#include "output/clip_facts.h"
+#include "output/conversion_plan.h"
 
 namespace cli {
 
-using output::ClipFacts;
-using output::ConstrainedSize;
-using output::DeriveClipFacts;
-using output::FormatLongTime;
-using output::OutputSize;
-using output::ProbeLines;
-
-// A clip opened as the main window's load opens it, or why that failed.
-struct LoadedClip {
-  std::optional<ClipFacts> facts;  // empty when the load failed
-  int videoStreams = -1;           // the decoder's VideoStreamCount
-  int exitCode = kExitDone;        // kExitInput when the load failed
-  std::string message;             // one line for standard error when it failed
-};
-
-// Opens path in decoder and derives the clip facts. A missing file, a file FFmpeg cannot
-// open or probe, and a clip whose values cannot be derived all fail with exit status 2.
-LoadedClip LoadClip(video::TFFDecoder& decoder, const std::string& path);
-
-// The stretch, the output size and everything else a conversion hands to the engine, as
-// the windows would hold them for the same choices. Throws UsageError for a stretch that
-// does not fit the clip.
-struct ConversionPlan {
-  output::ExtractionSettings extraction;
-  output::GenerationSettings generation;
-};
-ConversionPlan PlanConversion(const ConvertOptions& options, const ClipFacts& facts, const std::string& videoPath);
+// Sets the plan from the options, word for word as the windows would hold the same choices.
+// Throws UsageError, naming the option, for a value the plan refuses (a stretch that does not
+// fit the clip, a size that collapses, a value out of range).
+void ApplyOptions(const ConvertOptions& options, output::ConversionPlan& plan);
 
 // Where a command reads and writes, and what it may do there.
 struct Console {

@@ -517,8 +517,14 @@ int TGIFImage::BitsPerPixel() const {
   return bits;
 }
 
+int TGIFHeader::RequiredVersion() const {
+  // The sorted-table bit of the screen descriptor is reserved in GIF87a.
+  return !colorMap_.Empty() && colorMap_.SortedFlag() ? 2 : 1;
+}
+
 int TGIFImage::RequiredVersion() const {
-  int version = 0;
+  if (images_.Empty()) return 0;
+  int version = header_.RequiredVersion();
   for (const TGIFSubImage* frame : images_) {
     version = std::max(version, frame->RequiredVersion());
     if (version >= 2) break;

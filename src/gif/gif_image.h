@@ -481,6 +481,8 @@ class TGIFHeader : public TGIFItem {
   void SaveToStream(ByteSink& sink) const override;
   // Same, with the version already decided (1 or 2).
   void SaveToStream(ByteSink& sink, int version) const;
+  // 2 when the global map has entries and carries the sorted flag (a GIF89a bit), else 1.
+  int RequiredVersion() const override;
 
  private:
   std::uint16_t width_ = 0, height_ = 0;
@@ -551,7 +553,8 @@ class TGIFImage {
 
   // Largest bits per pixel of any non-empty colour map (global or local), 0 when none.
   int BitsPerPixel() const;
-  // The version the frames need: 0 without frames, else 1 ("87a") or 2 ("89a").
+  // The version the document needs: 0 without frames, else 2 ("89a") when the header or
+  // any frame holds a flag or block GIF87a lacks, otherwise 1 ("87a").
   int RequiredVersion() const;
 
   // Writes the whole GIF stream. Throws GIFException (with the ending notice sent first)

@@ -91,12 +91,14 @@ void TrimBordersStep(TGIFImage& image, OptimizeProgress& progress) {
     const std::uint16_t delay = control != nullptr ? static_cast<std::uint16_t>(control->Delay()) : 0;
     CropTransparentFrame(frame);
     if (!frame.Empty()) continue;
-    if (i > 0) {
+    // The frame showed nothing new: the picture before it stays on screen for its time too,
+    // so the animation keeps its length. (Frame 0 has no frame before it to take the time.)
+    if (i > 0 && delay != 0) {
       TGIFSubImage& previous = image.Frame(i - 1);
       TGIFGraphicControlExtension* previousControl = previous.GraphicControlExtension();
-      // Only a transparent predecessor takes the delay over; an opaque one keeps its own.
-      if (previous.Transparent() && previousControl != nullptr)
-        previousControl->SetDelay(AddDelays(static_cast<std::uint16_t>(previousControl->Delay()), delay));
+      if (previousControl == nullptr)
+        previousControl = previous.Extensions().Add(std::make_unique<TGIFGraphicControlExtension>(&previous));
+      previousControl->SetDelay(AddDelays(static_cast<std::uint16_t>(previousControl->Delay()), delay));
     }
     DestroyFrame(image, i);
   }
@@ -109,12 +111,14 @@ void CleanUpStep(TGIFImage& image, OptimizeProgress& progress) {
     for (int e = extensions.Count() - 1; e >= 0; --e) {
       const TGIFExtension* extension = extensions[e];
       const bool loop = dynamic_cast<const TGIFAppExtNSLoop*>(extension) != nullptr;
-      // The looping extension only means something on the first frame of an animation.
-      if (IsRemovableExtension(extension) || (loop && !(i == 0 && image.FrameCount() > 1))) extensions.Delete(e);
+      // The looping extension means something on the first frame only. There it stays even
+      // when the animation has shrunk to one frame: it carries the repeat count chosen.
+      if (IsRemovableExtension(extension) || (loop && i != 0)) extensions.Delete(e);
     }
+    // A graphic control serves nothing without delay, transparency or user input. A delay
+    // is kept on a lone frame too: it is how long the animation lasts.
     TGIFGraphicControlExtension* control = frame.GraphicControlExtension();
-    if (control != nullptr && (control->Delay() == 0 || image.FrameCount() == 1) && !control->Transparent() &&
-        !control->UserInput()) {
+    if (control != nullptr && control->Delay() == 0 && !control->Transparent() && !control->UserInput()) {
       extensions.Delete(control);
     }
     progress.Step();

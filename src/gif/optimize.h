@@ -34,8 +34,9 @@ static_assert(kOptimizeBestQuality == 23 && kOptimizeAll == 31, "the two option 
 // unchanged pixels from the last frame back, crop and drop transparent frames, remove what
 // serves nothing) and sends "Optimizing..." notices (the ending one also on failure). The
 // composited animation is unchanged wherever a frame is kept; a dropped frame's delay goes
-// to its predecessor only when that one is transparent. A document without frames is left
-// alone. Reduction, dither and palette bits are accepted for the Requantize option, which
+// to the frame before it, so the animation lasts as long as before. The looping extension
+// of frame 0 and non-zero delays stay, also when one frame is left. A document without
+// frames is left alone. Reduction, dither and palette bits are accepted for the Requantize option, which
 // does nothing.
 void OptimizeFrames(TGIFImage& image, OptimizeOptions options, ReductionMode reduction, DitherKind dither,
                     unsigned paletteBits);

@@ -21,6 +21,11 @@ std::optional<ClipFacts> DeriveClipFacts(Microseconds duration, int width, int h
   // Whole frames per second, truncated: 30000/1001 counts as 29.
   facts.frameRate = rateNumerator / rateDenominator;
   if (facts.frameRate == 0) facts.frameRate = 1;
+  // Stepping goes by the exact rate; a rate that is unknown or not positive steps as the
+  // whole-number rate does.
+  facts.exactFrameRate = rateNumerator > 0 && rateDenominator > 0
+                             ? static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator)
+                             : static_cast<double>(facts.frameRate);
   facts.frameCount = RoundHalfEven(static_cast<double>(facts.frameRate) * (static_cast<double>(duration) / 1'000'000.0));
   // The frame step divides by the count; a clip without a positive count cannot be worked with.
   if (facts.frameCount <= 0) return std::nullopt;

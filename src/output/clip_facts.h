@@ -14,7 +14,8 @@ struct ClipFacts {
   platform::Microseconds duration = 0;  // ClipDuration: the container's duration
   int width = 0;                        // ClipWidth (-1 without a video stream)
   int height = 0;                       // ClipHeight
-  std::int64_t frameRate = 1;           // ClipFrameRate: whole frames per second, at least 1
+  std::int64_t frameRate = 1;           // ClipFrameRate: whole frames per second, at least 1 (as shown)
+  double exactFrameRate = 1;            // the stream's rate fraction (30000/1001 stays 29.97...), for stepping
   std::int64_t frameCount = 0;          // ClipFrameCount
   platform::Microseconds frameStep = 0; // FrameStep
 };

@@ -10,6 +10,8 @@ bool DecoderFrameSource::DecodeNextFrame() { return decoder_.DecodeNextFrame(); 
 
 bool DecoderFrameSource::EndOfStream() const { return decoder_.EndOfStream(); }
 
+platform::Microseconds DecoderFrameSource::FrameTime() const { return decoder_.FrameTime(); }
+
 bool DecoderFrameSource::CopyFrameTo(platform::Picture& picture) {
   decoder_.SetOutputBits(32);
   return decoder_.CopyFrameTo(picture);

@@ -17,6 +17,7 @@ class DecoderFrameSource : public FrameSource {
   bool DecodeNextFrame() override;
   bool EndOfStream() const override;
   bool CopyFrameTo(platform::Picture& picture) override;
+  platform::Microseconds FrameTime() const override;
 
  private:
   video::TFFDecoder& decoder_;

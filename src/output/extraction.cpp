@@ -3,87 +3,131 @@
 #include <algorithm>
 
 #include "effects/pixel_buffer.h"
+#include "output/picture_ops.h"
 
 namespace output {
 namespace {
 
-// Decodes the next frame and, when wanted, makes its thumbnail: black, 100 x stripHeight,
-// with the frame resampled to 95 x (stripHeight - 2) at (1, 1). False when nothing was decoded.
-bool GrabThumbnail(FrameSource& source, FrameEntry& entry, int stripHeight, bool makeThumbnail) {
-  if (!source.DecodeNextFrame()) return false;
-  if (!makeThumbnail) return true;
+// Keeps the output pictures of the entries that are included as extracted, within the budget.
+// Entries the user adds back later are decoded again by the generation.
+class Keeper {
+ public:
+  explicit Keeper(const ExtractionSettings& settings)
+      : on_(settings.KeepFrames && settings.Look.Width > 0 && settings.Look.Height > 0),
+        look_(settings.Look),
+        budget_(settings.KeepBudgetBytes) {}
+  bool On() const { return on_; }
+  // Makes and keeps the picture; past the budget everything kept is freed and nothing more kept.
+  void Keep(FrameEntry& entry, const platform::Picture& frame, FrameList& frames) {
+    auto prepared = std::make_shared<PreparedFrame>();
+    prepared->Look = look_;
+    prepared->Picture = PrepareFrame(frame, look_);
+    used_ += static_cast<std::int64_t>(prepared->Picture.stride()) * prepared->Picture.height();
+    if (used_ > budget_) {
+      on_ = false;
+      ReleasePrepared(frames);
+      return;
+    }
+    entry.Prepared = std::move(prepared);
+  }
+
+ private:
+  bool on_;
+  FrameLook look_;
+  std::int64_t budget_;
+  std::int64_t used_ = 0;
+};
+
+// Makes the thumbnail of the held picture when wanted: black, 100 x stripHeight, with the
+// frame resampled to 95 x (stripHeight - 2) at (1, 1); and keeps its output picture.
+void GrabThumbnail(FrameSource& source, FrameEntry& entry, int stripHeight, bool makeThumbnail, bool keep,
+                   Keeper& keeper, FrameList& frames) {
+  if (!makeThumbnail && !keep) return;
   platform::Picture frame;
-  if (!source.CopyFrameTo(frame) || frame.empty()) return true;  // the black thumbnail stays
-  if (stripHeight <= 2) return true;
+  if (!source.CopyFrameTo(frame) || frame.empty()) return;  // the black thumbnail stays
+  if (keep) {
+    // A frame that cannot be made into a picture is left to the generation, which reports it.
+    try {
+      keeper.Keep(entry, frame, frames);
+    } catch (const std::exception&) {
+    }
+  }
+  if (!makeThumbnail || stripHeight <= 2) return;
   effects::TPixelBuffer whole;
   whole.LoadFromPicture(frame);
   effects::TPixelBuffer small;
   small.SetGeometry(kThumbnailWidth - 5, stripHeight - 2, static_cast<std::uint8_t>(whole.BitsPerPixel()));
   whole.ResampleInto(small);
   small.PaintAt(entry.Thumbnail, 1, 1);
-  return true;
 }
 
-}  // namespace
-
-StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clipFrameRate, std::int64_t decoded) {
+// The counters of a list whose entries carry their Included flags: the included ones follow
+// each other, since the pictures' times grow.
+StripCounters CountersOf(const FrameList& frames) {
   StripCounters counters;
   const std::int64_t count = static_cast<std::int64_t>(frames.size());
-  const std::int64_t stretchAndPreroll = plan.RangeFrameCount + static_cast<std::int64_t>(clipFrameRate) * plan.PrerollSeconds;
-  const std::int64_t overshoot = decoded > stretchAndPreroll ? decoded - stretchAndPreroll : 0;
-  counters.LastIncluded =
-      overshoot == 0 ? count - 1 : count - platform::RoundHalfEven(static_cast<double>(overshoot) / plan.SampleStep);
+  std::int64_t first = count;
+  std::int64_t last = -1;
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (!frames[static_cast<std::size_t>(i)].Included) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  counters.LeadingExcluded = first;
+  counters.LastIncluded = last >= 0 ? last : first - 1;
   counters.LastIndex = count - 1;
-  for (std::int64_t i = std::max<std::int64_t>(counters.LastIncluded + 1, 0); i < count; ++i)
-    frames[static_cast<std::size_t>(i)].Included = false;
-  counters.LeadingExcluded =
-      plan.PrerollSeconds == 0
-          ? 0
-          : platform::RoundHalfEven(static_cast<double>(clipFrameRate) * static_cast<double>(plan.PrerollSeconds) /
-                                    plan.SampleStep);
-  for (std::int64_t i = 0; i < std::min(counters.LeadingExcluded, count); ++i)
-    frames[static_cast<std::size_t>(i)].Included = false;
   counters.IncludedCount = CountIncluded(frames);
   return counters;
 }
 
+}  // namespace
+
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
+  ExtractionWindowEvents events(callbacks);
+  return ExtractFrames(source, settings, frames, events, extractCancel);
+}
+
+ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
+                               ConversionEvents& callbacks, std::atomic<bool>& extractCancel) {
   ExtractionResult result;
   extractCancel = false;
   frames.clear();
 
-  const int frameRate = std::max(settings.ClipFrameRate, 1);
+  const double frameRate = settings.FrameRate > 0 ? settings.FrameRate : std::max(settings.ClipFrameRate, 1);
   result.Plan = PlanStepping(settings.RangeStart, settings.RangeEnd, frameRate, settings.IPS);
-  source.Seek(result.Plan.SeekTarget);
   callbacks.LetEventsRun();
+  const std::int64_t limit = result.Plan.Limit;
+  callbacks.StageStarted(Stage::Extracting, limit);
 
-  const std::int64_t limit =
-      result.Plan.RangeFrameCount + static_cast<std::int64_t>(frameRate) * result.Plan.PrerollSeconds + 150;
-  callbacks.SetProgressMaximum(limit);
-
-  std::int64_t decoded = 0;
-  FrameStepper stepper(result.Plan.SampleStep);
+  std::int64_t decoded = 0;  // pictures counted from the seek target
+  StretchReader reader(source, result.Plan);
+  StretchStepper stepper(result.Plan);
+  Keeper keeper(settings);
   try {
     while (!extractCancel) {
-      if (!stepper.NextIsKept()) {
-        source.DecodeNextFrame();  // a skipped frame is decoded but never converted
-        stepper.Skipped();
-        ++decoded;
-        callbacks.SetProgress(decoded);
+      if (!reader.Next()) break;
+      const StretchStepper::Verdict verdict = stepper.Next(source.FrameTime());
+      if (verdict == StretchStepper::Verdict::Before) {
         callbacks.LetEventsRun();
         continue;
       }
-      if (source.EndOfStream()) break;
+      if (verdict == StretchStepper::Verdict::Skip) {  // decoded but never converted
+        ++decoded;
+        callbacks.Progress(Stage::Extracting, decoded, limit);
+        callbacks.LetEventsRun();
+        continue;
+      }
+      if (decoded > limit) break;
       FrameEntry entry;
+      entry.Time = stepper.LastTime();
+      entry.Included = stepper.LastIncluded();
       if (settings.MakeThumbnails)
         entry.Thumbnail = platform::Picture(kThumbnailWidth, std::max(settings.StripHeight, 1), 32);
-      if (!GrabThumbnail(source, entry, settings.StripHeight, settings.MakeThumbnails)) break;
-      if (decoded > limit) break;
-      entry.Included = true;
+      GrabThumbnail(source, entry, settings.StripHeight, settings.MakeThumbnails, keeper.On() && entry.Included, keeper,
+                    frames);
       frames.push_back(std::move(entry));
-      stepper.Kept();
-      callbacks.SetProgress(decoded);
+      callbacks.Progress(Stage::Extracting, decoded, limit);
       ++decoded;
       callbacks.LetEventsRun();
     }
@@ -94,8 +138,9 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   }
 
   result.Decoded = decoded;
-  result.Counters = MarkExcluded(frames, result.Plan, frameRate, decoded);
+  result.Counters = CountersOf(frames);
   result.Cancelled = extractCancel;
+  result.KeptFrames = settings.KeepFrames && PreparedForAll(frames, settings.Look);
   return result;
 }
 

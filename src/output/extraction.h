@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "output/conversion_events.h"
 #include "output/frame_list.h"
 #include "output/frame_source.h"
 #include "output/frame_stepping.h"
@@ -13,16 +14,26 @@
 
 namespace output {
 
+// The memory the kept output pictures of one extraction may take by default.
+inline constexpr std::int64_t kDefaultKeepBudgetBytes = 512LL * 1024 * 1024;
+
 // What the extraction reads from the main window.
 struct ExtractionSettings {
   platform::Microseconds RangeStart = 0;
   platform::Microseconds RangeEnd = 0;
   int ClipFrameRate = 25;     // integer frames per second, at least 1
+  double FrameRate = 0;       // the stream's exact frame rate; 0 steps with ClipFrameRate
   double IPS = 1;             // images per second
   int StripHeight = kDefaultStripHeight;
   // False for callers that show no strip (the command line): entries then get an empty
   // Thumbnail and no frame is converted to a picture.
   bool MakeThumbnails = true;
+  // True: entries that may end up included also keep their output picture (Prepared, made
+  // with Look) so that generation need not decode them again, as long as all kept pictures
+  // together stay within KeepBudgetBytes; past it none is kept.
+  bool KeepFrames = false;
+  FrameLook Look;
+  std::int64_t KeepBudgetBytes = kDefaultKeepBudgetBytes;
 };
 
 // Progress and event pumping during an extraction; defaults do nothing.
@@ -42,15 +53,31 @@ struct ExtractionResult {
   std::int64_t Decoded = 0; // frames decoded
   bool Cancelled = false;   // ExtractCancel was set: the output window is not to be shown
   std::string Error;        // why decoding stopped early when something threw; empty otherwise
+  bool KeptFrames = false;  // every included entry holds its output picture
+};
+
+// ExtractionCallbacks seen as ConversionEvents.
+class ExtractionWindowEvents : public ConversionEvents {
+ public:
+  explicit ExtractionWindowEvents(ExtractionCallbacks& callbacks) : cb_(callbacks) {}
+  void StageStarted(Stage stage, std::int64_t total) override {
+    if (stage == Stage::Extracting) cb_.SetProgressMaximum(total);
+  }
+  void Progress(Stage stage, std::int64_t done, std::int64_t total) override {
+    if (stage == Stage::Extracting) cb_.SetProgress(done);
+  }
+  void LetEventsRun() override { cb_.LetEventsRun(); }
+
+ private:
+  ExtractionCallbacks& cb_;
 };
 
 // Empties `frames` and refills it from `source`; clears `extractCancel` first and polls it
 // after every decoded frame. Decoding failure or end of stream ends the collection early;
 // never throws.
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
+                               ConversionEvents& events, std::atomic<bool>& extractCancel);
+ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
-
-// Marks the pre-roll and overshoot entries of `frames` excluded and returns the counters.
-StripCounters MarkExcluded(FrameList& frames, const SteppingPlan& plan, int clipFrameRate, std::int64_t decoded);
 
 }  // namespace output

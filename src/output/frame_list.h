@@ -2,16 +2,40 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "output/output_types.h"
 #include "platform/picture.h"
+#include "platform/timing.h"
 
 namespace output {
 
-// One kept frame of the stretch: its thumbnail for the strip, and whether it goes into the output.
+// How a decoded frame becomes an output picture: resized to Width x Height with Filter when
+// its size differs, then given Effect.
+struct FrameLook {
+  int Width = 0;
+  int Height = 0;
+  ResizeFilter Filter = ResizeFilter::Sharpen;
+  std::string Effect;
+  friend bool operator==(const FrameLook&, const FrameLook&) = default;
+};
+
+// A frame kept at output size by an extraction (24 bits, after resize and effect, before any
+// colour reduction), so that generation need not decode it again.
+struct PreparedFrame {
+  FrameLook Look;
+  platform::Picture Picture;
+};
+
+// One kept frame of the stretch: its thumbnail for the strip, whether it goes into the output,
+// and the output picture when the extraction kept it (shared: copies of a list share it).
 struct FrameEntry {
   platform::Picture Thumbnail;
   bool Included = false;
+  platform::Microseconds Time{platform::NoTimestamp};  // when the picture is shown in the clip
+  std::shared_ptr<const PreparedFrame> Prepared{};
 };
 
 // Ordered as the frames were decoded.
@@ -32,5 +56,11 @@ struct StripCounters {
 
 // Number of entries with Included true.
 std::int32_t CountIncluded(const FrameList& frames);
+
+// True when every included entry holds a prepared frame made with look (and one is included).
+bool PreparedForAll(const FrameList& frames, const FrameLook& look);
+
+// Frees the prepared frames of every entry.
+void ReleasePrepared(FrameList& frames);
 
 }  // namespace output

@@ -11,7 +11,8 @@ namespace output {
 class FrameSource {
  public:
   virtual ~FrameSource() = default;
-  // Positions the reader near `time`; callers ignore the result, as the decoder allows.
+  // Positions the reader at a key frame near `time`; callers ignore the result, as the decoder
+  // allows, and find where it landed from the pictures' times.
   virtual bool Seek(platform::Microseconds time) = 0;
   // Decodes the next picture; true when a new one is held.
   virtual bool DecodeNextFrame() = 0;
@@ -19,6 +20,9 @@ class FrameSource {
   virtual bool EndOfStream() const = 0;
   // Copies the held picture into `picture` as a 32-bit picture of the clip's size.
   virtual bool CopyFrameTo(platform::Picture& picture) = 0;
+  // When the held picture is shown, from the stream's start; NoTimestamp when the source does
+  // not know (the stepping then counts pictures at the clip's frame rate).
+  virtual platform::Microseconds FrameTime() const { return platform::NoTimestamp; }
 };
 
 }  // namespace output

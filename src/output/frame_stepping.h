@@ -1,9 +1,16 @@
-// The seek and frame stepping shared by extraction and generation, so that the k-th frame
+// The seek and frame stepping shared by extraction and generation, so that the k-th picture
 // kept by generation is entry k of the FrameList the extraction built.
+//
+// The promise: for a stretch [start, end] at N images per second, the pictures come from
+// source pictures whose times lie in [start, end]; the first is the first source picture at or
+// after start, and they follow one per 1/N seconds of video, by the pictures' own times (so
+// fractional and variable frame rates step right). Pictures of the pre-roll (up to 5 s before
+// start) and past the end are kept too, excluded, for the strip to add back.
 #pragma once
 
 #include <cstdint>
 
+#include "output/frame_source.h"
 #include "platform/timing.h"
 
 namespace output {
@@ -11,42 +18,75 @@ namespace output {
 // Values fixed at the start of an extraction or a generation.
 struct SteppingPlan {
   double RangeSeconds = 0;          // RangeEnd / 1e6 - RangeStart / 1e6
-  std::int32_t RangeFrameCount = 0; // round(ClipFrameRate * RangeSeconds), halves to even
-  float SampleStep = 1.0f;          // ClipFrameRate / IPS in single precision, at least 1.0
-  std::int64_t PrerollSeconds = 0;  // 5, or round(RangeStart in seconds) when the stretch starts before 5 s
-  platform::Microseconds SeekTarget = 0;  // RangeStart - 5 s, or 0 when that is negative
+  std::int32_t RangeFrameCount = 0; // round(FrameRate * RangeSeconds), halves to even
+  float SampleStep = 1.0f;          // FrameRate / IPS in single precision, at least 1.0
+  double PrerollSeconds = 0;        // 5, or the exact start in seconds when the stretch starts before 5 s
+  platform::Microseconds SeekTarget = 0;  // RangeStart - PrerollSeconds: where counting starts
+  platform::Microseconds RangeStart = 0;
+  platform::Microseconds RangeEnd = 0;
+  double FrameRate = 1;             // the stream's exact frame rate (frames per second)
+  double IPS = 0;                   // images per second; 0 or less keeps every picture
+  std::int64_t Limit = 0;           // RangeFrameCount + round(FrameRate * PrerollSeconds) + 150: the
+                                    // extraction stops at the first kept picture counted past it
 };
 
 // Computes the plan for a stretch; ips of 0 or less counts as "keep every frame".
-SteppingPlan PlanStepping(platform::Microseconds rangeStart, platform::Microseconds rangeEnd,
-                          int clipFrameRate, double ips);
+SteppingPlan PlanStepping(platform::Microseconds rangeStart, platform::Microseconds rangeEnd, double frameRate,
+                          double ips);
 
-// SampleStep alone: clipFrameRate / ips held as a float, at least 1.0.
-float ComputeSampleStep(int clipFrameRate, double ips);
+// SampleStep alone: frameRate / ips held as a float, at least 1.0.
+float ComputeSampleStep(double frameRate, double ips);
 
-// Decides, decoded frame by decoded frame, which frames are kept: frame n is kept once
-// threshold (which grows by one per decoded frame) reaches n * SampleStep. threshold is
-// accumulated in single precision on purpose, as the original stepping did; the product is
-// taken exactly (a float times a frame number fits a double's mantissa), so the comparison
-// never depends on an intermediate rounding.
-class FrameStepper {
+// Decides, decoded picture by decoded picture, which pictures are counted, kept and included.
+// The sampling times are start + n / IPS for whole n (negative ones in the pre-roll); the
+// picture kept for a sampling time is the first at or after it. Pictures before SeekTarget
+// are not counted. Without picture times the pictures are taken to follow each other at
+// FrameRate from SeekTarget.
+class StretchStepper {
  public:
-  explicit FrameStepper(float sampleStep) : sampleStep_(sampleStep), threshold_(sampleStep) {}
+  enum class Verdict { Before, Skip, Keep };
 
-  // True when the next decoded frame is one to keep.
-  bool NextIsKept() const { return static_cast<double>(n_) * sampleStep_ <= threshold_; }
-  // Records a decoded frame that was skipped.
-  void Skipped() { threshold_ += 1.0f; }
-  // Records a decoded frame that was kept.
-  void Kept() {
-    threshold_ += 1.0f;
-    ++n_;
-  }
+  explicit StretchStepper(const SteppingPlan& plan);
+
+  // The verdict on the next decoded picture, shown at `time` (NoTimestamp when unknown).
+  Verdict Next(platform::Microseconds time);
+  // The time the last picture was taken to have.
+  platform::Microseconds LastTime() const { return static_cast<platform::Microseconds>(lastTime_); }
+  // Whether the last picture lies in the stretch.
+  bool LastIncluded() const { return Includes(lastTime_); }
+  // Pictures counted so far (Before ones are not).
+  std::int64_t Counted() const { return counted_; }
 
  private:
-  float sampleStep_;
-  float threshold_;
-  std::int64_t n_ = 1;
+  bool Includes(double time) const;
+  double Sample(std::int64_t n) const { return start_ + static_cast<double>(n) * spacing_; }
+
+  double start_;
+  double end_;
+  double seekTarget_;
+  double frameDuration_;
+  double spacing_;       // microseconds between sampling times; 0 keeps every picture
+  double tolerance_;     // for times rounded to whole microseconds
+  std::int64_t next_;    // the next sampling time to fill
+  std::int64_t counted_ = 0;
+  double lastTime_ = 0;
+};
+
+// Puts a source at the start of a stretch and hands out its pictures: seeks to the key frame
+// at or before the seek target (seeking further back while the source lands after it, or past
+// its last picture) and decodes forward from there.
+class StretchReader {
+ public:
+  StretchReader(FrameSource& source, const SteppingPlan& plan) : source_(source), plan_(plan) {}
+  // Decodes the next picture; false at the end of the stream or when decoding fails.
+  bool Next();
+
+ private:
+  bool Start();
+
+  FrameSource& source_;
+  SteppingPlan plan_;
+  bool started_ = false;
 };
 
 }  // namespace output

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "effects/effect_filters.h"
 #include "gif/color_reduction.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
@@ -55,8 +54,8 @@ struct RunningFlag {
 class Generation {
  public:
   Generation(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
-             GenerationCallbacks& callbacks, GenerationState& state)
-      : source_(source), frames_(frames), s_(settings), cb_(callbacks), state_(state) {}
+             ConversionEvents& events, GenerationState& state)
+      : source_(source), frames_(frames), s_(settings), cb_(events), state_(state) {}
 
   GenerationResult Run();
   // What the run did so far (for a failure that ends it early).
@@ -67,6 +66,8 @@ class Generation {
   std::optional<std::string> CheckSizes() const;
   void FrameLoop();
   void RunPass(bool& leave);
+  const platform::Picture* NextPicture(bool& leave, platform::Picture& decoded);
+  bool MayWrite(const std::string& name, bool& leave);
   void Emit(const platform::Picture& picture, const std::string& name);
   void AddAnimatedFrame(const platform::Picture& picture);
   void Decorate(int index);
@@ -78,11 +79,16 @@ class Generation {
     result_.Failures.push_back(what);
   }
   bool Cancelled() const { return state_.GenerationCancel.load(); }
+  void Refuse(NoticeCode code, const std::string& text, GenerationOutcome outcome) {
+    cb_.Notify(Notice{code, text});
+    result_.Outcome = outcome;
+    result_.Message = text;
+  }
 
   FrameSource& source_;
   const FrameList& frames_;
   const GenerationSettings& s_;
-  GenerationCallbacks& cb_;
+  ConversionEvents& cb_;
   GenerationState& state_;
   GenerationResult result_;
 
@@ -95,10 +101,10 @@ class Generation {
   int width_ = 0;
   int height_ = 0;
   int total_ = 0;
-  int progress_ = 0;
   int number_ = 0;
   std::size_t listIndex_ = 0;
-  std::unique_ptr<FrameStepper> stepper_;
+  std::unique_ptr<StretchReader> reader_;
+  std::unique_ptr<StretchStepper> stepper_;
   std::unique_ptr<gif::TGIFImage> document_;
   // The best-quality strip: room for every picture of the run, bands_ of them filled so far.
   platform::Picture strip_;
@@ -107,8 +113,9 @@ class Generation {
   bool wallPending_ = false;  // frames drawn onto the wall since it was last written
   std::unique_ptr<TvWallCursor> cursor_;
   std::string passName_;  // the file name built in the current pass, for its failure message
-  double delaySeconds_ = 0.1;
-  std::uint32_t delay_ = 10;
+  GifDelay delay_;
+  FrameLook look_;
+  bool prepared_ = false;  // every included entry holds its picture: nothing is decoded
 };
 
 bool Generation::CheckDestination() {
@@ -117,9 +124,7 @@ bool Generation::CheckDestination() {
     return true;
   }
   if (s_.DestinationFolder.empty()) {
-    cb_.ShowMessage(MessageMode::OkOnly, kNoFolderText, "");
-    result_.Outcome = GenerationOutcome::NoFolder;
-    result_.Message = kNoFolderText;
+    Refuse(NoticeCode::NoFolder, NoticeText(NoticeCode::NoFolder), GenerationOutcome::NoFolder);
     return false;
   }
   std::error_code error;
@@ -129,9 +134,7 @@ bool Generation::CheckDestination() {
     error.clear();
     const bool created = std::filesystem::create_directory(folder, error);
     if (!created || error) {
-      cb_.ShowMessage(MessageMode::OkOnly, kFolderDisabledText, "");
-      result_.Outcome = GenerationOutcome::FolderUnusable;
-      result_.Message = kFolderDisabledText;
+      Refuse(NoticeCode::FolderUnusable, NoticeText(NoticeCode::FolderUnusable), GenerationOutcome::FolderUnusable);
       return false;
     }
   }
@@ -195,29 +198,26 @@ GenerationResult Generation::Run() {
   ext_ = ExtensionFor(s_.Format);
   base_ = OutputBaseName(s_.VideoPath);
 
-  const SteppingPlan plan = PlanStepping(s_.RangeStart, s_.RangeEnd, std::max(s_.ClipFrameRate, 1), s_.IPS);
-  stepper_ = std::make_unique<FrameStepper>(plan.SampleStep);
-  source_.Seek(plan.SeekTarget);
-
   total_ = CountIncluded(frames_);
-  state_.GenerationCancel = false;
-  cb_.SetProgressRange(0, total_);
-  cb_.SetProgress(0);
-  cb_.LetEventsRun();
-
   if (const auto refusal = CheckSizes()) {
-    cb_.ShowMessage(MessageMode::OkOnly, *refusal, "");
-    result_.Outcome = GenerationOutcome::Refused;
-    result_.Message = *refusal;
     result_.PictureTotal = total_;
+    Refuse(NoticeCode::TooLarge, *refusal, GenerationOutcome::Refused);
     return result_;
   }
   width_ = static_cast<int>(RoundClamped(s_.PicWidth));
   height_ = static_cast<int>(RoundClamped(s_.PicHeight));
+  look_ = LookOf(s_);
+  prepared_ = PreparedForAll(frames_, look_);
+  result_.FromKeptFrames = prepared_;
 
-  delaySeconds_ = ParseDecimal(s_.DelayText).value_or(0.1);
-  // The graphic control extension keeps the low 16 bits of this (700 s gives 70000 - 65536).
-  delay_ = static_cast<std::uint32_t>(std::min<std::int64_t>(RoundClamped(delaySeconds_ * 100), UINT32_MAX));
+  if (!prepared_) {
+    const double rate = s_.FrameRate > 0 ? s_.FrameRate : std::max(s_.ClipFrameRate, 1);
+    const SteppingPlan plan = PlanStepping(s_.RangeStart, s_.RangeEnd, rate, s_.IPS);
+    reader_ = std::make_unique<StretchReader>(source_, plan);
+    stepper_ = std::make_unique<StretchStepper>(plan);
+  }
+  state_.GenerationCancel = false;
+  delay_ = ReadDelay(s_.DelayText);
 
   if (animated_) {
     document_ = std::make_unique<gif::TGIFImage>();
@@ -231,12 +231,11 @@ GenerationResult Generation::Run() {
     wall_ = platform::Picture(static_cast<int>(wall.Width), static_cast<int>(wall.Height), 24);
     wall_.fill(255);
     cursor_ = std::make_unique<TvWallCursor>(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
-    if (total_ >= wall.Cells) {
-      total_ = static_cast<int>(wall.Cells);
-      cb_.SetProgressRange(0, total_);
-    }
+    if (total_ >= wall.Cells) total_ = static_cast<int>(wall.Cells);
   }
   result_.PictureTotal = total_;
+  cb_.StageStarted(Stage::Decoding, total_);
+  cb_.LetEventsRun();
 
   FrameLoop();
 
@@ -261,8 +260,7 @@ GenerationResult Generation::Run() {
 
   if (result_.Declined != number_) {
     cb_.LetEventsRun();
-    const MessageReply reply = cb_.ShowMessage(MessageMode::OkCancel, kFinishText, "");
-    if (reply.MessageAnswer) cb_.OpenFolder(FolderOf(state_.LastOutputPath));
+    cb_.Finished(Notice{NoticeCode::Finished, NoticeText(NoticeCode::Finished)}, FolderOf(state_.LastOutputPath));
   }
   cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
@@ -296,6 +294,71 @@ void Generation::FrameLoop() {
   }
 }
 
+// The picture of the next included entry, or nullptr for a pass that reaches none (a skipped
+// or excluded frame, or the end: leave is then set). Decoded pictures land in `decoded`.
+const platform::Picture* Generation::NextPicture(bool& leave, platform::Picture& decoded) {
+  if (prepared_) {
+    cb_.LetEventsRun();
+    if (listIndex_ >= frames_.size()) {
+      leave = true;
+      return nullptr;
+    }
+    const FrameEntry& entry = frames_[listIndex_++];
+    return entry.Included ? &entry.Prepared->Picture : nullptr;
+  }
+  cb_.LetEventsRun();
+  if (!reader_->Next()) {
+    leave = true;
+    return nullptr;
+  }
+  const StretchStepper::Verdict verdict = stepper_->Next(source_.FrameTime());
+  if (verdict != StretchStepper::Verdict::Keep) {
+    if (verdict == StretchStepper::Verdict::Skip) cb_.LetEventsRun();
+    return nullptr;
+  }
+  if (listIndex_ >= frames_.size()) {
+    leave = true;
+    return nullptr;
+  }
+  if (!frames_[listIndex_++].Included) return nullptr;
+  return &decoded;  // filled once the file may be written
+}
+
+// Whether the file `name` may be written: asks before replacing a file, never replaces the
+// video itself. Sets leave when the run is to end.
+bool Generation::MayWrite(const std::string& name, bool& leave) {
+  // A TV Wall file is asked about only for the first frame of the wall.
+  const bool firstOfWall = !s_.TvWall || number_ == 1;
+  std::error_code error;
+  if (!firstOfWall || !std::filesystem::exists(name, error)) return true;
+  if (std::filesystem::equivalent(name, s_.VideoPath, error)) {
+    // Replacing the video being converted (a GIF turned into a GIF beside itself) would lose
+    // the user's file, so that one is refused whatever was answered before.
+    ++result_.Declined;
+    if (!result_.RefusedOwnInput) cb_.Notify(Notice{NoticeCode::OwnInput, NoticeText(NoticeCode::OwnInput)});
+    result_.RefusedOwnInput = true;
+    leave = singleFile_;
+    return false;
+  }
+  if (state_.OverwriteAll) return true;
+  const OverwriteAnswer answer = cb_.AskOverwrite(name);
+  if (answer == OverwriteAnswer::YesToAll) state_.OverwriteAll = true;
+  cb_.LetEventsRun();
+  if (answer == OverwriteAnswer::Cancel) {
+    ++result_.Declined;
+    leave = true;
+    return false;
+  }
+  if (answer == OverwriteAnswer::No) {
+    ++result_.Declined;
+    // A declined single file ends the run; a declined numbered picture is skipped.
+    leave = singleFile_;
+    return false;
+  }
+  if (singleFile_) state_.OverwriteAll = true;
+  return true;
+}
+
 // One pass of the frame loop; sets leave to end the loop.
 void Generation::RunPass(bool& leave) {
   passName_.clear();
@@ -303,67 +366,24 @@ void Generation::RunPass(bool& leave) {
     leave = true;
     return;
   }
-  ++progress_;
-  cb_.SetProgress(std::min(progress_, total_));
-  cb_.LetEventsRun();
-  if (source_.EndOfStream()) {
-    leave = true;
-    return;
-  }
-  if (!stepper_->NextIsKept()) {
-    source_.DecodeNextFrame();
-    stepper_->Skipped();
-    cb_.LetEventsRun();
-    return;
-  }
-  if (!source_.DecodeNextFrame()) {
-    leave = true;
-    return;
-  }
-  stepper_->Kept();
-  if (listIndex_ >= frames_.size()) {
-    leave = true;
-    return;
-  }
-  if (!frames_[listIndex_++].Included) return;
+  platform::Picture decoded;
+  const platform::Picture* picture = NextPicture(leave, decoded);
+  if (picture == nullptr) return;
 
   const std::string name = OutputFileName(folderPrefix_, base_, ext_, !singleFile_, number_, total_);
   state_.LastOutputPath = name;
   passName_ = name;
-  cb_.OutputNamed(name);
+  cb_.FileNamed(name);
   ++number_;
+  cb_.Progress(Stage::Decoding, std::min(number_, total_), total_);
 
-  // A TV Wall file is asked about only for the first frame of the wall.
-  const bool firstOfWall = !s_.TvWall || number_ == 1;
-  std::error_code error;
-  if (firstOfWall && !state_.OverwriteAll && std::filesystem::exists(name, error)) {
-    bool cut = false;
-    const std::string question = OverwriteQuestion(name, &cut);
-    const MessageReply reply = cb_.ShowMessage(MessageMode::Overwrite, question, cut ? name : std::string());
-    if (reply.OverwriteAll) state_.OverwriteAll = true;
-    cb_.LetEventsRun();
-    if (reply.MessageCancelled) {
-      ++result_.Declined;
-      leave = true;
-      return;
-    }
-    if (!reply.MessageAnswer) {
-      ++result_.Declined;
-      // A declined single file ends the run; a declined numbered picture is skipped.
-      leave = singleFile_;
-      return;
-    }
-    if (singleFile_) state_.OverwriteAll = true;
+  if (!MayWrite(name, leave)) return;
+
+  if (!prepared_) {
+    if (!source_.CopyFrameTo(decoded) || decoded.empty())
+      throw std::runtime_error("The decoded frame could not be copied");
+    decoded = PrepareFrame(decoded, look_);
   }
-
-  platform::Picture decoded;
-  if (!source_.CopyFrameTo(decoded) || decoded.empty())
-    throw std::runtime_error("The decoded frame could not be copied");
-  platform::Picture working = ToDepth24(decoded);
-  decoded = platform::Picture();
-  if (working.width() != width_ || working.height() != height_)
-    working = ResizePicture(working, width_, height_, s_.Filter);
-  effects::ApplyEffectInPlace(working, s_.SelectedEffect);
   cb_.LetEventsRun();
 
   if (s_.TvWall) {
@@ -371,15 +391,15 @@ void Generation::RunPass(bool& leave) {
       leave = true;
       return;
     }
-    DrawPicture(wall_, working, static_cast<int>(cursor_->X()), static_cast<int>(cursor_->Y()));
+    DrawPicture(wall_, *picture, static_cast<int>(cursor_->X()), static_cast<int>(cursor_->Y()));
     wallPending_ = true;
     cursor_->Advance();
     if (!cursor_->Full() && number_ < total_) return;
     wallPending_ = false;
-    working = wall_;
+    picture = &wall_;
   }
 
-  Emit(working, name);
+  Emit(*picture, name);
   if (Cancelled() || number_ >= total_) leave = true;
 }
 
@@ -390,7 +410,7 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name)
   }
   WriteStillPicture(picture, name, s_.Format, s_.Still);
   result_.Written.push_back(name);
-  cb_.OutputWritten(name);
+  cb_.FileWritten(name);
 }
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture) {
@@ -411,27 +431,24 @@ void Generation::Decorate(int index) {
     frame.Extensions().Add(std::move(loop));
   }
   auto control = std::make_unique<gif::TGIFGraphicControlExtension>(&frame);
-  control->SetDelay(delay_);
+  control->SetDelay(delay_.Hundredths);
   frame.Extensions().Add(std::move(control));
   // The delay field shows the number the frames were given, in its normal form.
-  result_.DelayText = FormatDecimal(delaySeconds_);
+  result_.DelayText = delay_.Text;
 }
 
 void Generation::SaveDocument() {
   const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
   document_->SetProgressHandler([this](const gif::ProgressNotice& notice) {
     switch (notice.stage) {
-      case gif::ProgressStage::Starting:
-        cb_.SetProgressRange(0, 100);
-        cb_.SetProgress(0);
-        break;
-      case gif::ProgressStage::Running: cb_.SetProgress(notice.percent); break;
-      case gif::ProgressStage::Ending: cb_.SetProgress(100); break;
+      case gif::ProgressStage::Starting: cb_.StageStarted(Stage::Writing, 100); break;
+      case gif::ProgressStage::Running: cb_.Progress(Stage::Writing, notice.percent, 100); break;
+      case gif::ProgressStage::Ending: cb_.Progress(Stage::Writing, 100, 100); break;
     }
   });
   document_->WriteToFile(name);
   result_.Written.push_back(name);
-  cb_.OutputWritten(name);
+  cb_.FileWritten(name);
 }
 
 void Generation::FinishAnimatedGif() {
@@ -441,6 +458,7 @@ void Generation::FinishAnimatedGif() {
       return;
     }
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
+    cb_.StageStarted(Stage::Optimising, 0);
     gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
     gif::BuildGlobalColorTable(*document_);
     // A stop pressed while the frames were optimised is heard here, before anything is written.
@@ -455,8 +473,7 @@ void Generation::FinishAnimatedGif() {
 void Generation::FinishBestQuality() {
   const int m = bands_;
   if (m == 0) return;
-  cb_.SetProgressRange(0, m - 1);
-  cb_.SetProgress(0);
+  cb_.StageStarted(Stage::Palette, m);
   cb_.LetEventsRun();
 
   // One palette is chosen over the whole animation, so the quantiser sees exactly the m
@@ -475,13 +492,14 @@ void Generation::FinishBestQuality() {
   const std::size_t rowBytes = static_cast<std::size_t>(width_);
   for (int i = 0; i < m; ++i) {
     for (int y = 0; y < height_; ++y) std::copy_n(reduced.row(i * height_ + y), rowBytes, band.row(y));
-    cb_.SetProgress(i);
+    cb_.Progress(Stage::Palette, i, m);
     cb_.LetEventsRun();
     if (Cancelled()) return;
     const int index = document_->AppendFrame(band);
     Decorate(index);
     cb_.LetEventsRun();
   }
+  cb_.StageStarted(Stage::Optimising, 0);
   gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
                       gif::DitherKind::DitherNone, 8);
   cb_.LetEventsRun();
@@ -491,10 +509,15 @@ void Generation::FinishBestQuality() {
 
 }  // namespace
 
+FrameLook LookOf(const GenerationSettings& settings) {
+  auto side = [](double value) { return static_cast<int>(std::clamp<std::int64_t>(RoundClamped(value), 0, INT32_MAX)); };
+  return FrameLook{side(settings.PicWidth), side(settings.PicHeight), settings.Filter, settings.SelectedEffect};
+}
+
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
-                          GenerationCallbacks& callbacks, GenerationState& state) {
+                          ConversionEvents& events, GenerationState& state) {
   RunningFlag running(state);
-  Generation generation(source, frames, settings, callbacks, state);
+  Generation generation(source, frames, settings, events, state);
   try {
     return generation.Run();
   } catch (const std::exception& error) {
@@ -507,6 +530,40 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
     result.Failures.push_back(error.what());
     return result;
   }
+}
+
+GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
+                          GenerationCallbacks& callbacks, GenerationState& state) {
+  WindowEvents events(callbacks);
+  return Generate(source, frames, settings, events, state);
+}
+
+void WindowEvents::StageStarted(Stage stage, std::int64_t total) {
+  if (stage == Stage::Optimising || stage == Stage::Extracting) return;
+  const int maximum = static_cast<int>(std::clamp<std::int64_t>(stage == Stage::Palette ? total - 1 : total, 0, INT32_MAX));
+  cb_.SetProgressRange(0, maximum);
+  cb_.SetProgress(0);
+}
+
+void WindowEvents::Progress(Stage stage, std::int64_t done, std::int64_t total) {
+  if (stage == Stage::Optimising || stage == Stage::Extracting) return;
+  cb_.SetProgress(static_cast<int>(std::clamp<std::int64_t>(done, 0, INT32_MAX)));
+}
+
+OverwriteAnswer WindowEvents::AskOverwrite(const std::string& path) {
+  bool cut = false;
+  const std::string question = OverwriteQuestion(path, &cut);
+  const MessageReply reply = cb_.ShowMessage(MessageMode::Overwrite, question, cut ? path : std::string());
+  if (reply.MessageCancelled) return OverwriteAnswer::Cancel;
+  if (reply.OverwriteAll) return OverwriteAnswer::YesToAll;
+  return reply.MessageAnswer ? OverwriteAnswer::Yes : OverwriteAnswer::No;
+}
+
+void WindowEvents::Notify(const Notice& notice) { cb_.ShowMessage(MessageMode::OkOnly, WindowText(notice), ""); }
+
+void WindowEvents::Finished(const Notice& notice, const std::string& folder) {
+  const MessageReply reply = cb_.ShowMessage(MessageMode::OkCancel, WindowText(notice), "");
+  if (reply.MessageAnswer) cb_.OpenFolder(folder);
 }
 
 }  // namespace output

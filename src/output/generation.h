@@ -1,6 +1,6 @@
 // Output generation: turns the included frames of a FrameList into an animated GIF, numbered
-// still pictures or one TV Wall picture. Plain engine code: the windows and the command line
-// drive it through GenerationSettings and GenerationCallbacks.
+// still pictures or one TV Wall picture. Plain engine code: front ends drive it through
+// GenerationSettings and ConversionEvents (or the message-box shaped GenerationCallbacks).
 #pragma once
 
 #include <atomic>
@@ -8,36 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "output/conversion_events.h"
 #include "output/frame_list.h"
 #include "output/frame_source.h"
+#include "output/output_types.h"
 #include "output/still_options.h"
 #include "platform/timing.h"
 
 namespace output {
-
-// Items of the output window's format list ComboBox1, in order.
-enum class OutputFormat { AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tif, Pcx, Png, Ico };
-inline constexpr int kOutputFormatCount = 9;
-
-// Items of the GIF quality list ComboBox2, in order.
-enum class GifQuality {
-  BestQuality = 0,  // "Best Quality (slowest)"
-  Windows256,       // "Windows 256 Colors"
-  Netscape216,      // "Netscape 216 Colors"
-  GrayScale,        // "GrayScale "
-  Windows20,        // "Windows 20 Colors"
-  Windows4Gray,     // "Windows 4 GrayScale "
-  Monochrome        // "Monochrome B/W"
-};
-
-// Items of CycleTimes, in order.
-enum class CycleItem { AlwaysCycling = 0, FiveTimes, TwoTimes, OneTime };
-
-// Items of the main window's interpolation list, in order.
-enum class ResizeFilter { Smooth = 0, Sharpen = 1, Sawtooth = 2 };
-
-// The LoopCount a CycleTimes item selects: 0 (endless), 4, 1, and 0 for "1 Times" (which writes no loop extension).
-std::uint16_t LoopCountForCycle(CycleItem item);
 
 // Everything generation reads from the output window and the main window.
 struct GenerationSettings {
@@ -65,6 +43,7 @@ struct GenerationSettings {
   int ClipWidth = 0;
   int ClipHeight = 0;
   int ClipFrameRate = 25;
+  double FrameRate = 0;             // the stream's exact frame rate; 0 steps with ClipFrameRate
   platform::Microseconds RangeStart = 0;
   platform::Microseconds RangeEnd = 0;
   std::string SelectedEffect;       // effect name, empty or "None" for no effect
@@ -73,7 +52,8 @@ struct GenerationSettings {
 // Button layouts of the message box.
 enum class MessageMode { OkCancel = 0, OkOnly = 1, Overwrite = 2 };
 
-// The texts generation shows in the message box (the leading spaces centre them in the box).
+// The texts generation shows in the message box (the leading spaces centre them in the box);
+// WindowText gives the same for every notice.
 inline constexpr const char* kNoFolderText = "          Please select output folder!";
 inline constexpr const char* kFolderDisabledText = "          Error! current path is disabled!";
 inline constexpr const char* kFinishText =
@@ -86,8 +66,9 @@ struct MessageReply {
   bool MessageCancelled = false;  // Cancel
 };
 
-// How a generation talks to whoever runs it: progress, event pumping, questions and notices.
-// Every method has a harmless default so a caller overrides only what it shows.
+// How a generation talks to a window built around the message box: gauge, event pumping,
+// the message box in its three modes. Every method has a harmless default so a caller
+// overrides only what it shows. WindowEvents turns it into ConversionEvents.
 class GenerationCallbacks {
  public:
   virtual ~GenerationCallbacks() = default;
@@ -137,14 +118,44 @@ struct GenerationResult {
   std::vector<std::string> Written;        // files written completely, in order
   int Failed = 0;                          // pictures that could not be produced or written
   std::vector<std::string> Failures;       // one message per failed picture
-  std::string Message;                     // the message of NoFolder, FolderUnusable or Refused
+  std::string Message;                     // the notice text of NoFolder, FolderUnusable or Refused (no padding)
   std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
+  bool RefusedOwnInput = false;            // an output file was the video itself and was left alone
+  bool FromKeptFrames = false;             // the pictures came from the frames the extraction kept
 };
 
-// Runs one generation over `frames` (their Included flags) reading full-size frames from
-// `source`; never throws. Errors producing one picture skip that picture and are counted.
-// Not re-entrant: while state.GenerationRunning is set, callers only set GenerationCancel.
+// GenerationCallbacks seen as ConversionEvents: notices and questions become the message box
+// with the window texts, stages set the gauge's range, progress its value.
+class WindowEvents : public ConversionEvents {
+ public:
+  explicit WindowEvents(GenerationCallbacks& callbacks) : cb_(callbacks) {}
+  void StageStarted(Stage stage, std::int64_t total) override;
+  void Progress(Stage stage, std::int64_t done, std::int64_t total) override;
+  void LetEventsRun() override { cb_.LetEventsRun(); }
+  OverwriteAnswer AskOverwrite(const std::string& path) override;
+  void FileNamed(const std::string& path) override { cb_.OutputNamed(path); }
+  void FileWritten(const std::string& path) override { cb_.OutputWritten(path); }
+  void Notify(const Notice& notice) override;
+  void Finished(const Notice& notice, const std::string& folder) override;
+  void SetWindowEnabled(bool enabled) override { cb_.SetWindowEnabled(enabled); }
+
+ private:
+  GenerationCallbacks& cb_;
+};
+
+// Runs one generation over `frames` (their Included flags); never throws. When every included
+// entry holds a prepared frame of this run's look, those are used and nothing is decoded;
+// otherwise full-size frames are read from `source` with the extraction's seek and stepping.
+// Errors producing one picture skip that picture and are counted. An existing file that is
+// the video itself (settings.VideoPath) is never replaced. Not re-entrant: while
+// state.GenerationRunning is set, callers only set GenerationCancel.
+GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
+                          ConversionEvents& events, GenerationState& state);
+// The same, talking through the message box.
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
                           GenerationCallbacks& callbacks, GenerationState& state);
+
+// The look generation gives every picture: the rounded output size, the filter and the effect.
+FrameLook LookOf(const GenerationSettings& settings);
 
 }  // namespace output

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "output/generation.h"
+#include "output/tv_wall.h"
 
 namespace output {
 
@@ -115,6 +115,15 @@ std::string FormatDecimal(double value) {
     if (text.back() == '.') text.pop_back();
   }
   return text;
+}
+
+GifDelay ReadDelay(const std::string& text) {
+  GifDelay delay;
+  delay.Seconds = ParseDecimal(text).value_or(0.1);
+  delay.Hundredths =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(RoundClamped(delay.Seconds * 100), UINT32_MAX));
+  delay.Text = FormatDecimal(delay.Seconds);
+  return delay;
 }
 
 }  // namespace output

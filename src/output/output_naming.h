@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-namespace output {
+#include "output/output_types.h"
 
-enum class OutputFormat;
+namespace output {
 
 // The format's extension without the dot: "gif" for both GIF formats, then jpg, bmp, tga, tif, pcx, png, ico.
 std::string ExtensionFor(OutputFormat format);
@@ -38,5 +38,15 @@ std::optional<double> ParseDecimal(const std::string& text);
 
 // A number in its normal short decimal form, never with an exponent ("0.1", "0.25", "2", "0.00001").
 std::string FormatDecimal(double value);
+
+// The delay field read as generation reads it: the text as a number of seconds (0.1 when it is
+// not a number), round(seconds x 100) hundredths (the GIF keeps their low 16 bits), and the
+// number written back in its normal form for the field.
+struct GifDelay {
+  double Seconds = 0.1;
+  std::uint32_t Hundredths = 10;
+  std::string Text = "0.1";
+};
+GifDelay ReadDelay(const std::string& text);
 
 }  // namespace output

@@ -9,7 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "output/generation.h"
+#include "effects/effect_filters.h"
+#include "output/output_types.h"
 
 namespace output {
 
@@ -114,6 +115,14 @@ platform::Picture ResizePicture(const platform::Picture& source, int width, int 
   const int rows = sws_scale(context.get(), sourcePlanes, sourceStrides, 0, source.height(), targetPlanes, targetStrides);
   if (rows != height) throw std::runtime_error("Resizing the picture failed");
   return result;
+}
+
+platform::Picture PrepareFrame(const platform::Picture& decoded, const FrameLook& look) {
+  platform::Picture working = ToDepth24(decoded);
+  if (working.width() != look.Width || working.height() != look.Height)
+    working = ResizePicture(working, look.Width, look.Height, look.Filter);
+  effects::ApplyEffectInPlace(working, look.Effect);
+  return working;
 }
 
 }  // namespace output

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "output/frame_list.h"
+#include "output/output_types.h"
 #include "platform/picture.h"
 
 namespace output {
-
-enum class ResizeFilter;
 
 // A 24-bit copy of a picture of any depth (8 through its colour table, 32 dropping the fourth byte).
 platform::Picture ToDepth24(const platform::Picture& source);
@@ -22,5 +22,9 @@ void FillPicture(platform::Picture& target, platform::Rgb colour);
 // Smooth = B-spline (bicubic B = 1, C = 0), Sharpen = Lanczos with 3 lobes, Sawtooth =
 // nearest pixel. Throws std::runtime_error when the sizes are unusable or libswscale refuses.
 platform::Picture ResizePicture(const platform::Picture& source, int width, int height, ResizeFilter filter);
+
+// The output picture of a decoded frame (any depth): 24 bits, resized to look's size with its
+// filter when the sizes differ, then given its effect. Throws like ResizePicture.
+platform::Picture PrepareFrame(const platform::Picture& decoded, const FrameLook& look);
 
 }  // namespace output

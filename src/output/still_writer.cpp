@@ -134,6 +134,48 @@ void SetTiffCompressionCode(std::vector<std::uint8_t>& tiff, std::uint16_t code)
   }
 }
 
+// CRC-32 of a PNG chunk (ISO 3309, as the PNG format defines it), over type and data.
+std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// ImageMagick's PNG writer trims the palette to the colours in use (its option to keep the
+// palette fails in the version we build with). Pads the PLTE chunk with black entries up to
+// `colours` entries; indices, and so the pixels, stay as they are.
+std::vector<std::uint8_t> PadPngPalette(const std::vector<std::uint8_t>& png, std::size_t colours) {
+  auto be32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(png[at]) << 24 | static_cast<std::uint32_t>(png[at + 1]) << 16 |
+           static_cast<std::uint32_t>(png[at + 2]) << 8 | png[at + 3];
+  };
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = be32(at);
+    if (at + 12 + length > png.size()) break;
+    if (std::memcmp(png.data() + at + 4, "PLTE", 4) != 0) {
+      at += 12 + length;
+      continue;
+    }
+    if (length % 3 != 0 || length / 3 >= colours) return png;
+    std::vector<std::uint8_t> chunk = {0, 0, 0, 0, 'P', 'L', 'T', 'E'};
+    const std::size_t padded = colours * 3;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk[3 - shift / 8] = static_cast<std::uint8_t>(padded >> shift);
+    chunk.insert(chunk.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                 png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+    chunk.resize(8 + padded, 0);
+    const std::uint32_t crc = PngCrc(chunk.data() + 4, chunk.size() - 4);
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+    std::vector<std::uint8_t> out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 12 + length), png.end());
+    return out;
+  }
+  throw std::runtime_error("Cannot encode the PNG picture: no palette was written");
+}
+
 std::vector<std::uint8_t> EncodeJpeg(const platform::Picture& picture, const StillImageOptions& options) {
   Magick::Image image = ToMagick(picture);
   image.type(Magick::TrueColorType);
@@ -143,6 +185,13 @@ std::vector<std::uint8_t> EncodeJpeg(const platform::Picture& picture, const Sti
   return InsertExifSegment(jpeg, BuildExifBlock(kExifMake, kExifModel, kExifSoftware));
 }
 
+// Every BMP choice is a plain bitmap: ImageMagick would otherwise run-length compress an
+// 8-bit palette picture (RLE8).
+std::vector<std::uint8_t> ToPlainBmpBytes(Magick::Image& image) {
+  image.compressType(Magick::NoCompression);
+  return ToBytes(image, "BMP3");
+}
+
 std::vector<std::uint8_t> EncodeBmp(const platform::Picture& picture, const StillImageOptions& options) {
   switch (options.Bmp) {
     case BmpColors::BlackWhite:
@@ -150,22 +199,22 @@ std::vector<std::uint8_t> EncodeBmp(const platform::Picture& picture, const Stil
       const platform::Picture bw = ReduceToBlackWhite(picture, options.Bmp == BmpColors::BlackWhiteDithering);
       Magick::Image image = ToMagick(ToDepth24(bw));
       MakeBilevel(image);
-      return ToBytes(image, "BMP3");
+      return ToPlainBmpBytes(image);
     }
     case BmpColors::Colors16: {
       Magick::Image image = ToMagick(picture);
       ReduceToPalette(image, 16);
-      return ToBytes(image, "BMP3");
+      return ToPlainBmpBytes(image);
     }
     case BmpColors::Colors256: {
       Magick::Image image = ToMagick(picture);
       ReduceToPalette(image, 256);
-      return ToBytes(image, "BMP3");
+      return ToPlainBmpBytes(image);
     }
     case BmpColors::TrueColor24: {
       Magick::Image image = ToMagick(picture);
       image.type(Magick::TrueColorType);
-      return ToBytes(image, "BMP3");
+      return ToPlainBmpBytes(image);
     }
   }
   throw std::runtime_error("Unknown BMP colour option");
@@ -208,22 +257,39 @@ std::vector<std::uint8_t> EncodeTif(const platform::Picture& picture, const Stil
   return bytes;
 }
 
+// An icon pixel is see-through or not (the mask of a palette icon has no shades): a pixel
+// more than half covered by the transparent colour becomes fully transparent, the others
+// fully opaque.
+void MakeOpacityBilevel(Magick::Image& image) {
+  image.modifyImage();
+  const MagickCore::Quantum transparent = Magick::Color::scaleDoubleToQuantum(1.0);  // IM6 counts opacity
+  const std::size_t columns = image.columns();
+  const std::size_t rows = image.rows();
+  Magick::PixelPacket* pixels = image.getPixels(0, 0, columns, rows);
+  if (pixels == nullptr) throw std::runtime_error("Cannot read the icon's pixels");
+  for (std::size_t i = 0; i < columns * rows; ++i)
+    pixels[i].opacity = pixels[i].opacity > transparent / 2 ? transparent : MagickCore::Quantum{0};
+  image.syncPixels();
+}
+
 std::vector<std::uint8_t> EncodeIco(const platform::Picture& picture, const StillImageOptions& options) {
   const int size = options.IcoSize == 16 || options.IcoSize == 64 ? options.IcoSize : 32;
   Magick::Image image = ToMagick(picture);
-  image.filterType(Magick::LanczosFilter);
-  Magick::Geometry exact(size, size);
-  exact.aspect(true);
-  image.resize(exact);
-  // The transparent colour is matched on the picture's own colours, before any palette
-  // reduction could move them; a palette icon then keeps its bit count and carries the
-  // transparency in its mask.
+  // The transparent colour is matched on the full-size picture, where its pixels still hold
+  // exactly the chosen colour; the resize then carries the transparency along (a shrunk
+  // pixel blends colour and coverage of the pixels it stands for). Matching after the resize
+  // would leave the blended pixels along the border opaque and pale.
   if (options.IcoTransparent) {
     const auto& c = options.IcoTransparentColor;
     Magick::ColorRGB colour(c.r / 255.0, c.g / 255.0, c.b / 255.0);
     image.colorFuzz(0);
     image.transparent(colour);
   }
+  image.filterType(Magick::LanczosFilter);
+  Magick::Geometry exact(size, size);
+  exact.aspect(true);
+  image.resize(exact);
+  if (options.IcoTransparent) MakeOpacityBilevel(image);
   switch (options.Ico) {
     case IcoColors::Colors16: ReduceToPalette(image, 16); break;
     case IcoColors::Colors256: ReduceToPalette(image, 256); break;
@@ -273,7 +339,11 @@ std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, O
       case OutputFormat::Png: {
         Magick::Image image = ToMagick(picture);
         ReduceToPalette(image, 256);
-        return ToBytes(image, "PNG8");
+        // 8-bit indices and a palette of 256 entries like the still GIF's, however few
+        // colours the picture holds.
+        image.defineValue("png", "color-type", "3");
+        image.defineValue("png", "bit-depth", "8");
+        return PadPngPalette(ToBytes(image, "PNG8"), 256);
       }
       case OutputFormat::Ico: return EncodeIco(picture, options);
       case OutputFormat::StillGif: {

@@ -266,7 +266,7 @@ TEST_F(MainFormTest, ShellCommandsAskTheDesktopForTheirAddresses) {
   Click("HOME_BUTTON");
   Click("EMAIL_BUTTON");
   ASSERT_EQ(shell_.opened.size(), 3u);
-  EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(form_->AppDir + QStringLiteral("Help.CHM")));
+  EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(form_->AppDir + QString::fromUtf8(app::build::kHelpFile)));
   EXPECT_EQ(shell_.opened[1], QUrl(QString::fromUtf8(app::build::kHomePage)));
   EXPECT_EQ(shell_.opened[2].scheme(), QStringLiteral("mailto"));
   EXPECT_EQ(shell_.opened[2].path(), QString::fromUtf8(app::build::kSupportMail));

@@ -12,6 +12,7 @@
 #include "app/logo_flash.h"
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "app/sure_form.h"
 #include "controls/look.h"
 #include "controls/pip_button.h"
 #include "qt_test_app.h"
@@ -69,6 +70,50 @@ TEST(Screenshots, EveryWindowIsWrittenAtItsOwnSize) {
   windows.about_form->show();
   const QImage about = Save(*windows.about_form, QStringLiteral("about"));
   EXPECT_EQ(about.size(), QSize(431, 267));
+}
+
+}  // namespace
+
+// --- The message box in each of its three button layouts.
+namespace {
+
+TEST(Screenshots, MessageBoxInEachMode) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  app::Windows windows = app::CreateWindows();
+  const struct {
+    int mode;
+    const char* text;
+    const char* name;
+  } shots[] = {
+      {app::kSureOkCancel, "  Finished!\rDo you want to open the destination folder?", "message_ok_cancel"},
+      {app::kSureOk, "       Can not be recognize the video format!", "message_ok"},
+      {app::kSureOverwrite, "clip_0001.png already exists.\rDo you want to replace it?", "message_overwrite"},
+  };
+  for (const auto& shot : shots) {
+    app::MessageMode = shot.mode;
+    app::MessageText = QString::fromUtf8(shot.text);
+    windows.sure_Form->show();
+    const QImage picture = Save(*windows.sure_Form, QString::fromUtf8(shot.name));
+    EXPECT_EQ(picture.size(), QSize(380, 218)) << shot.name;
+    windows.sure_Form->hide();
+  }
+}
+
+}  // namespace
+
+// --- The main window with the sample clip loaded: first frame shown, labels filled.
+namespace {
+
+TEST(Screenshots, MainWindowWithTheSampleLoaded) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  app::Windows windows = app::CreateWindows();
+  windows.Form1->show();
+  windows.Form1->OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
+  ASSERT_EQ(windows.Form1->ClipFrameCount, 150);
+  const QImage main = Save(*windows.Form1, QStringLiteral("main_loaded"));
+  EXPECT_EQ(main.size(), QSize(805, 546));
 }
 
 }  // namespace

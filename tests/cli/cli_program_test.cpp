@@ -419,3 +419,50 @@ TEST(CliExitCodes, CtrlCStopsCleanly) {
 }
 
 }  // namespace
+
+// However many frames the optimisation drops as unchanged, the GIF lasts as long as the
+// pictures it was given: the delays add up to pictures x delay, and the repeat count chosen
+// stays. The number of pictures is what the same stretch gives as numbered still pictures.
+namespace {
+
+TEST(CliConvert, OptimisedGifLastsPicturesTimesDelay) {
+  const std::string still = testsupport::MakeClip(
+      "cli_still.mp4", {"-f", "lavfi", "-i", "color=c=0x3060A0:size=96x64:rate=25:duration=3,drawbox=x=20:y=20:w=16:h=16:color=yellow:t=fill",
+                        "-pix_fmt", "yuv420p"});
+  const std::string stillOpening = testsupport::MakeClip(
+      "cli_still_opening.mp4",
+      {"-f", "lavfi", "-i",
+       "color=c=0x3060A0:size=96x64:rate=25:duration=3[bg];color=c=yellow:size=16x16:rate=25[sq];"
+       "[bg][sq]overlay=x='if(lt(t,1.5),10,10+(t-1.5)*40)':y=20:shortest=1",
+       "-pix_fmt", "yuv420p"});
+  struct Cycle {
+    std::string name;
+    int loopCount;  // -1: no loop extension
+  };
+  const Cycle cycles[] = {{"always", 0}, {"5", 4}, {"1", -1}};
+  for (const std::string& clip : {still, stillOpening}) {
+    const std::string dir = testsupport::MakeTempDir("cli-length");
+    const RunResult stills = Cli({"convert", clip, "--ips", "5", "--width", "48", "--format", "still-gif", "-o", dir + "/stills"});
+    ASSERT_EQ(stills.exitCode, 0) << stills.err;
+    const std::size_t pictures = Lines(stills.out).size();
+    ASSERT_GE(pictures, 10u) << clip;
+    for (const std::string quality : {"best", "win20", "web216"}) {
+      for (const Cycle& cycle : cycles) {
+        const std::string what = clip + ", " + quality + ", cycle " + cycle.name;
+        const std::string out = dir + "/" + quality + "_" + cycle.name;
+        const RunResult r = Cli({"convert", clip, "--ips", "5", "--width", "48", "--gif-quality", quality, "--delay", "0.2",
+                                 "--cycle", cycle.name, "-o", out});
+        ASSERT_EQ(r.exitCode, 0) << what << ": " << r.err;
+        const testsupport::DecodedGif gif = testsupport::DecodeGifFile(Lines(r.out).at(0));
+        ASSERT_TRUE(gif.ok) << what << ": " << gif.error;
+        int sum = 0;
+        for (const testsupport::DecodedFrame& frame : gif.frames) sum += frame.delay;
+        EXPECT_EQ(sum, static_cast<int>(pictures) * 20) << what << " (" << gif.frames.size() << " frames kept)";
+        EXPECT_EQ(gif.loopCount, cycle.loopCount) << what;
+        EXPECT_EQ(gif.version, "89a") << what;
+      }
+    }
+  }
+}
+
+}  // namespace

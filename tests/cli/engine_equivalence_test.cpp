@@ -1,7 +1,8 @@
-// The files mottlecast-cli writes equal, byte for byte, what the engine writes when it is driven
-// as the windows drive it: a load, an extraction with thumbnails, an unedited strip and a
-// generation with the settings spelled out here by hand. ("Noise" is left out: it draws new
-// random offsets on every run.)
+// The files mottlecast-cli writes (the conversion in one call) equal, byte for byte, what the
+// engine writes when it is driven as the windows drive it: a load, the choices set one by one,
+// an extraction with thumbnails, an unedited strip and a generation, both from the frames the
+// extraction kept and decoding the stretch again. ("Noise" is left out: it draws new random
+// offsets on every run.)
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -12,15 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "clips.h"
-#include "output/decoder_frame_source.h"
-#include "output/extraction.h"
-#include "output/generation.h"
-#include "video/ff_decoder.h"
+#include "output/conversion.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using output::GenerationSettings;
+using output::ConversionPlan;
+using output::PlanError;
 
 const std::string kCli = MOTTLECAST_CLI_PATH;
 
@@ -30,24 +29,6 @@ std::string Clip() {
                                                  "-pix_fmt", "yuv420p"});
 }
 
-// The main window after loading Clip(), and the output window as it opens.
-GenerationSettings WindowDefaults(const std::string& video, const std::string& folder) {
-  GenerationSettings s;
-  s.VideoPath = video;
-  s.ToFolder = true;
-  s.DestinationFolder = folder;
-  s.ClipWidth = 160;
-  s.ClipHeight = 120;
-  s.PicWidth = 160;
-  s.PicHeight = 120;
-  s.ClipFrameRate = 25;
-  s.RangeStart = 0;
-  s.RangeEnd = 4'000'000;
-  s.IPS = 1;
-  s.SelectedEffect = "None";
-  return s;
-}
-
 std::vector<std::string> SortedFiles(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -55,151 +36,143 @@ std::vector<std::string> SortedFiles(const std::string& dir) {
   return names;
 }
 
-// Loads, extracts and generates as the windows do; the files land in `folder`.
-void GenerateAsTheWindowsDo(const GenerationSettings& settings) {
-  video::TFFDecoder decoder;
-  ASSERT_TRUE(decoder.OpenFile(settings.VideoPath)) << decoder.LastError();
-  output::DecoderFrameSource source(decoder);
-  output::ExtractionSettings extraction;
-  extraction.RangeStart = settings.RangeStart;
-  extraction.RangeEnd = settings.RangeEnd;
-  extraction.ClipFrameRate = settings.ClipFrameRate;
-  extraction.IPS = settings.IPS;
-  output::FrameList frames;
-  output::ExtractionCallbacks extractionCallbacks;
-  std::atomic<bool> extractCancel{false};
-  output::ExtractFrames(source, extraction, frames, extractionCallbacks, extractCancel);
-  output::GenerationCallbacks callbacks;
-  output::GenerationState state;
-  const output::GenerationResult result = output::Generate(source, frames, settings, callbacks, state);
+// Loads, sets the choices, extracts and generates as the windows do; the files land in `folder`.
+void GenerateAsTheWindowsDo(const std::string& video, const std::string& folder,
+                            const std::function<void(ConversionPlan&)>& choose, bool keepFrames) {
+  output::Conversion conversion;
+  ASSERT_EQ(conversion.Open(video), output::OpenError::None);
+  conversion.Plan().SetDestination(true, folder);
+  choose(conversion.Plan());
+  if (!keepFrames) conversion.Plan().SetKeepBudget(0);
+  output::ConversionEvents events;
+  conversion.Extract(events, true);
+  const output::GenerationResult result = conversion.Generate(events);
   ASSERT_EQ(result.Outcome, output::GenerationOutcome::Finished) << result.Message;
   ASSERT_EQ(result.Failed, 0) << (result.Failures.empty() ? "" : result.Failures[0]);
+  EXPECT_EQ(result.FromKeptFrames, keepFrames);
 }
+
+// Each choice must be taken.
+void Set(PlanError error) { ASSERT_EQ(error, PlanError::None); }
 
 TEST(CliEqualsEngine, SameSettingsSameBytes) {
   struct Case {
     std::string name;
     std::vector<std::string> options;
-    std::function<void(GenerationSettings&)> settings;
+    std::function<void(ConversionPlan&)> choose;
   } cases[] = {
       {"best quality GIF, stretch, size, effect, delay, cycle",
        {"--start", "1", "--end", "3.5", "--ips", "5", "--width", "80", "--effect", "Emboss", "--delay", "0.25", "--cycle", "5"},
-       [](GenerationSettings& s) {
-         s.RangeStart = 1'000'000;
-         s.RangeEnd = 3'500'000;
-         s.IPS = 5;
-         s.PicWidth = 80;
-         s.PicHeight = 60;
-         s.SelectedEffect = "Emboss";
-         s.DelayText = "0.25";
-         s.Cycle = output::CycleItem::FiveTimes;
-         s.LoopCount = 4;
+       [](ConversionPlan& p) {
+         Set(p.SetRange(1'000'000, 3'500'000));
+         Set(p.SetImagesPerSecond(5));
+         Set(p.SetSize(80, std::nullopt));
+         Set(p.SetEffect("Emboss"));
+         p.SetDelayText("0.25");
+         Set(p.SetCycle(output::CycleItem::FiveTimes));
        }},
       {"GIF in 4 greys without dither, smooth filter, once",
        {"--ips", "2", "--height", "90", "--filter", "smooth", "--gif-quality", "gray4", "--no-dither", "--cycle", "1"},
-       [](GenerationSettings& s) {
-         s.IPS = 2;
-         s.PicWidth = 120;
-         s.PicHeight = 90;
-         s.Filter = output::ResizeFilter::Smooth;
-         s.Quality = output::GifQuality::Windows4Gray;
-         s.DitherColor = false;
-         s.Cycle = output::CycleItem::OneTime;
+       [](ConversionPlan& p) {
+         Set(p.SetImagesPerSecond(2));
+         Set(p.SetSize(std::nullopt, 90));
+         Set(p.SetFilter(output::ResizeFilter::Smooth));
+         Set(p.SetGifQuality(output::GifQuality::Windows4Gray, false));
+         Set(p.SetCycle(output::CycleItem::OneTime));
        }},
       {"Windows 256 colours GIF with dither, blue",
        {"--start", "0.5", "--end", "2.5", "--ips", "4", "--width", "100", "--gif-quality", "win256", "--effect", "Blue"},
-       [](GenerationSettings& s) {
-         s.RangeStart = 500'000;
-         s.RangeEnd = 2'500'000;
-         s.IPS = 4;
-         s.PicWidth = 100;
-         s.PicHeight = 75;
-         s.Quality = output::GifQuality::Windows256;
-         s.SelectedEffect = "Blue";
+       [](ConversionPlan& p) {
+         Set(p.SetRange(500'000, 2'500'000));
+         Set(p.SetImagesPerSecond(4));
+         Set(p.SetSize(100, std::nullopt));
+         Set(p.SetGifQuality(output::GifQuality::Windows256, true));
+         Set(p.SetEffect("Blue"));
        }},
       {"TV Wall GIF in web colours",
        {"--ips", "3", "--width", "40", "--tv-wall", "2x3", "--space", "4", "--gif-quality", "web216", "--filter", "sawtooth"},
-       [](GenerationSettings& s) {
-         s.IPS = 3;
-         s.PicWidth = 40;
-         s.PicHeight = 30;
-         s.TvWall = true;
-         s.Rows = 2;
-         s.Columns = 3;
-         s.Spacing = 4;
-         s.Quality = output::GifQuality::Netscape216;
-         s.Filter = output::ResizeFilter::Sawtooth;
+       [](ConversionPlan& p) {
+         Set(p.SetImagesPerSecond(3));
+         Set(p.SetSize(40, std::nullopt));
+         Set(p.SetTvWall(2, 3, 4));
+         Set(p.SetGifQuality(output::GifQuality::Netscape216, true));
+         Set(p.SetFilter(output::ResizeFilter::Sawtooth));
        }},
       {"numbered JPEGs",
        {"--start", "00:00:01.5", "--ips", "2", "--format", "jpg", "--jpeg-quality", "55", "--effect", "Invert"},
-       [](GenerationSettings& s) {
-         s.RangeStart = 1'500'000;
-         s.IPS = 2;
-         s.Format = output::OutputFormat::Jpeg;
-         s.Still.JpegQuality = 55;
-         s.SelectedEffect = "Invert";
+       [](ConversionPlan& p) {
+         Set(p.SetRange(1'500'000, p.Facts().duration));
+         Set(p.SetImagesPerSecond(2));
+         Set(p.SetFormat(output::OutputFormat::Jpeg));
+         output::StillImageOptions still;
+         still.JpegQuality = 55;
+         Set(p.SetStillOptions(still));
+         Set(p.SetEffect("Invert"));
        }},
       {"dithered black and white BMPs",
        {"--end", "2", "--format", "bmp", "--bmp", "bw-dither"},
-       [](GenerationSettings& s) {
-         s.RangeEnd = 2'000'000;
-         s.Format = output::OutputFormat::Bmp;
-         s.Still.Bmp = output::BmpColors::BlackWhiteDithering;
+       [](ConversionPlan& p) {
+         Set(p.SetRange(0, 2'000'000));
+         Set(p.SetFormat(output::OutputFormat::Bmp));
+         output::StillImageOptions still;
+         still.Bmp = output::BmpColors::BlackWhiteDithering;
+         Set(p.SetStillOptions(still));
        }},
       {"TIFFs in 256 colours",
        {"--end", "2", "--format", "tif", "--tif", "256", "--tif-compression", "lzw"},
-       [](GenerationSettings& s) {
-         s.RangeEnd = 2'000'000;
-         s.Format = output::OutputFormat::Tif;
-         s.Still.Tif = output::LayeredColors::Colors256;
-         s.Still.TifCompressionKind = output::TifCompression::Lzw;
+       [](ConversionPlan& p) {
+         Set(p.SetRange(0, 2'000'000));
+         Set(p.SetFormat(output::OutputFormat::Tif));
+         output::StillImageOptions still;
+         still.Tif = output::LayeredColors::Colors256;
+         still.TifCompressionKind = output::TifCompression::Lzw;
+         Set(p.SetStillOptions(still));
        }},
       {"TV Wall PNG",
        {"--ips", "2", "--format", "png", "--tv-wall", "3x3", "--width", "32", "--effect", "GrayScale"},
-       [](GenerationSettings& s) {
-         s.IPS = 2;
-         s.Format = output::OutputFormat::Png;
-         s.TvWall = true;
-         s.Rows = 3;
-         s.Columns = 3;
-         s.PicWidth = 32;
-         s.PicHeight = 24;
-         s.SelectedEffect = "GrayScale";
+       [](ConversionPlan& p) {
+         Set(p.SetImagesPerSecond(2));
+         Set(p.SetFormat(output::OutputFormat::Png));
+         Set(p.SetTvWall(3, 3, 8));
+         Set(p.SetSize(32, 24));
+         Set(p.SetEffect("GrayScale"));
        }},
       {"transparent icons",
        {"--end", "1", "--format", "ico", "--ico-size", "16", "--ico-colors", "16m", "--ico-transparent", "white"},
-       [](GenerationSettings& s) {
-         s.RangeEnd = 1'000'000;
-         s.Format = output::OutputFormat::Ico;
-         s.Still.IcoSize = 16;
-         s.Still.Ico = output::IcoColors::TrueColor;
-         s.Still.IcoTransparent = true;
-         s.Still.IcoTransparentColor = {255, 255, 255};
+       [](ConversionPlan& p) {
+         Set(p.SetRange(0, 1'000'000));
+         Set(p.SetFormat(output::OutputFormat::Ico));
+         output::StillImageOptions still;
+         still.IcoSize = 16;
+         still.Ico = output::IcoColors::TrueColor;
+         still.IcoTransparent = true;
+         still.IcoTransparentColor = {255, 255, 255};
+         Set(p.SetStillOptions(still));
        }},
   };
   const std::string clip = Clip();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string fromCli = testsupport::MakeTempDir("cli-equal-cli");
-    const std::string fromEngine = testsupport::MakeTempDir("cli-equal-engine");
-
     std::vector<std::string> args = {kCli, "convert", clip, "-o", fromCli, "--quiet"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const testsupport::RunResult r = testsupport::Run(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
-    GenerationSettings settings = WindowDefaults(clip, fromEngine);
-    c.settings(settings);
-    GenerateAsTheWindowsDo(settings);
+    for (const bool keepFrames : {true, false}) {
+      SCOPED_TRACE(keepFrames ? "kept frames" : "decoded again");
+      const std::string fromEngine = testsupport::MakeTempDir("cli-equal-engine");
+      GenerateAsTheWindowsDo(clip, fromEngine, c.choose, keepFrames);
 
-    const std::vector<std::string> names = SortedFiles(fromEngine);
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(SortedFiles(fromCli), names);
-    for (const std::string& name : names) {
-      SCOPED_TRACE(name);
-      const std::vector<unsigned char> engineBytes = testsupport::ReadFileBytes(fromEngine + "/" + name);
-      ASSERT_FALSE(engineBytes.empty());
-      EXPECT_TRUE(testsupport::ReadFileBytes(fromCli + "/" + name) == engineBytes);
+      const std::vector<std::string> names = SortedFiles(fromEngine);
+      ASSERT_FALSE(names.empty());
+      EXPECT_EQ(SortedFiles(fromCli), names);
+      for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::vector<unsigned char> engineBytes = testsupport::ReadFileBytes(fromEngine + "/" + name);
+        ASSERT_FALSE(engineBytes.empty());
+        EXPECT_TRUE(testsupport::ReadFileBytes(fromCli + "/" + name) == engineBytes);
+      }
     }
   }
 }

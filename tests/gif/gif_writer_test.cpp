@@ -90,6 +90,51 @@ TEST(GIFWriter, LoopingExtensionBytesAndOrder) {
   EXPECT_EQ(decoded.frames[0].delay, 10);
 }
 
+// GIF87a reserves the sorted-table bits and knows no extension blocks: the file says 89a as
+// soon as any of them is written, and 87a only when none is.
+TEST(GIFWriter, VersionIs89aWheneverAFlagOrBlockNeedsIt) {
+  struct Case {
+    const char* what;
+    bool sortedGlobal, unsortedGlobal, sortedLocal, graphicControl, loop, comment;
+    const char* version;
+  };
+  const Case cases[] = {
+      {"nothing of 89a", false, false, false, false, false, false, "GIF87a"},
+      {"unsorted global table", false, true, false, false, false, false, "GIF87a"},
+      {"sorted global table", true, false, false, false, false, false, "GIF89a"},
+      {"sorted local table", false, false, true, false, false, false, "GIF89a"},
+      {"graphic control", false, false, false, true, false, false, "GIF89a"},
+      {"looping extension", false, false, false, false, true, false, "GIF89a"},
+      {"comment", false, false, false, false, false, true, "GIF89a"},
+  };
+  for (const Case& c : cases) {
+    for (int frames : {1, 2}) {
+      gif::TGIFImage image;
+      const bool global = c.sortedGlobal || c.unsortedGlobal;
+      if (global) {
+        image.GlobalColorMap().Assign(Greys(4));
+        image.GlobalColorMap().SetSortedFlag(c.sortedGlobal);
+      }
+      for (int i = 0; i < frames; ++i) {
+        gif::TGIFSubImage& frame = AddFrame(image, 2, 1, {0, 1}, global ? std::vector<platform::Rgb>{} : Greys(2));
+        if (c.sortedLocal) frame.ColorMap().SetSortedFlag(true);
+        // The blocks go on the last frame: every frame counts, not only the first.
+        if (i != frames - 1) continue;
+        if (c.loop) frame.Extensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(&frame));
+        if (c.graphicControl) frame.Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(&frame));
+        if (c.comment) frame.Extensions().Add(std::make_unique<gif::TGIFCommentExtension>(&frame, "note"));
+      }
+      const Bytes bytes = Save(image);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), c.version) << c.what << ", " << frames << " frame(s)";
+      // The screen descriptor's sorted bit is written as the map says.
+      EXPECT_EQ((bytes[10] & 0x08) != 0, c.sortedGlobal) << c.what;
+      const testsupport::DecodedGif decoded = testsupport::DecodeGifBytes(bytes);
+      ASSERT_TRUE(decoded.ok) << c.what << ": " << decoded.error;
+      EXPECT_EQ(decoded.frames.size(), static_cast<std::size_t>(frames)) << c.what;
+    }
+  }
+}
+
 TEST(GIFWriter, TwentyColoursArePaddedToThirtyTwo) {
   gif::TGIFImage image;
   Bytes pixels(20);
@@ -112,8 +157,8 @@ TEST(GIFWriter, SortedGlobalTableOf217Colours) {
   image.GlobalColorMap().SetSortedFlag(true);
   AddFrame(image, 3, 1, {0, 100, 216}, {});
   const Bytes bytes = Save(image);
-  // The only sorted map is the global one and the frame has no extension: still 87a.
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF87a");
+  // The sorted flag of the screen descriptor is a GIF89a bit, even without any extension.
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
   EXPECT_EQ(bytes[10], 0xFF);
   const std::size_t descriptor = 13 + 256 * 3;
   EXPECT_EQ(bytes[descriptor], 0x2C);

@@ -84,6 +84,12 @@ testsupport::DecodedGif Decode(const gif::TGIFImage& image) {
   return decoded;
 }
 
+int DelaySum(const testsupport::DecodedGif& decoded) {
+  int sum = 0;
+  for (const testsupport::DecodedFrame& frame : decoded.frames) sum += frame.delay;
+  return sum;
+}
+
 int CountExtensions(const gif::TGIFSubImage& frame, std::uint8_t label) {
   int count = 0;
   for (const gif::TGIFExtension* e : frame.Extensions()) count += e->ExtensionLabel() == label ? 1 : 0;
@@ -270,8 +276,15 @@ TEST_P(OptimizeKeepsPictures, OnRandomAnimations) {
     RandomAnimation(seed, c.manyColours).Build(image);
     std::map<const gif::TGIFSubImage*, std::pair<std::size_t, bool>> before;  // pixel count, transparent
     for (const gif::TGIFSubImage* frame : image.Images()) before[frame] = {frame->Pixels().size(), frame->Transparent()};
+    const bool firstOpaque = !image.Frame(0).Transparent();
+    const int delaysBefore = DelaySum(Decode(image));
     const Optimised r = OptimiseAndCompare(image, c.options, c.globalTable);
     ExpectSamePictures(r, "seed " + std::to_string(seed));
+    // The animation plays as long as before: every dropped frame's time goes to the frame
+    // shown in its place. (Only a first frame that is dropped has no frame before it.)
+    if (firstOpaque) {
+      EXPECT_EQ(DelaySum(Decode(image)), delaysBefore) << "seed " << seed;
+    }
     if (HasFailure()) return;
     framesDropped += static_cast<int>(before.size()) - image.FrameCount();
     tablesFull += c.globalTable && image.GlobalColorMap().Count() == 256 ? 1 : 0;
@@ -385,13 +398,13 @@ TEST(OptimizeKeepsPicturesOnClips, AsTheOutputGenerationRunsIt) {
 // ---------------------------------------------------------------------------------------
 // Worked cases.
 
-TEST(OptimizeFrames, TwoIdenticalFramesBecomeOneFrameWithoutLoopOrGraphicControl) {
+TEST(OptimizeFrames, TwoIdenticalFramesBecomeOneFrameKeepingLoopAndBothDelays) {
   gif::TGIFImage image;
   image.SetColorReduction(ReductionMode::ReduceSystem20);
   const platform::Picture picture = Scene(16, 12, {128, 0, 0}, 3, 3, 5, {0, 0, 255});
   for (int i = 0; i < 2; ++i) {
     image.AppendFrame(picture);
-    if (i == 0) AddLoop(image.Frame(0));
+    if (i == 0) AddLoop(image.Frame(0), 4);
     AddDelay(image.Frame(i), 25);
   }
   ASSERT_EQ(image.Frame(0).ColorMap().Count(), 20);
@@ -399,12 +412,13 @@ TEST(OptimizeFrames, TwoIdenticalFramesBecomeOneFrameWithoutLoopOrGraphicControl
   gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
 
   ASSERT_EQ(image.FrameCount(), 1);
-  EXPECT_EQ(image.Frame(0).Extensions().Count(), 0) << "loop and graphic control serve nothing in a one-frame file";
   EXPECT_LE(image.Frame(0).ColorMap().Count(), 2) << "unused colours of the 20 are dropped";
   const testsupport::DecodedGif decoded = Decode(image);
   ASSERT_EQ(decoded.frames.size(), 1u);
-  EXPECT_EQ(decoded.loopCount, -1);
-  EXPECT_FALSE(decoded.frames[0].hasGraphicControl);
+  EXPECT_EQ(decoded.loopCount, 4) << "the repeat count chosen stays";
+  EXPECT_TRUE(decoded.frames[0].hasGraphicControl);
+  EXPECT_EQ(decoded.frames[0].delay, 50) << "the dropped frame's time goes to the one shown in its place";
+  EXPECT_EQ(decoded.version, "89a");
   EXPECT_TRUE(testsupport::CompositeFrames(decoded)[0] == Scene(16, 12, {128, 0, 0}, 3, 3, 5, {0, 0, 255}))
       << "the 20-colour palette holds both colours exactly";
 }
@@ -421,7 +435,7 @@ void BuildCascade(gif::TGIFImage& image, bool frameOneSharesAPixel, const int de
   }
 }
 
-TEST(OptimizeFrames, DelaysOfDroppedFramesCascadeToATransparentPredecessor) {
+TEST(OptimizeFrames, DelaysOfDroppedFramesCascadeToTheFrameBefore) {
   struct Case {
     const char* what;
     bool sharesPixel;
@@ -430,7 +444,7 @@ TEST(OptimizeFrames, DelaysOfDroppedFramesCascadeToATransparentPredecessor) {
   };
   const Case cases[] = {
       {"three delays summed", true, {10, 20, 30, 40}, 20 + 30 + 40},
-      {"delays lost: frame 1 stays opaque", false, {10, 20, 30, 40}, 20},
+      {"frame 1 stays opaque and still takes the delays", false, {10, 20, 30, 40}, 20 + 30 + 40},
       {"the 16-bit sum stops at its largest value instead of wrapping", true, {10, 40000, 30000, 20000}, 65535},
   };
   for (const Case& c : cases) {
@@ -447,6 +461,98 @@ TEST(OptimizeFrames, DelaysOfDroppedFramesCascadeToATransparentPredecessor) {
     EXPECT_EQ(decoded.frames[1].delay, c.expectedDelay1) << c.what;
     EXPECT_EQ(decoded.loopCount, 0) << c.what << ": the loop stays on frame 0 of an animation";
   }
+}
+
+// A frame before a dropped one that has no graphic control of its own gets one for the delay.
+TEST(OptimizeFrames, DroppedDelayGoesToAFrameWithoutGraphicControl) {
+  gif::TGIFImage image;
+  AddFrame(image, 2, 1, {0, 1}, {kRed, kGreen});  // no graphic control at all
+  gif::TGIFSubImage& blank = AddFrame(image, 2, 1, {1, 1}, {kRed, kGreen});
+  MakeTransparent(blank, 1, 30);  // shows nothing: cropped away
+
+  gif::OptimizeFrames(image, gif::TrimBorders | gif::CleanUp, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+
+  ASSERT_EQ(image.FrameCount(), 1);
+  ASSERT_NE(image.Frame(0).GraphicControlExtension(), nullptr);
+  EXPECT_EQ(image.Frame(0).GraphicControlExtension()->Delay(), 30);
+  EXPECT_FALSE(image.Frame(0).Transparent());
+  const testsupport::DecodedGif decoded = Decode(image);
+  ASSERT_EQ(decoded.frames.size(), 1u);
+  EXPECT_EQ(decoded.frames[0].delay, 30);
+}
+
+// Pictures appended the way the output generation appends them: the written file lasts
+// pictures x delay whatever was dropped, and the loop extension stays exactly when one was
+// asked for ("1 Times" asks for none).
+TEST(OptimizeFrames, OptimisedAnimationLastsPicturesTimesDelay) {
+  const platform::Rgb background{0, 102, 153};
+  const platform::Rgb square{255, 255, 0};
+  // Picture i of each scene as a function of i.
+  struct Scenario {
+    const char* what;
+    int pictures;
+    platform::Picture (*picture)(int i, platform::Rgb background, platform::Rgb square);
+  };
+  const Scenario scenarios[] = {
+      {"still opening, then motion", 11,
+       [](int i, platform::Rgb bg, platform::Rgb sq) { return Scene(24, 16, bg, i < 6 ? 2 : 2 + (i - 5) * 2, 4, 4, sq); }},
+      {"fully still stretch", 9, [](int, platform::Rgb bg, platform::Rgb sq) { return Scene(24, 16, bg, 5, 5, 4, sq); }},
+      {"one picture", 1, [](int, platform::Rgb bg, platform::Rgb sq) { return Scene(24, 16, bg, 5, 5, 4, sq); }},
+      {"motion with pauses", 10,
+       [](int i, platform::Rgb bg, platform::Rgb sq) { return Scene(24, 16, bg, 2 + (i / 3) * 5, 4, 4, sq); }},
+  };
+  struct Quality {
+    const char* what;
+    ReductionMode mode;
+    gif::OptimizeOptions options;
+    bool globalTable;
+  };
+  const Quality qualities[] = {
+      {"web-safe, all options, global table", ReductionMode::ReduceWebSafe216, gif::kOptimizeAll, true},
+      {"20 colours, all options, global table", ReductionMode::ReduceSystem20, gif::kOptimizeAll, true},
+      {"octree, best quality", ReductionMode::ReduceOptimized, gif::kOptimizeBestQuality, false},
+  };
+  // "Always cycling" (0), "5 Times" (4), "2 Times" (1), "1 Times" (no extension).
+  const int loopChoices[] = {0, 4, 1, -1};
+  for (const Scenario& scenario : scenarios)
+    for (const Quality& quality : qualities)
+      for (int loop : loopChoices)
+        for (int delay : {20, 7}) {
+          const std::string what = std::string(scenario.what) + ", " + quality.what + ", loop " + std::to_string(loop) +
+                                   ", delay " + std::to_string(delay);
+          gif::TGIFImage image;
+          image.SetColorReduction(quality.mode);
+          for (int i = 0; i < scenario.pictures; ++i) {
+            const int index = image.AppendFrame(scenario.picture(i, background, square));
+            if (index == 0 && loop >= 0) AddLoop(image.Frame(0), static_cast<std::uint16_t>(loop));
+            AddDelay(image.Frame(index), delay);
+          }
+          gif::OptimizeFrames(image, quality.options, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+          if (quality.globalTable) gif::BuildGlobalColorTable(image);
+          const testsupport::DecodedGif decoded = Decode(image);
+          EXPECT_EQ(DelaySum(decoded), scenario.pictures * delay) << what;
+          EXPECT_EQ(decoded.loopCount, loop) << what;
+          EXPECT_EQ(decoded.version, "89a") << what;
+          if (std::string(scenario.what) == "fully still stretch" && quality.options == gif::kOptimizeAll) {
+            EXPECT_EQ(decoded.frames.size(), 1u) << what << ": the repeats are dropped";
+          }
+        }
+}
+
+// A one-frame GIF that keeps no extension still carries the sorted global table the
+// optimisation made, and says GIF89a for it.
+TEST(OptimizeFrames, OneFrameWithSortedGlobalTableIsWrittenAs89a) {
+  gif::TGIFImage image;
+  image.SetColorReduction(ReductionMode::ReduceWebSafe216);
+  image.AppendFrame(Scene(12, 8, {0, 51, 102}, 2, 2, 3, kWhite));
+  AddDelay(image.Frame(0), 0);  // a delay of 0 and "1 Times": nothing to keep
+  gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::BuildGlobalColorTable(image);
+  ASSERT_EQ(image.Frame(0).Extensions().Count(), 0);
+  ASSERT_TRUE(image.GlobalColorMap().SortedFlag());
+  const Bytes bytes = Save(image);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
+  EXPECT_EQ(bytes[10] & 0x08, 0x08) << "the sorted bit is written";
 }
 
 TEST(OptimizeFrames, FullOctreeMapsLeaveNoRoomForTransparency) {

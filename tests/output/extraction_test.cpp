@@ -115,17 +115,20 @@ TEST(Extraction, EndOfVideoBeforeTheEndOfTheStretchExcludesNothingAtTheEnd) {
 }
 
 TEST(Extraction, PrerollOfThreeSecondsExcludesItsFrames) {
-  // Start 3.4 s: seek to 0, PrerollSeconds 3, LeadingExcluded round(3 * 25 / 5) = 15.
+  // Start 3.4 s: seek to 0, a pre-roll of exactly 3.4 s; the picture at 3.4 s (frame 85) is
+  // entry 17, the first included. (Rounding the pre-roll to 3 s once started the stretch at 3 s.)
   FakeFrameSource source(25, 400);
   FrameList frames;
   RecordingCallbacks callbacks;
   std::atomic<bool> cancel{false};
   const ExtractionResult r = ExtractFrames(source, Settings(3.4, 5.4, 25, 5), frames, callbacks, cancel);
   EXPECT_EQ(source.lastSeek, 0);
-  EXPECT_EQ(r.Plan.PrerollSeconds, 3);
-  EXPECT_EQ(r.Counters.LeadingExcluded, 15);
-  EXPECT_FALSE(frames[14].Included);
-  EXPECT_TRUE(frames[15].Included);
+  EXPECT_DOUBLE_EQ(r.Plan.PrerollSeconds, 3.4);
+  EXPECT_EQ(r.Counters.LeadingExcluded, 17);
+  EXPECT_FALSE(frames[16].Included);
+  ASSERT_TRUE(frames[17].Included);
+  EXPECT_EQ(FrameOf(frames[17].Thumbnail, 400), 85);
+  EXPECT_EQ(frames[17].Time, 3'400'000);
 }
 
 TEST(Extraction, CancelStopsAndStillMarksThePartialList) {

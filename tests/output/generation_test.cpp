@@ -13,6 +13,7 @@
 #include "fake_frame_source.h"
 #include "gif/color_reduction.h"
 #include "gif_reader.h"
+#include "output/conversion_plan.h"
 #include "output/picture_ops.h"
 
 namespace output {
@@ -74,17 +75,13 @@ class GenerationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testsupport::MakeTempDir("generation");
-    settings_.VideoPath = dir_ + "/clip.mp4";  // "Original Image Folder" writes beside it
-    settings_.ClipFrameRate = 25;
-    settings_.IPS = 25;  // every frame kept: entry k is frame k
-    settings_.RangeStart = 0;
-    settings_.RangeEnd = 4'000'000;
-    settings_.ClipWidth = 16;
-    settings_.ClipHeight = 12;
-    settings_.PicWidth = 16;
-    settings_.PicHeight = 12;
-    settings_.Filter = ResizeFilter::Sawtooth;
-    settings_.Format = OutputFormat::Png;
+    // The windows just after loading a 4 s clip of 16 x 12 at 25 frames per second, written
+    // beside the clip ("Original Image Folder").
+    ConversionPlan plan(*DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir_ + "/clip.mp4");
+    ASSERT_EQ(plan.SetImagesPerSecond(25), PlanError::None);  // every frame kept: entry k is frame k
+    ASSERT_EQ(plan.SetFilter(ResizeFilter::Sawtooth), PlanError::None);
+    ASSERT_EQ(plan.SetFormat(OutputFormat::Png), PlanError::None);
+    settings_ = plan.Generation();
   }
 
   GenerationResult Run(const FrameList& frames, int clipFrames = 100) {

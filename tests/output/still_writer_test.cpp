@@ -5,6 +5,7 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -109,6 +110,10 @@ TEST_F(StillWriterTest, BmpBitCountPerColourOption) {
     EXPECT_EQ(Le32(bytes, 18), 64u);
     EXPECT_EQ(Le32(bytes, 22), 48u);
     EXPECT_EQ(Le16(bytes, 28), static_cast<std::uint32_t>(bits)) << static_cast<int>(colours);
+    // Every choice is a plain bitmap: no run-length compression, rows of whole 32-bit words.
+    EXPECT_EQ(Le32(bytes, 30), 0u) << static_cast<int>(colours) << ": BI_RGB";
+    const std::uint32_t stride = (64u * static_cast<std::uint32_t>(bits) + 31u) / 32u * 4u;
+    EXPECT_EQ(bytes.size(), Le32(bytes, 10) + stride * 48u) << static_cast<int>(colours);
   }
 }
 
@@ -362,6 +367,48 @@ TEST_F(StillWriterTest, PaletteDepthsHoldForPicturesOfFewColours) {
   }
 }
 
+// Length of the PLTE chunk of a PNG stream, or -1 without one.
+long PngPaletteLength(const std::vector<unsigned char>& png) {
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<std::uint32_t>(png.at(at)) << 24) | (png.at(at + 1) << 16) | (png.at(at + 2) << 8) | png.at(at + 3);
+  };
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    const std::uint32_t length = be32(at);
+    if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8)) ==
+        "PLTE")
+      return static_cast<long>(length);
+    at += 12 + length;
+  }
+  return -1;
+}
+
+// "256 colours" means a palette of 256 entries, like the still GIF's, however few colours
+// the picture holds.
+TEST_F(StillWriterTest, PngPaletteHas256EntriesForAnyPicture) {
+  const std::pair<const char*, platform::Picture> pictures[] = {
+      {"gradient", Gradient()}, {"flat", Flat({200, 30, 40})}, {"two", TwoColours()}};
+  for (const auto& [label, picture] : pictures) {
+    const std::string path = dir_ + "/" + label + ".png";
+    WriteStillPicture(picture, path, OutputFormat::Png, {});
+    const auto png = testsupport::ReadFileBytes(path);
+    ASSERT_GT(png.size(), 26u) << label;
+    EXPECT_EQ(png[24], 8) << label << ": bit depth";
+    EXPECT_EQ(png[25], 3) << label << ": colour type palette";
+    EXPECT_EQ(PngPaletteLength(png), 256 * 3) << label;
+    if (std::string(label) == "gradient") continue;
+    // A picture of few colours keeps them exactly; the padding entries show nowhere.
+    Magick::Image image(path);
+    image.classType(Magick::DirectClass);  // Magick++ 6 reads a palette pixel's colour wrongly otherwise
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{40, 20}, std::pair{63, 47}}) {
+      const platform::Rgb want = picture.pixel(x, y);
+      const Magick::ColorRGB got = image.pixelColor(x, y);
+      EXPECT_EQ(std::lround(got.red() * 255), want.r) << label << " at " << x << "," << y;
+      EXPECT_EQ(std::lround(got.green() * 255), want.g) << label << " at " << x << "," << y;
+      EXPECT_EQ(std::lround(got.blue() * 255), want.b) << label << " at " << x << "," << y;
+    }
+  }
+}
+
 // A transparent colour keeps the icon's chosen bit count; the transparency goes into its mask.
 TEST_F(StillWriterTest, IconTransparencyKeepsTheBitCount) {
   platform::Picture picture = Gradient(32, 32);
@@ -379,6 +426,45 @@ TEST_F(StillWriterTest, IconTransparencyKeepsTheBitCount) {
     Magick::Image image(path);
     EXPECT_DOUBLE_EQ(image.pixelColor(4, 16).alpha(), 1.0) << label << ": white is see-through";
     EXPECT_DOUBLE_EQ(image.pixelColor(28, 16).alpha(), 0.0) << label << ": the rest is opaque";
+  }
+}
+
+// The transparent colour is found on the picture as it was made, before it is shrunk to the
+// icon size, and the resize carries the transparency: a picture half white, half blue gives
+// an icon whose white half is see-through to its edge and whose blue half is opaque and blue,
+// with no pale fringe of blended white left opaque at the border.
+TEST_F(StillWriterTest, IconTransparencyIsMatchedBeforeTheResize) {
+  for (const auto& [width, height] : {std::pair{96, 96}, std::pair{200, 120}, std::pair{32, 32}}) {
+    platform::Picture picture = Flat({0, 0, 255}, width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width / 2; ++x) picture.setPixel(x, y, {255, 255, 255});
+    const std::tuple<IcoColors, const char*> kinds[] = {
+        {IcoColors::Colors16, "c16"}, {IcoColors::Colors256, "c256"}, {IcoColors::TrueColor, "c16m"}};
+    for (const auto& [kind, label] : kinds) {
+      const std::string name = std::string(label) + "_" + std::to_string(width) + "x" + std::to_string(height);
+      StillImageOptions options;
+      options.IcoSize = 32;
+      options.Ico = kind;
+      options.IcoTransparent = true;  // white, the swatch's first colour
+      const std::string path = dir_ + "/half_" + name + ".ico";
+      WriteStillPicture(picture, path, OutputFormat::Ico, options);
+      Magick::Image image(path);
+      image.classType(Magick::DirectClass);
+      ASSERT_EQ(image.columns(), 32u) << name;
+      int transparent = 0, wrong = 0;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const Magick::ColorRGB c = image.pixelColor(x, y);
+          // ImageMagick 6 counts opacity: 1 is fully transparent, 0 opaque; nothing between.
+          EXPECT_TRUE(c.alpha() == 0.0 || c.alpha() == 1.0) << name << " at " << x << "," << y;
+          const bool seeThrough = c.alpha() > 0.5;
+          transparent += seeThrough ? 1 : 0;
+          if (seeThrough != (x < 16)) ++wrong;
+          if (!seeThrough && (c.red() > 0.25 || c.green() > 0.25 || c.blue() < 0.75)) ++wrong;
+        }
+      EXPECT_EQ(transparent, 512) << name;
+      EXPECT_EQ(wrong, 0) << name << ": pixels on the wrong side of the border or not blue";
+    }
   }
 }
 

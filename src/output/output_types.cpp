@@ -1,4 +1,4 @@
-#include "output/generation.h"
+#include "output/output_types.h"
 
 namespace output {
 

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# What one conversion costs next to decoding its stretch once. On the same clip and stretch it
+# prints, for mottlecast-cli (animated GIF in "win256" and "best" quality, numbered PNGs) and for
+# ffmpeg decoding from the stretch's seek point (5 s before its start) to its end and throwing
+# the pictures away, the wall time and the CPU time (user + system, all threads; medians of
+# RUNS runs), then our CPU time as a multiple of that decode. A conversion that decodes the
+# stretch twice shows about twice the decode's CPU time plus its own work.
+# Prints only; never fails on a figure.
+#
+# Usage: bench/decode_once.sh      (after building mottlecast-cli)
+# Environment: MOTTLECAST_BUILD_DIR (default build), MOTTLECAST_CLI (the binary), RUNS (3),
+#              BENCH_DIR (clips and outputs; default <build>/bench-peers, shared with peers.sh),
+#              BENCH_TIMEOUT (seconds allowed for one command, default 300).
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MOTTLECAST_BUILD_DIR:-$root/build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+cli=${MOTTLECAST_CLI:-$build/src/cli/mottlecast-cli}
+runs=${RUNS:-3}
+limit=${BENCH_TIMEOUT:-300}
+work=${BENCH_DIR:-$build/bench-peers}
+
+for tool in ffmpeg /usr/bin/time timeout awk; do
+  command -v "$tool" >/dev/null || { echo "decode_once.sh: $tool is missing; run scripts/install-deps" >&2; exit 1; }
+done
+[ -x "$cli" ] || { echo "decode_once.sh: $cli is missing; build it: cmake --build $build --target mottlecast-cli" >&2; exit 1; }
+mkdir -p "$work/clips" "$work/out"
+
+# The stretch every command is given, and where decoding it starts.
+start=7 end=12 ips=10 width=480
+seek=$((start > 5 ? start - 5 : 0))
+rate=30
+
+make_clip() {  # name, then the ffmpeg arguments that make it; made once and kept
+  local name=$1
+  shift
+  [ -s "$work/clips/$name" ] && return
+  echo "making $name ..." >&2
+  ffmpeg -nostdin -v error -y "$@" "$work/clips/$name.tmp.mp4"
+  mv "$work/clips/$name.tmp.mp4" "$work/clips/$name"
+}
+# The 1080p clip of peers.sh: a turning test pattern under a travelling Mandelbrot inset.
+make_clip detail1080.mp4 -f lavfi -i "testsrc2=s=1920x1080:r=$rate" -f lavfi -i "mandelbrot=s=480x270:r=$rate:end_scale=0.02" \
+  -filter_complex "[0:v]rotate=a=t*0.15:c=navy[bg];[1:v]scale=960:540:flags=bicubic[m];[bg][m]overlay=x=(W-w)*t/12:y=(H-h)/2*(1+sin(t)),format=yuv420p" \
+  -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
+
+# Runs a command RUNS times; prints "median_wall median_cpu" in seconds.
+measure() {
+  local walls=() cpus=() i line
+  for ((i = 0; i < runs; i++)); do
+    if ! timeout "$limit" /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
+      echo "decode_once.sh: failed or timed out: $*" >&2
+      cat "$work/stderr.txt" >&2
+      echo "NA NA"
+      return
+    fi
+    line=$(tail -n 1 "$work/time.txt")
+    walls+=("${line%% *}")
+    cpus+=("$(awk -v l="$line" 'BEGIN { split(l, f, " "); printf "%.2f", f[2] + f[3] }')")
+  done
+  local wall cpu
+  wall=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  echo "$wall $cpu"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NA" || b == "NA" || b + 0 == 0) print "NA"; else printf "%.2fx", a / b }'; }
+
+cores=$(nproc)
+echo "Machine: $cores cores; $runs runs per command, medians"
+clip=detail1080.mp4
+src=$work/clips/$clip
+out=$work/out/decode-once
+rm -rf "$out" && mkdir -p "$out"
+echo "Clip $clip, stretch ${start}s to ${end}s at $ips images per second, $width pixels wide; decoding starts at ${seek}s"
+printf '%-36s %10s %10s %14s\n' command "wall (s)" "CPU (s)" "CPU / decode"
+
+read -r w_dec c_dec < <(measure ffmpeg -nostdin -v error -ss $seek -to $end -i "$src" -an -f null -)
+printf '%-36s %10s %10s %14s\n' "ffmpeg: decode ${seek}s to ${end}s once" "$w_dec" "$c_dec" "1.00x"
+
+ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet -o "$out")
+for variant in "win256:--gif-quality win256" "best:--gif-quality best" "png:--format png"; do
+  name=${variant%%:*}
+  # shellcheck disable=SC2206
+  extra=(${variant#*:})
+  read -r w c < <(measure "$cli" "${ours[@]}" "${extra[@]}")
+  printf '%-36s %10s %10s %14s\n' "mottlecast-cli $name" "$w" "$c" "$(ratio "$c" "$c_dec")"
+done
+echo "Target: the one-call conversion's CPU time at most 1.3x the decode's (win256 is the one to compare)."

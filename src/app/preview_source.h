@@ -1,0 +1,51 @@
+// What the main window asks of its video decoder when it loads a clip and plays it, so
+// tests can put a scripted clip (frame times of 0, unknown times, an early end) in its place.
+#pragma once
+
+#include <string>
+
+#include "platform/picture.h"
+#include "platform/timing.h"
+#include "video/ff_decoder.h"
+
+namespace app {
+
+class PreviewSource {
+ public:
+  virtual ~PreviewSource() = default;
+  virtual bool LibrariesLoaded() const = 0;
+  virtual bool LoadLibraries(const std::string& folder) = 0;
+  // May throw std::runtime_error when the libraries are unusable; the load takes that as a failure.
+  virtual bool OpenFile(const std::string& fileName) = 0;
+  virtual bool GetFileInfo(video::TFileStreamInfo& info) = 0;
+  virtual bool GetVideoStreamInfo(video::TVideoStreamInfo& info) = 0;
+  virtual bool Seek(platform::Microseconds time) = 0;
+  virtual bool DecodeNextFrame() = 0;
+  virtual void SetOutputBits(int bits) = 0;
+  virtual bool CopyFrameTo(platform::Picture& picture) = 0;
+  // Time of the last decoded picture; NoTimestamp when unknown.
+  virtual platform::Microseconds FrameTime() const = 0;
+};
+
+// The program's decoder behind that interface (not owned).
+class DecoderPreviewSource : public PreviewSource {
+ public:
+  explicit DecoderPreviewSource(video::TFFDecoder& decoder) : decoder_(decoder) {}
+  video::TFFDecoder& Decoder() const { return decoder_; }
+
+  bool LibrariesLoaded() const override { return decoder_.LibrariesLoaded(); }
+  bool LoadLibraries(const std::string& folder) override { return decoder_.LoadLibraries(folder); }
+  bool OpenFile(const std::string& fileName) override { return decoder_.OpenFile(fileName); }
+  bool GetFileInfo(video::TFileStreamInfo& info) override { return decoder_.GetFileInfo(info); }
+  bool GetVideoStreamInfo(video::TVideoStreamInfo& info) override { return decoder_.GetVideoStreamInfo(info); }
+  bool Seek(platform::Microseconds time) override { return decoder_.Seek(time); }
+  bool DecodeNextFrame() override { return decoder_.DecodeNextFrame(); }
+  void SetOutputBits(int bits) override { decoder_.SetOutputBits(bits); }
+  bool CopyFrameTo(platform::Picture& picture) override { return decoder_.CopyFrameTo(picture); }
+  platform::Microseconds FrameTime() const override { return decoder_.FrameTime(); }
+
+ private:
+  video::TFFDecoder& decoder_;
+};
+
+}  // namespace app

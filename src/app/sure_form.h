@@ -1,0 +1,85 @@
+// The message box: the program's own questions and notices, drawn like its other windows.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+class QLabel;
+
+namespace controls {
+class TPipButton;
+class TPipImage;
+}  // namespace controls
+
+namespace app {
+
+// The message protocol, program-wide: a caller sets MessageMode and MessageText, shows the
+// box (AskSure or Dialogs().ShowSure) and reads the three answer flags afterwards.
+inline constexpr int kSureOkCancel = 0;        // OK and Cancel: yes/no questions
+inline constexpr int kSureOk = 1;              // OK alone: notices
+inline constexpr int kSureOverwrite = 2;       // OK, Yes to all, No, Cancel: overwrite questions
+inline int MessageMode = 0;
+inline QString MessageText;
+inline bool MessageAnswer = false;             // OK or Yes to all
+inline bool OverwriteAll = false;              // Yes to all
+inline bool MessageCancelled = false;          // Cancel
+
+// The answer buttons' picture: one row of three 75 x 29 cells (normal, hover, pressed) per
+// button; OK at y 58, Cancel at 87, Yes to all at 174, No at 203 (window pixels; the picture
+// carries `devicePixelRatio`). The main window keeps it in its hidden main_button3.
+QImage MessageButtonSprite(qreal devicePixelRatio = 1.0);
+
+// 380 x 218, borderless with a rounded outline; dragging the background moves it. Label1
+// shows MessageText as plain text (carriage returns break lines, nothing wraps). Answer
+// buttons act when the mouse button (not the right one) is released over them.
+class Tsure_Form : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kButtonWidth = 75;
+  static constexpr int kButtonHeight = 29;
+  static constexpr int kButtonTop = 148;
+
+  explicit Tsure_Form(QWidget* parent = nullptr);
+  ~Tsure_Form() override;
+
+  QLabel* Image1;
+  QLabel* Label1;
+  controls::TPipImage* OK_button;
+  controls::TPipImage* YESALL_button;
+  controls::TPipImage* NO_button;
+  controls::TPipImage* cancel_button;
+  controls::TPipButton* PipButton2;
+
+  // Clears the answer flags, hides every answer button, then shows and places those of
+  // MessageMode and puts MessageText into Label1. Runs each time the box is shown.
+  void FormActivate();
+  // Closes the box, leaving the answer flags as FormActivate set them (all false).
+  void PipButton2Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  enum Cell { CellNormal = 0, CellHover = 1, CellPressed = 2 };
+  void Wire(controls::TPipImage* button, int spriteRow, void (Tsure_Form::*act)());
+  void PaintCell(controls::TPipImage* button, Cell cell);
+  void OkAct();
+  void YesAllAct();
+  void NoAct();
+  void CancelAct();
+
+  QImage sprite_;
+};
+
+// The box ShowSure uses: start-up registers the program's one box; without one, ShowSure
+// makes a box for the occasion. A registered box unregisters itself when destroyed.
+void SetSureForm(Tsure_Form* box);
+Tsure_Form* SureForm();
+
+// Where a box of `boxSize` goes over `caller` (a top-level geometry): its centre, with
+// integer halves taken as the caller's geometry gives them.
+QPoint CentredOver(const QRect& caller, const QSize& boxSize);
+
+}  // namespace app

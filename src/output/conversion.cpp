@@ -1,0 +1,119 @@
+#include "output/conversion.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "output/decoder_frame_source.h"
+#include "video/ff_decoder.h"
+
+namespace output {
+
+std::string OpenErrorText(OpenError error) {
+  switch (error) {
+    case OpenError::None:
+    case OpenError::NoSuchFile: return {};
+    case OpenError::LibrariesUnusable: return "Launch error, please reinstall.";
+    case OpenError::NotRecognised: return "Can not be recognize the video format!";
+    case OpenError::PictureTooLarge: return "The video's pictures are too large.";
+    case OpenError::Stopped: return "Stopped: nothing was written.";
+  }
+  return {};
+}
+
+std::string NoVideoStreamText() { return "Please input video file."; }
+
+Conversion::Conversion() = default;
+Conversion::~Conversion() = default;
+
+OpenError Conversion::Open(const std::string& path, const std::string& libraryFolder) {
+  source_ = nullptr;
+  plan_.reset();
+  frames_.clear();
+  openDetail_.clear();
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return OpenError::NoSuchFile;
+  auto decoder = std::make_unique<video::TFFDecoder>();
+  if (stopCheck_) decoder->SetStopCheck(stopCheck_);
+  try {
+    if (!decoder->LibrariesLoaded() && !decoder->LoadLibraries(libraryFolder)) return OpenError::LibrariesUnusable;
+    if (!decoder->OpenFile(path)) {
+      openDetail_ = decoder->LastError();
+      switch (decoder->LastFailure()) {
+        case video::TFFDecoder::Failure::Stopped: return OpenError::Stopped;
+        case video::TFFDecoder::Failure::PictureTooLarge: return OpenError::PictureTooLarge;
+        default: return OpenError::NotRecognised;
+      }
+    }
+  } catch (const std::exception&) {
+    return OpenError::LibrariesUnusable;
+  }
+  video::TFileStreamInfo file;
+  video::TVideoStreamInfo stream;
+  decoder->GetFileInfo(file);
+  decoder->GetVideoStreamInfo(stream);  // fails without a video stream, leaving -1 everywhere
+  const std::optional<ClipFacts> facts =
+      DeriveClipFacts(file.Duration, stream.Width, stream.Height, stream.FrameRateNum, stream.FrameRateDen);
+  if (!facts) return OpenError::NotRecognised;
+  const bool hasVideo = decoder->VideoStreamCount() > 0;
+  decoder_ = std::move(decoder);
+  ownSource_ = std::make_unique<DecoderFrameSource>(*decoder_);
+  Attach(*ownSource_, *facts, path, hasVideo);
+  return OpenError::None;
+}
+
+void Conversion::Attach(FrameSource& source, const ClipFacts& facts, const std::string& videoPath, bool hasVideo) {
+  source_ = &source;
+  plan_.emplace(facts, videoPath);
+  hasVideo_ = hasVideo;
+  frames_.clear();
+}
+
+ExtractionResult Conversion::Extract(ConversionEvents& events, bool thumbnails) {
+  if (source_ == nullptr) {
+    ExtractionResult nothing;
+    nothing.Error = "no clip is open";
+    return nothing;
+  }
+  return ExtractFrames(*source_, plan_->Extraction(thumbnails), frames_, events, extractCancel_);
+}
+
+GenerationResult Conversion::Generate(ConversionEvents& events) {
+  if (source_ == nullptr) {
+    GenerationResult nothing;
+    nothing.Outcome = GenerationOutcome::Failed;
+    nothing.Message = "no clip is open";
+    return nothing;
+  }
+  return output::Generate(*source_, frames_, plan_->Generation(), events, state_);
+}
+
+void Conversion::RequestStop() {
+  stop_.store(true);
+  extractCancel_.store(true);
+  state_.GenerationCancel.store(true);
+}
+
+ConversionResult Conversion::Run(ConversionEvents& events) {
+  ConversionResult result;
+  stop_ = false;
+  if (source_ == nullptr || !hasVideo_) {
+    result.Outcome = RunOutcome::NoVideo;
+    return result;
+  }
+  result.Extraction = Extract(events, false);
+  if (result.Extraction.Cancelled || stop_.load()) {
+    ReleaseKeptFrames();
+    result.Outcome = RunOutcome::Stopped;
+    return result;
+  }
+  if (result.Extraction.Counters.IncludedCount == 0) {
+    result.Outcome = result.Extraction.Decoded == 0 || frames_.empty() ? RunOutcome::NothingDecoded
+                                                                        : RunOutcome::NothingInStretch;
+    return result;
+  }
+  result.Generation = Generate(events);
+  ReleaseKeptFrames();
+  return result;
+}
+
+}  // namespace output

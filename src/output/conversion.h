@@ -1,0 +1,127 @@
+// One conversion as every front end drives it: open a clip and read its facts, plan, extract
+// the strip, generate from the (possibly edited) frame list, or all of it in one call.
+//
+//   output::Conversion c;                       // the command line
+//   if (c.Open(path) == output::OpenError::None) {
+//     c.Plan().SetRange(start, end);            // ... each setter returns a PlanError
+//     const output::ConversionResult r = c.Run(events);
+//   }
+//
+// The windows attach the main window's decoder instead, call Extract() when the output window
+// opens and Generate() from its start button.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "output/clip_facts.h"
+#include "output/conversion_events.h"
+#include "output/conversion_plan.h"
+#include "output/extraction.h"
+#include "output/frame_list.h"
+#include "output/frame_source.h"
+#include "output/generation.h"
+
+namespace video {
+class TFFDecoder;
+}
+
+namespace output {
+
+// Why a clip could not be opened.
+enum class OpenError {
+  None,
+  NoSuchFile,         // nothing at that path
+  LibrariesUnusable,  // the FFmpeg libraries are missing or of another version
+  NotRecognised,      // not a file FFmpeg can open and probe, or its values cannot be derived
+  PictureTooLarge,    // the video's pictures are over the size limit (OpenDetail() names it)
+  Stopped,            // the stop check said stop while the file was read (a pipe that stalled)
+};
+
+// The program's text for an open error, as the main window shows it, without padding (empty
+// for NoSuchFile, which the windows never meet: their file dialog only offers what exists).
+std::string OpenErrorText(OpenError error);
+// The text for a loaded file without a video stream, which the windows load but do not convert.
+std::string NoVideoStreamText();
+
+// How a one-call conversion ended.
+enum class RunOutcome {
+  Generated,         // generation ran: Generation tells the rest
+  NoVideo,           // the file has no video stream (or no clip is open)
+  Stopped,           // a stop was asked for before generation began; nothing was written
+  NothingDecoded,    // not one frame of the stretch could be decoded (Extraction.Error says why)
+  NothingInStretch,  // frames were decoded, but the stepping kept none inside the stretch
+};
+
+struct ConversionResult {
+  RunOutcome Outcome = RunOutcome::Generated;
+  ExtractionResult Extraction;
+  GenerationResult Generation;
+};
+
+class Conversion {
+ public:
+  Conversion();
+  ~Conversion();
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  // Opens path in a decoder of the conversion's own and derives the clip's facts; the FFmpeg
+  // libraries are looked for in libraryFolder. The plan starts from the window defaults.
+  OpenError Open(const std::string& path, const std::string& libraryFolder = {});
+  // The decoder's own words for the last failed Open (the size over the limit, ...).
+  const std::string& OpenDetail() const { return openDetail_; }
+  // Asked by the decoder of Open() whenever a read waits (a pipe whose writer stalls) and
+  // between packets; true makes reading fail at once. For a Ctrl-C flag set by a signal
+  // handler, so that a read that blocks can be stopped. Set it before Open().
+  void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
+  // Or reads frames from source, which the caller keeps open (the main window's decoder, a
+  // test double), for the clip at videoPath with the given facts.
+  void Attach(FrameSource& source, const ClipFacts& facts, const std::string& videoPath, bool hasVideo = true);
+
+  // Facts() and Plan() only once a clip is open or attached (Extract, Generate and Run
+  // without one report it in their results).
+  const ClipFacts& Facts() const { return plan_->Facts(); }
+  bool HasVideo() const { return hasVideo_; }
+  ConversionPlan& Plan() { return *plan_; }
+  const ConversionPlan& Plan() const { return *plan_; }
+
+  // Stepping through the stretch: fills Frames(), with thumbnails when asked, and keeps the
+  // output pictures of the frames that may be included within the plan's budget, so that
+  // Generate() decodes nothing when the list is generated as extracted or with fewer frames.
+  ExtractionResult Extract(ConversionEvents& events, bool thumbnails = true);
+  FrameList& Frames() { return frames_; }
+  const FrameList& Frames() const { return frames_; }
+  // Writes the included frames of Frames() (as the strip left them).
+  GenerationResult Generate(ConversionEvents& events);
+  // Frees the kept output pictures (the output window closed).
+  void ReleaseKeptFrames() { ReleasePrepared(frames_); }
+
+  // The whole conversion in one call: extraction without thumbnails, then generation from
+  // the frames it kept, so the stretch is decoded once (twice only when the kept pictures
+  // would pass the budget).
+  ConversionResult Run(ConversionEvents& events);
+
+  // Asks the running stage to stop; lock-free, so a signal handler may call it.
+  void RequestStop();
+  // The run state the output window shares (GenerationRunning, OverwriteAll, LastOutputPath).
+  GenerationState& State() { return state_; }
+
+ private:
+  std::unique_ptr<video::TFFDecoder> decoder_;
+  std::unique_ptr<FrameSource> ownSource_;
+  FrameSource* source_ = nullptr;
+  std::optional<ConversionPlan> plan_;
+  bool hasVideo_ = false;
+  FrameList frames_;
+  GenerationState state_;
+  std::atomic<bool> extractCancel_{false};
+  std::atomic<bool> stop_{false};
+  std::function<bool()> stopCheck_;
+  std::string openDetail_;
+};
+
+}  // namespace output

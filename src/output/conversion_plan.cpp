@@ -1,0 +1,169 @@
+#include "output/conversion_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "effects/effect_filters.h"
+
+namespace output {
+
+PlanError CheckImagesPerSecond(double ips) {
+  return ips >= kMinImagesPerSecond && ips <= kFieldMax ? PlanError::None : PlanError::RateOutOfRange;
+}
+
+PlanError CheckSide(int side) { return side >= 1 && side <= kFieldMax ? PlanError::None : PlanError::SizeOutOfRange; }
+
+PlanError CheckGrid(int rows, int columns, int spacing) {
+  const bool ok = rows >= 1 && rows <= kFieldMax && columns >= 1 && columns <= kFieldMax && spacing >= 0 &&
+                  spacing <= kFieldMax;
+  return ok ? PlanError::None : PlanError::GridOutOfRange;
+}
+
+PlanError CheckDelaySeconds(double seconds) {
+  return seconds >= 0 && seconds <= kMaxDelaySeconds ? PlanError::None : PlanError::DelayOutOfRange;
+}
+
+PlanError CheckStillOptions(const StillImageOptions& o) {
+  auto within = [](auto value, int count) { return static_cast<int>(value) >= 0 && static_cast<int>(value) < count; };
+  const bool ok = o.JpegQuality >= 1 && o.JpegQuality <= 100 && within(o.Bmp, 5) && within(o.Tga, 3) &&
+                  within(o.Tif, 3) && within(o.TifCompressionKind, 4) && within(o.Ico, 3) &&
+                  (o.IcoSize == 16 || o.IcoSize == 32 || o.IcoSize == 64);
+  return ok ? PlanError::None : PlanError::ChoiceOutOfRange;
+}
+
+ConversionPlan::ConversionPlan(const ClipFacts& facts, const std::string& videoPath) : facts_(facts) {
+  GenerationSettings& g = generation_;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(videoPath, error);
+  g.VideoPath = error ? videoPath : absolute.lexically_normal().string();
+  g.ClipWidth = facts.width;
+  g.ClipHeight = facts.height;
+  g.ClipFrameRate = static_cast<int>(std::clamp<std::int64_t>(facts.frameRate, 1, INT32_MAX));
+  g.FrameRate = facts.exactFrameRate;
+  g.RangeStart = 0;
+  g.RangeEnd = facts.duration;
+  const OutputSize size = ConstrainedSize(facts.width, facts.height, std::nullopt, std::nullopt);
+  g.PicWidth = size.width;
+  g.PicHeight = size.height;
+  g.Filter = ResizeFilter::Sharpen;
+  g.IPS = 1;
+  g.TvWall = false;
+  g.Rows = 5;
+  g.Columns = 5;
+  g.Spacing = 8;
+  g.SelectedEffect = "None";
+  g.Format = OutputFormat::AnimatedGif;
+  g.Quality = GifQuality::BestQuality;
+  g.DitherColor = true;
+  g.Cycle = CycleItem::AlwaysCycling;
+  g.LoopCount = LoopCountForCycle(g.Cycle);
+  g.DelayText = "0.1";
+  g.ToFolder = false;
+}
+
+PlanError ConversionPlan::SetRange(platform::Microseconds start, platform::Microseconds end) {
+  if (start < 0 || start >= facts_.duration) return PlanError::StartNotInClip;
+  if (end > facts_.duration) return PlanError::EndPastClip;
+  if (start >= end) return PlanError::StartNotBeforeEnd;
+  generation_.RangeStart = start;
+  generation_.RangeEnd = end;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetImagesPerSecond(double ips) {
+  if (const PlanError e = CheckImagesPerSecond(ips); e != PlanError::None) return e;
+  generation_.IPS = ips;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetSize(std::optional<int> width, std::optional<int> height) {
+  for (const std::optional<int>& side : {width, height})
+    if (side)
+      if (const PlanError e = CheckSide(*side); e != PlanError::None) return e;
+  const OutputSize size = ConstrainedSize(facts_.width, facts_.height, width, height);
+  if (size.width == 0 || size.height == 0) return PlanError::SizeCollapses;
+  generation_.PicWidth = size.width;
+  generation_.PicHeight = size.height;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetFilter(ResizeFilter filter) {
+  if (static_cast<int>(filter) < 0 || static_cast<int>(filter) >= kResizeFilterCount) return PlanError::ChoiceOutOfRange;
+  generation_.Filter = filter;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetEffect(const std::string& name) {
+  if (std::find(effects::kEffectNames.begin(), effects::kEffectNames.end(), name) == effects::kEffectNames.end())
+    return PlanError::UnknownEffect;
+  generation_.SelectedEffect = name;
+  return PlanError::None;
+}
+
+void ConversionPlan::SetGeneralLayout() { generation_.TvWall = false; }
+
+PlanError ConversionPlan::SetTvWall(int rows, int columns, int spacing) {
+  if (const PlanError e = CheckGrid(rows, columns, spacing); e != PlanError::None) return e;
+  generation_.TvWall = true;
+  generation_.Rows = rows;
+  generation_.Columns = columns;
+  generation_.Spacing = spacing;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetFormat(OutputFormat format) {
+  if (static_cast<int>(format) < 0 || static_cast<int>(format) >= kOutputFormatCount) return PlanError::ChoiceOutOfRange;
+  generation_.Format = format;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetGifQuality(GifQuality quality, bool dither) {
+  if (static_cast<int>(quality) < 0 || static_cast<int>(quality) >= kGifQualityCount) return PlanError::ChoiceOutOfRange;
+  generation_.Quality = quality;
+  generation_.DitherColor = dither;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetDelaySeconds(double seconds) {
+  if (const PlanError e = CheckDelaySeconds(seconds); e != PlanError::None) return e;
+  generation_.DelayText = FormatDecimal(seconds);
+  return PlanError::None;
+}
+
+void ConversionPlan::SetDelayText(const std::string& text) { generation_.DelayText = text; }
+
+PlanError ConversionPlan::SetCycle(CycleItem cycle) {
+  if (static_cast<int>(cycle) < 0 || static_cast<int>(cycle) >= kCycleItemCount) return PlanError::CycleOutOfRange;
+  generation_.Cycle = cycle;
+  generation_.LoopCount = LoopCountForCycle(cycle);
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetStillOptions(const StillImageOptions& options) {
+  if (const PlanError e = CheckStillOptions(options); e != PlanError::None) return e;
+  generation_.Still = options;
+  return PlanError::None;
+}
+
+void ConversionPlan::SetDestination(bool toFolder, const std::string& folder) {
+  generation_.ToFolder = toFolder;
+  generation_.DestinationFolder = folder;
+}
+
+ExtractionSettings ConversionPlan::Extraction(bool thumbnails) const {
+  ExtractionSettings x;
+  x.RangeStart = generation_.RangeStart;
+  x.RangeEnd = generation_.RangeEnd;
+  x.ClipFrameRate = generation_.ClipFrameRate;
+  x.FrameRate = generation_.FrameRate;
+  x.IPS = generation_.IPS;
+  x.MakeThumbnails = thumbnails;
+  x.KeepFrames = keepBudget_ > 0;
+  x.Look = LookOf(generation_);
+  x.KeepBudgetBytes = keepBudget_;
+  return x;
+}
+
+}  // namespace output

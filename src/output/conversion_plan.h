@@ -1,0 +1,100 @@
+// The plan of one conversion: every choice the main window and the output window hold, checked
+// where it is set, so that extraction and generation can trust what they are given.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "output/clip_facts.h"
+#include "output/extraction.h"
+#include "output/generation.h"
+#include "output/output_naming.h"
+#include "output/output_types.h"
+#include "output/still_options.h"
+#include "platform/timing.h"
+
+namespace output {
+
+// Why a choice was refused; None when it was taken. A refused choice leaves the plan as it was.
+enum class PlanError {
+  None,
+  StartNotInClip,     // the start is negative or not before the end of the clip
+  EndPastClip,        // the end lies past the end of the clip
+  StartNotBeforeEnd,  // the stretch is empty
+  RateOutOfRange,     // images per second outside kMinImagesPerSecond..kFieldMax
+  SizeOutOfRange,     // an output side outside 1..kFieldMax
+  SizeCollapses,      // one side given: keeping the clip's proportion makes the other 0
+  GridOutOfRange,     // TV Wall rows or columns outside 1..kFieldMax, spacing outside 0..kFieldMax
+  DelayOutOfRange,    // a delay outside 0..kMaxDelaySeconds
+  CycleOutOfRange,    // not one of the CycleTimes items
+  ChoiceOutOfRange,   // a format, quality, filter or still-picture option outside its list or range
+  UnknownEffect,      // not one of the effect names
+};
+
+// The largest value the windows' number fields take.
+inline constexpr int kFieldMax = 10000;
+// The smallest number of images per second the field takes.
+inline constexpr double kMinImagesPerSecond = 0.1;
+// The longest delay a GIF frame holds (hundredths of a second in 16 bits).
+inline constexpr double kMaxDelaySeconds = 655.35;
+
+// The checks the setters make, for front ends that read values before a clip is open.
+PlanError CheckImagesPerSecond(double ips);
+PlanError CheckSide(int side);
+PlanError CheckGrid(int rows, int columns, int spacing);
+PlanError CheckDelaySeconds(double seconds);
+PlanError CheckStillOptions(const StillImageOptions& options);
+
+class ConversionPlan {
+ public:
+  // The choices as the windows hold them right after `facts`' clip was loaded: the whole clip,
+  // the clip's size (within the fields' range), "Sharpen", 1 image per second, "General", no
+  // effect; an animated GIF of best quality with dithering, 0.1 s, always cycling, written
+  // beside the video. videoPath is made absolute.
+  ConversionPlan(const ClipFacts& facts, const std::string& videoPath);
+
+  const ClipFacts& Facts() const { return facts_; }
+
+  // Main window.
+  PlanError SetRange(platform::Microseconds start, platform::Microseconds end);
+  PlanError SetImagesPerSecond(double ips);
+  // Either side alone keeps the clip's proportion as the size fields settle it; neither gives
+  // the clip's size; both are taken as they are.
+  PlanError SetSize(std::optional<int> width, std::optional<int> height);
+  PlanError SetFilter(ResizeFilter filter);
+  PlanError SetEffect(const std::string& name);  // one of effects::kEffectNames, spelled exactly
+  void SetGeneralLayout();
+  PlanError SetTvWall(int rows, int columns, int spacing);
+
+  // Output window.
+  PlanError SetFormat(OutputFormat format);
+  PlanError SetGifQuality(GifQuality quality, bool dither);
+  // A delay in seconds; hundredths = round(seconds x 100).
+  PlanError SetDelaySeconds(double seconds);
+  // The delay field's text as typed, read as generation reads it (0.1 s when not a number).
+  void SetDelayText(const std::string& text);
+  PlanError SetCycle(CycleItem cycle);
+  PlanError SetStillOptions(const StillImageOptions& options);
+  // toFolder false: beside the video; true: into folder (generation refuses an empty one).
+  void SetDestination(bool toFolder, const std::string& folder);
+
+  // How much memory the frames kept between extraction and generation may take.
+  void SetKeepBudget(std::int64_t bytes) { keepBudget_ = bytes; }
+
+  std::uint32_t DelayHundredths() const { return ReadDelay(generation_.DelayText).Hundredths; }
+  const std::string& DelayText() const { return generation_.DelayText; }
+  std::uint16_t LoopCount() const { return generation_.LoopCount; }
+
+  // What extraction and generation are given; the extraction keeps frames with the
+  // generation's look.
+  ExtractionSettings Extraction(bool thumbnails) const;
+  const GenerationSettings& Generation() const { return generation_; }
+
+ private:
+  ClipFacts facts_;
+  GenerationSettings generation_;
+  std::int64_t keepBudget_ = kDefaultKeepBudgetBytes;
+};
+
+}  // namespace output

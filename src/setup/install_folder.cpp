@@ -1,0 +1,36 @@
+#include "setup/install_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "setup/build_settings.h"
+#include "setup/setup_platform.h"
+
+namespace setup {
+
+QString UserDefaultFolder() {
+  const QString data = Platform().DataHomeFolder();
+  if (data.isEmpty()) return {};
+  return WithSlash(data) + QString::fromUtf8(build::kProductName);
+}
+
+QString AdministratorDefaultFolder() { return QStringLiteral("/opt/") + QString::fromUtf8(build::kProductName); }
+
+QString InstallFolderFromText(const QString& text, const QString& home) {
+  if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) return {};
+  QString path = text;
+  if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) {
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) return {};
+    path = home + path.mid(1);
+  }
+  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return {};
+  return WithSlash(QDir::cleanPath(path));
+}
+
+bool MakeInstallFolder(const QString& folder) {
+  if (folder.isEmpty()) return false;
+  QDir().mkpath(folder);
+  return QFileInfo(folder).isDir();
+}
+
+}  // namespace setup

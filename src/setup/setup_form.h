@@ -1,0 +1,195 @@
+// The setup wizard: one window showing one of seven pages at a time, and the installation actions
+// behind its Install button.
+#pragma once
+
+#include <QByteArray>
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "setup/payload.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace setup {
+
+// The application title and the wizard's caption: "Setup-" and the product name.
+QString SetupTitle();
+// The first line of Uninstall.txt: the product name and " Uninstall".
+QString UninstallTitle();
+
+// Texts the wizard shows in its message boxes.
+QString ExitQuestionText();
+QString CreateFolderFailedText();
+QString InstallErrorText();
+QString ForeignFilesText(const QString& install_dir);
+inline constexpr const char* kMenuFolderError = "Error! Can not create Start Menu Folder!";
+inline constexpr const char* kDesktopIconError = "Error! Can not create desktop icon!";
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Pages.
+  QFrame* Panel1;
+  QFrame* Panel1_5;
+  QFrame* Panel2;
+  QFrame* Panel3;
+  QFrame* Panel4;
+  QFrame* Panel5;
+  QFrame* Panel6;
+
+  // Welcome.
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  // Licence agreement.
+  QLabel* Label40;
+  QLabel* Label34;
+  QLabel* Label41;
+  QLabel* Label42;
+  QPlainTextEdit* Memo1;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QPushButton* Button17;
+  QPushButton* Button13;
+  QPushButton* Button16;
+  // Destination.
+  QLabel* Label8;
+  QLabel* Label6;
+  QLabel* Label5;
+  QLabel* Label7;
+  QLineEdit* Edit1;
+  QPushButton* Button5;
+  QLabel* Label9;
+  QPushButton* Button6;
+  QPushButton* Button3;
+  QPushButton* Button4;
+  // Additional tasks.
+  QLabel* Label12;
+  QLabel* Label11;
+  QLabel* Label10;
+  QLabel* Label13;
+  QLabel* Label14;
+  QCheckBox* CheckBox1;
+  QPushButton* Button10;
+  QPushButton* Button7;
+  QPushButton* Button8;
+  // Ready to install.
+  QLabel* Label17;
+  QLabel* Label16;
+  QLabel* Label15;
+  QLabel* Label18;
+  QFrame* SummaryBox;
+  QLabel* Label19;
+  QLabel* Label20;
+  QLabel* Label21;
+  QLabel* Label22;
+  QLabel* Label23;
+  QLabel* Label24;
+  QLabel* Label25;
+  QPushButton* Button12;
+  QPushButton* Button9;
+  QPushButton* Button11;
+  // Installing.
+  QLabel* Label29;
+  QLabel* Label28;
+  QLabel* Label27;
+  QLabel* Label30;
+  QProgressBar* ProgressBar1;
+  QPushButton* Button14;
+  // Finished.
+  QLabel* Label38;
+  QLabel* Label32;
+  QLabel* Label31;
+  QLabel* Label33;
+  QCheckBox* CheckBox3;
+  QPushButton* Button15;
+
+  // Hidden: the payload file names in payload order, the uninstall list being built, and the
+  // button whose click runs the menu step.
+  QListWidget* ListBox1;
+  QListWidget* ListBox2;
+  QPushButton* test;
+
+  // The folder being installed into, with a trailing '/' once installation has begun.
+  QString InstallDir;
+
+  // The page showing now.
+  QFrame* CurrentPage() const;
+  // True while payload files are being written.
+  bool Installing() const { return installing_; }
+  // Installs `items`, reading item n with `read`, instead of the payload this program carries.
+  void UsePayload(std::vector<PayloadItem> items, std::function<bool(int, QByteArray*)> read);
+
+  // Handlers.
+  void Button1Click();
+  void Button2Click();
+  void Button17Click();
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void Button13Click();
+  void Button6Click();
+  void Button5Click();
+  void Button3Click();
+  void Button4Click();
+  void Button8Click();
+  void Button11Click();
+  void Button10Click();
+  void Button7Click();
+  void Button12Click();
+  void Button9Click();
+  void Button15Click();
+  void testClick();
+
+  // Writes a shortcut named `link_file` (which must end in ".lnk") to `target` as
+  // <link_file without .lnk>.desktop. Returns an empty text on success, else the reason.
+  QString CreateShellLink(const QString& target, const QString& arguments, const QString& description,
+                          const QString& link_file);
+  // Puts `name`.desktop for `target` on the desktop and lists it; false (after a beep and the
+  // reason) when the desktop is unknown or the entry cannot be written.
+  bool CreateDesktopShortcut(const QString& name, const QString& target);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  enum class Outcome { Done, MissingItem, WriteFailed, Stopped };
+
+  void CreateControls();
+  void ShowPage(QFrame* page);
+  void ExitQuestion();
+  // The installation into the folder Label20 names; `retry` marks the administrator's one retry.
+  void Install(bool retry);
+  // Writes every payload item into InstallDir, listing each one written.
+  Outcome WritePayload(QString* reason);
+  // Leaves the installation for the destination page, with the user's default folder filled in.
+  void BackToDestination(const QString& message);
+  // Whether InstallDir holds files named like payload items but no Uninstall.txt of ours.
+  bool HoldsForeignFiles() const;
+
+  std::vector<PayloadItem> items_;
+  std::function<bool(int, QByteArray*)> read_item_ = ReadPayloadItem;
+  QString manifest_error_;
+  bool installing_ = false;
+  bool exit_requested_ = false;
+  bool menu_step_ok_ = false;
+};
+
+}  // namespace setup

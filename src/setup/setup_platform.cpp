@@ -1,0 +1,84 @@
+#include "setup/setup_platform.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace setup {
+namespace {
+
+SetupPlatform* installed = nullptr;
+
+// A folder the desktop reported, or empty when it gave none or only a relative one.
+QString AbsoluteOrEmpty(const QString& folder) {
+  if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) return {};
+  return QDir::cleanPath(folder);
+}
+
+}  // namespace
+
+bool SetupPlatform::IsUserAdministrator() { return ::geteuid() == 0; }
+
+QString SetupPlatform::DataHomeFolder() {
+  return AbsoluteOrEmpty(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+QString SetupPlatform::DesktopFolder() {
+  return AbsoluteOrEmpty(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString SetupPlatform::ApplicationsFolder() {
+  return AbsoluteOrEmpty(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation));
+}
+
+QString SetupPlatform::ConfigFolder() {
+  return AbsoluteOrEmpty(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QString SetupPlatform::ChooseFolder(QWidget* parent, const QString& title, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, title, start,
+                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
+bool SetupPlatform::AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
+  return MakeYesNoBox(parent, caption, text)->exec() == QMessageBox::Yes;
+}
+
+void SetupPlatform::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void SetupPlatform::Beep() { QApplication::beep(); }
+
+bool SetupPlatform::StartProgram(const QString& program) { return QProcess::startDetached(program, {}); }
+
+void SetupPlatform::Quit() { QCoreApplication::exit(0); }
+
+SetupPlatform& Platform() {
+  static SetupPlatform desktop;
+  return installed ? *installed : desktop;
+}
+
+void SetPlatform(SetupPlatform* platform) { installed = platform; }
+
+std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* parent, const QString& caption, const QString& text) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box->setDefaultButton(QMessageBox::No);
+  return box;
+}
+
+QString WithSlash(const QString& folder) {
+  if (folder.isEmpty()) return {};
+  QString result = folder;
+  while (result.size() > 1 && result.endsWith(QLatin1Char('/'))) result.chop(1);
+  return result == QLatin1String("/") ? result : result + QLatin1Char('/');
+}
+
+}  // namespace setup

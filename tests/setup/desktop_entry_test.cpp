@@ -1,0 +1,154 @@
+#include "setup/desktop_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "exec_line.h"
+#include "setup_test_env.h"
+
+namespace {
+
+using setup::DesktopEntry;
+using testsetup::EntryValue;
+using testsetup::ParseExecValue;
+
+TEST(DesktopEntry, ExecValueStartsExactlyTheProgramWhateverItsName) {
+  const QString programs[] = {
+      QStringLiteral("/opt/Mottlecast/Mottlecast"),
+      QStringLiteral("/home/ann/.local/share/Velmora Mottlecast Converter/Mottlecast"),
+      QStringLiteral("/home/ann/100% \"best\" $HOME `x` \\back/Mottlecast"),
+      QStringLiteral("/tmp/semi;colon & pipe | (paren) #hash */Mottlecast"),
+      QStringLiteral("/tmp/'single' ~tilde <lt> >gt?/Mottlecast"),
+      QStringLiteral("/tmp/  two spaces and trailing /Mottlecast"),
+      QStringLiteral("/tmp/tab\there/Mottlecast"),
+      QStringLiteral("/tmp/%f field code/Mottlecast"),
+  };
+  for (const QString& program : programs) {
+    const QString value = setup::ExecValue(program);
+    const auto parsed = ParseExecValue(value);
+    ASSERT_TRUE(parsed.has_value()) << value.toStdString();
+    EXPECT_EQ(*parsed, QStringList{program}) << value.toStdString();
+    // One line, whatever the name.
+    EXPECT_FALSE(value.contains(QLatin1Char('\n'))) << value.toStdString();
+  }
+  const auto with_arguments = ParseExecValue(setup::ExecValue(QStringLiteral("/a b/p"), {QStringLiteral("x y"), QStringLiteral("50%")}));
+  ASSERT_TRUE(with_arguments.has_value());
+  EXPECT_EQ(*with_arguments, (QStringList{QStringLiteral("/a b/p"), QStringLiteral("x y"), QStringLiteral("50%")}));
+}
+
+TEST(DesktopEntry, QuotingOnlyWhereTheRulesAskForIt) {
+  const struct {
+    const char* argument;
+    const char* quoted;
+  } cases[] = {
+      {"/opt/Mottlecast/Mottlecast", "/opt/Mottlecast/Mottlecast"},
+      {"/a b/c", "\"/a b/c\""},
+      {"/a\"b", "\"/a\\\"b\""},
+      {"/a$b", "\"/a\\$b\""},
+      {"/a`b", "\"/a\\`b\""},
+      {"/a\\b", "\"/a\\\\b\""},
+      {"/a;b", "\"/a;b\""},
+      {"", "\"\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(setup::QuoteExecArgument(QString::fromUtf8(c.argument)), QString::fromUtf8(c.quoted)) << c.argument;
+  }
+}
+
+TEST(DesktopEntry, StringValuesEscapeAndReadBack) {
+  const struct {
+    const char* value;
+    const char* escaped;
+  } cases[] = {
+      {"plain", "plain"},
+      {"back\\slash", "back\\\\slash"},
+      {"two\nlines", "two\\nlines"},
+      {"tab\there", "tab\\there"},
+      {"cr\rhere", "cr\\rhere"},
+      {" leading space", "\\sleading space"},
+      {"inner space", "inner space"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(setup::EscapeValue(QString::fromUtf8(c.value)), QString::fromUtf8(c.escaped)) << c.value;
+    EXPECT_EQ(setup::UnescapeValue(QString::fromUtf8(c.escaped)), QString::fromUtf8(c.value)) << c.escaped;
+  }
+}
+
+TEST(DesktopEntry, ApplicationAndLinkEntriesCarryTheirKeys) {
+  DesktopEntry program;
+  program.kind = DesktopEntry::Kind::Application;
+  program.name = QStringLiteral("Mottlecast");
+  program.program = QStringLiteral("/x y/Mottlecast");
+  program.working_folder = QStringLiteral("/x y/");
+  program.icon = QStringLiteral("/x y/mottlecast.svg");
+  program.categories = QStringLiteral("AudioVideo;Video;");
+  program.install_folder = QStringLiteral("/x y/");
+  const QString app_text = QString::fromUtf8(setup::DesktopEntryText(program));
+  EXPECT_TRUE(app_text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+  EXPECT_EQ(EntryValue(app_text, QStringLiteral("Type")), QStringLiteral("Application"));
+  EXPECT_EQ(EntryValue(app_text, QStringLiteral("Name")), QStringLiteral("Mottlecast"));
+  EXPECT_EQ(*ParseExecValue(EntryValue(app_text, QStringLiteral("Exec"))), QStringList{QStringLiteral("/x y/Mottlecast")});
+  EXPECT_EQ(EntryValue(app_text, QStringLiteral("Path")), QStringLiteral("/x y/"));
+  EXPECT_EQ(EntryValue(app_text, QStringLiteral("Icon")), QStringLiteral("/x y/mottlecast.svg"));
+  EXPECT_EQ(EntryValue(app_text, QStringLiteral("Categories")), QStringLiteral("AudioVideo;Video;"));
+  EXPECT_EQ(EntryValue(app_text, QLatin1String(setup::kInstallFolderKey)), QStringLiteral("/x y/"));
+  EXPECT_TRUE(EntryValue(app_text, QStringLiteral("URL")).isEmpty());
+
+  DesktopEntry web;
+  web.kind = DesktopEntry::Kind::Link;
+  web.name = QStringLiteral("Home page");
+  web.url = QStringLiteral("https://example.org/");
+  const QString link_text = QString::fromUtf8(setup::DesktopEntryText(web));
+  EXPECT_EQ(EntryValue(link_text, QStringLiteral("Type")), QStringLiteral("Link"));
+  EXPECT_EQ(EntryValue(link_text, QStringLiteral("URL")), QStringLiteral("https://example.org/"));
+  EXPECT_TRUE(EntryValue(link_text, QStringLiteral("Exec")).isEmpty());
+  EXPECT_TRUE(EntryValue(link_text, QLatin1String(setup::kInstallFolderKey)).isEmpty());
+}
+
+TEST(DesktopEntry, LinkNamesMustEndInLnkAndBecomeDesktopFiles) {
+  const struct {
+    const char* link;
+    const char* file;  // empty: refused
+  } cases[] = {
+      {"/m/Mottlecast.lnk", "/m/Mottlecast.desktop"},
+      {"/m/Mottlecast.LNK", "/m/Mottlecast.desktop"},
+      {"/m/Mottlecast.Lnk", "/m/Mottlecast.desktop"},
+      {"/m/A b.c.lnk", "/m/A b.c.desktop"},
+      {"/m/Mottlecast.desktop", ""},
+      {"/m/Mottlecast.lnk.txt", ""},
+      {"/m/Mottlecast", ""},
+      {"/m/Mottlecastlnk", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(setup::DesktopFileForLink(QString::fromUtf8(c.link)), QString::fromUtf8(c.file)) << c.link;
+}
+
+TEST(DesktopEntry, TargetsBecomeApplicationsOrLinks) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString program = dir.filePath(QStringLiteral("prog"));
+  const QString help = dir.filePath(QStringLiteral("Help file.html"));
+  for (const QString& path : {program, help}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+  const DesktopEntry app = setup::EntryForTarget(program, {}, {}, QStringLiteral("P"));
+  EXPECT_EQ(app.kind, DesktopEntry::Kind::Application);
+  EXPECT_EQ(app.program, program);
+  EXPECT_EQ(app.working_folder, dir.path() + QLatin1Char('/'));
+
+  const DesktopEntry guide = setup::EntryForTarget(help, {}, {}, QStringLiteral("H"));
+  EXPECT_EQ(guide.kind, DesktopEntry::Kind::Link);
+  EXPECT_EQ(QUrl(guide.url).toLocalFile(), help);
+
+  const DesktopEntry web = setup::EntryForTarget(QStringLiteral("https://example.org/a"), {}, {}, QStringLiteral("W"));
+  EXPECT_EQ(web.kind, DesktopEntry::Kind::Link);
+  EXPECT_EQ(web.url, QStringLiteral("https://example.org/a"));
+}
+
+}  // namespace

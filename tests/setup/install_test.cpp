@@ -1,0 +1,524 @@
+// The installation behind the wizard's Install button, driven through the wizard as a user does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "exec_line.h"
+#include "setup/build_settings.h"
+#include "setup/desktop_entry.h"
+#include "setup/install_folder.h"
+#include "setup/setup_form.h"
+#include "setup/uninstall_registry.h"
+#include "setup_test_env.h"
+
+namespace {
+
+using setup::TForm1;
+
+const QString kProduct = QString::fromUtf8(setup::build::kProductName);
+
+struct PayloadFile {
+  QString name;
+  QString source;  // in the test payload folder
+  mode_t mode;
+};
+
+// The test payload as the installed folder should hold it, in payload order.
+std::vector<PayloadFile> ExpectedPayload() {
+  return {
+      {QStringLiteral("Help.html"), QStringLiteral("help.html"), 0644},
+      {QStringLiteral("Mottlecast"), QStringLiteral("program.sh"), 0755},
+      {QStringLiteral("unin00000"), QStringLiteral("uninstaller.sh"), 0755},
+      {QStringLiteral("Setup.ini"), QStringLiteral("Setup.ini"), 0644},
+      {QStringLiteral("mottlecast.svg"), QStringLiteral("icon.svg"), 0644},
+      {QStringLiteral("guide/picture.png"), QStringLiteral("picture.png"), 0644},
+  };
+}
+
+QByteArray Read(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat facts {};
+  if (::stat(QFile::encodeName(path).constData(), &facts) != 0) return 0;
+  return facts.st_mode & 07777;
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsetup::App();
+    home_ = testsetup::FreshHome();
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+  }
+
+  QString Home() const { return home_; }
+  QString Desktop() const { return home_ + QStringLiteral("/Desktop/"); }
+  QString Menu() const { return home_ + QStringLiteral("/.local/share/applications/") + kProduct + QLatin1Char('/'); }
+  QString UserDefault() const { return home_ + QStringLiteral("/.local/share/") + kProduct; }
+
+  void Click(QAbstractButton* button) { testsetup::ClickButton(button); }
+
+  // From the welcome page to the ready page with `folder` typed in and the desktop icon chosen or not.
+  void GoToReadyPage(const QString& folder, bool desktop_icon = true) {
+    Click(form_->Button1);
+    Click(form_->RadioButton1);
+    Click(form_->Button13);
+    form_->Edit1->setText(folder);
+    Click(form_->Button3);
+    form_->CheckBox1->setChecked(desktop_icon);
+    Click(form_->Button7);
+    ASSERT_EQ(form_->CurrentPage(), form_->Panel4);
+  }
+  void Install(const QString& folder, bool desktop_icon = true) {
+    GoToReadyPage(folder, desktop_icon);
+    Click(form_->Button9);
+  }
+
+  // The lines of `dir`/Uninstall.txt, which must end every line with CR LF.
+  QStringList UninstallLines(const QString& dir) {
+    const QByteArray text = Read(dir + QStringLiteral("Uninstall.txt"));
+    EXPECT_TRUE(text.endsWith("\r\n"));
+    QStringList lines = QString::fromUtf8(text).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+    return lines;
+  }
+
+  QStringList ExpectedLines(const QString& dir, bool desktop, bool menu) {
+    QStringList lines{kProduct + QStringLiteral(" Uninstall")};
+    for (const PayloadFile& file : ExpectedPayload()) lines << dir + file.name;
+    if (desktop) lines << Desktop() + kProduct + QStringLiteral(".desktop");
+    if (menu) {
+      lines << Menu() + QStringLiteral("Mottlecast.desktop") << Menu() + kProduct + QStringLiteral(" Help.desktop")
+            << Menu() + QStringLiteral("Uninstall.desktop") << Menu() + kProduct + QStringLiteral(" on the Web.desktop");
+    }
+    return lines << dir + QStringLiteral("Uninstall.txt");
+  }
+
+  void ExpectPayloadInstalled(const QString& dir) {
+    for (const PayloadFile& file : ExpectedPayload()) {
+      EXPECT_EQ(Read(dir + file.name), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/") + file.source)) << file.name.toStdString();
+      EXPECT_EQ(ModeOf(dir + file.name), file.mode) << file.name.toStdString();
+    }
+  }
+
+  QString Registry(const QString& value) {
+    QSettings registry(home_ + QStringLiteral("/.config/HKEY_CURRENT_USER.ini"), QSettings::IniFormat);
+    QString key = kProduct;
+    key.remove(QLatin1Char(' '));
+    return registry.value(QStringLiteral("SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/") + key + QLatin1Char('/') + value).toString();
+  }
+
+  QStringList MessageTexts() const {
+    QStringList texts;
+    for (const auto& message : platform_.messages) texts << message.text;
+    return texts;
+  }
+
+  testsetup::ScriptedPlatform platform_;
+  QString home_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(InstallTest, FullInstallWritesThePayloadTheListTheEntryAndTheShortcuts) {
+  for (const bool desktop_icon : {true, false}) {
+    SCOPED_TRACE(desktop_icon ? "with the desktop icon" : "without the desktop icon");
+    SetUp();
+    const QString dir = Home() + QStringLiteral("/Programs/Mottlecast/");
+    Install(Home() + QStringLiteral("/Programs/Mottlecast"), desktop_icon);
+
+    EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+    EXPECT_TRUE(platform_.messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form_->InstallDir, dir);
+    ExpectPayloadInstalled(dir);
+
+    const QStringList lines = UninstallLines(dir);
+    EXPECT_EQ(lines, ExpectedLines(dir, desktop_icon, true));
+    EXPECT_EQ(lines.size(), desktop_icon ? 13 : 12);
+    for (int i = 0; i < form_->ListBox2->count(); ++i) EXPECT_EQ(form_->ListBox2->item(i)->text(), lines.value(i));
+
+    EXPECT_EQ(form_->ProgressBar1->minimum(), 1);
+    EXPECT_EQ(form_->ProgressBar1->maximum(), 6);
+    EXPECT_EQ(form_->ProgressBar1->value(), 6);
+    EXPECT_EQ(form_->Label30->text(), dir + QStringLiteral("guide/picture.png"));
+
+    EXPECT_EQ(Registry(QStringLiteral("DisplayName")), kProduct);
+    EXPECT_EQ(Registry(QStringLiteral("UninstallString")), QLatin1Char('"') + dir + QStringLiteral("unin00000\""));
+    EXPECT_EQ(Registry(QStringLiteral("DisplayIcon")), dir + QStringLiteral("Mottlecast"));
+    EXPECT_EQ(Registry(QStringLiteral("InstallLocation")), dir);
+    EXPECT_EQ(Registry(QStringLiteral("Publisher")), QString::fromUtf8(setup::build::kPublisher));
+    for (const char* value : {"URLInfoAbout", "HelpLink", "URLUpdateInfo"}) {
+      EXPECT_EQ(Registry(QLatin1String(value)), QString::fromUtf8(setup::build::kHomePage)) << value;
+    }
+
+    const QString desktop_entry = Desktop() + kProduct + QStringLiteral(".desktop");
+    EXPECT_EQ(QFileInfo::exists(desktop_entry), desktop_icon);
+    if (desktop_icon) EXPECT_EQ(ModeOf(desktop_entry), 0755u);
+    const QString web = QString::fromUtf8(Read(Menu() + kProduct + QStringLiteral(" on the Web.desktop")));
+    EXPECT_EQ(testsetup::EntryValue(web, QStringLiteral("Type")), QStringLiteral("Link"));
+    EXPECT_EQ(testsetup::EntryValue(web, QStringLiteral("URL")), QString::fromUtf8(setup::build::kHomePage));
+    const QString help = QString::fromUtf8(Read(Menu() + kProduct + QStringLiteral(" Help.desktop")));
+    EXPECT_EQ(QUrl(testsetup::EntryValue(help, QStringLiteral("URL"))).toLocalFile(), dir + QStringLiteral("Help.html"));
+    const QString uninstall = QString::fromUtf8(Read(Menu() + QStringLiteral("Uninstall.desktop")));
+    EXPECT_EQ(testsetup::ParseExecValue(testsetup::EntryValue(uninstall, QStringLiteral("Exec"))), QStringList{dir + QStringLiteral("unin00000")});
+    const QString program = QString::fromUtf8(Read(Menu() + QStringLiteral("Mottlecast.desktop")));
+    EXPECT_EQ(testsetup::EntryValue(program, QStringLiteral("Categories")), QStringLiteral("AudioVideo;Video;"));
+    EXPECT_EQ(testsetup::EntryValue(program, QStringLiteral("Icon")), dir + QStringLiteral("mottlecast.svg"));
+  }
+}
+
+TEST_F(InstallTest, TheExecLineOfAnAwkwardFolderStartsTheInstalledProgram) {
+  const QString folder = Home() + QStringLiteral("/My \"Apps\" $HOME 100% `x` \\ & more/") + kProduct;
+  const QString dir = folder + QLatin1Char('/');
+  Install(folder);
+  ASSERT_EQ(form_->CurrentPage(), form_->Panel6);
+  for (const QString& entry_file : {Menu() + QStringLiteral("Mottlecast.desktop"), Desktop() + kProduct + QStringLiteral(".desktop")}) {
+    SCOPED_TRACE(entry_file.toStdString());
+    const QString entry = QString::fromUtf8(Read(entry_file));
+    EXPECT_EQ(testsetup::EntryValue(entry, QStringLiteral("Type")), QStringLiteral("Application"));
+    EXPECT_EQ(setup::UnescapeValue(testsetup::EntryValue(entry, QStringLiteral("Path"))), dir);
+    const auto command = testsetup::ParseExecValue(testsetup::EntryValue(entry, QStringLiteral("Exec")));
+    ASSERT_TRUE(command.has_value());
+    ASSERT_EQ(*command, QStringList{dir + QStringLiteral("Mottlecast")});
+
+    // Started as a launcher would, without a shell: the stand-in program leaves its mark.
+    const QString mark = Home() + QStringLiteral("/started");
+    QFile::remove(mark);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MOTTLECAST_TEST_MARK"), mark);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(setup::UnescapeValue(testsetup::EntryValue(entry, QStringLiteral("Path"))));
+    process.start(command->first(), command->mid(1));
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(Read(mark), QByteArray("started\n"));
+  }
+}
+
+TEST_F(InstallTest, ReinstallReplacesTheProgramAndKeepsTheUsersSettings) {
+  const QString dir = Home() + QStringLiteral("/App/");
+  Install(Home() + QStringLiteral("/App"));
+  ASSERT_EQ(form_->CurrentPage(), form_->Panel6);
+  ASSERT_TRUE(Write(dir + QStringLiteral("Setup.ini"), "[Setup]\nOutputDir=/home/ann/gifs\nOutputOption=1\n"));
+  ASSERT_TRUE(Write(dir + QStringLiteral("Mottlecast"), "trunc"));
+
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  Install(Home() + QStringLiteral("/App"));
+  EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+  EXPECT_TRUE(platform_.questions.empty());  // our own earlier installation: no question
+  EXPECT_EQ(Read(dir + QStringLiteral("Setup.ini")), QByteArray("[Setup]\nOutputDir=/home/ann/gifs\nOutputOption=1\n"));
+  EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")));
+  EXPECT_EQ(ModeOf(dir + QStringLiteral("Mottlecast")), 0755u);
+  EXPECT_EQ(UninstallLines(dir), ExpectedLines(dir, true, true));
+}
+
+TEST_F(InstallTest, FilesOfTheSameNamesNotOursAreOverwrittenOnlyAfterAYes) {
+  const struct {
+    bool answer;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer ? "Yes" : "No");
+    SetUp();
+    platform_.questions.clear();
+    const QString dir = Home() + QStringLiteral("/Shared/");
+    ASSERT_TRUE(Write(dir + QStringLiteral("Mottlecast"), "someone else's program"));
+    platform_.answers = {c.answer};
+    Install(Home() + QStringLiteral("/Shared"));
+    ASSERT_EQ(platform_.questions.size(), 1u);
+    EXPECT_EQ(platform_.questions[0].text, setup::ForeignFilesText(dir));
+    if (c.answer) {
+      EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+      EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")));
+    } else {
+      EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+      EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), QByteArray("someone else's program"));
+      EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("Uninstall.txt")));
+    }
+  }
+  // A folder with only other files is installed into without a question.
+  SetUp();
+  platform_.questions.clear();
+  ASSERT_TRUE(Write(Home() + QStringLiteral("/Other/clip.gif"), "GIF89a"));
+  Install(Home() + QStringLiteral("/Other"));
+  EXPECT_TRUE(platform_.questions.empty());
+  EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+}
+
+TEST_F(InstallTest, DestinationsThatCannotBeFoldersGoBackToTheDestinationPage) {
+  const bool root_had_help = QFileInfo::exists(QStringLiteral("/Help.html"));
+  const bool root_had_list = QFileInfo::exists(QStringLiteral("/Uninstall.txt"));
+  const QString texts[] = {
+      QString(),
+      QStringLiteral("relative/folder"),
+      QStringLiteral("Programs"),
+      QStringLiteral("~user/x"),
+      QStringLiteral("<file>"),        // an existing file
+      QStringLiteral("<file>/inner"),  // a folder under a file
+      QStringLiteral("<home>/two\nlines"),  // could not be listed in Uninstall.txt
+  };
+  for (const bool administrator : {false, true}) {
+    for (const QString& text : texts) {
+      SCOPED_TRACE((text + (administrator ? QStringLiteral(" (administrator)") : QString())).toStdString());
+      SetUp();
+      platform_.messages.clear();
+      platform_.administrator = administrator;
+      const QString file = Home() + QStringLiteral("/a file");
+      ASSERT_TRUE(Write(file, "x"));
+      QString destination = text;
+      destination.replace(QStringLiteral("<file>"), file);
+      destination.replace(QStringLiteral("<home>"), Home());
+      Install(destination);
+      EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+      ASSERT_EQ(platform_.messages.size(), 1u);
+      EXPECT_EQ(platform_.messages[0].text, setup::CreateFolderFailedText());
+      EXPECT_EQ(form_->Edit1->text(), administrator ? destination : UserDefault());
+      EXPECT_EQ(Read(file), QByteArray("x"));
+      QStringList entries = QDir(Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+      entries.sort();
+      EXPECT_EQ(entries, (QStringList{QStringLiteral("Desktop"), QStringLiteral("a file")}));
+    }
+  }
+  EXPECT_EQ(QFileInfo::exists(QStringLiteral("/Help.html")), root_had_help);
+  EXPECT_EQ(QFileInfo::exists(QStringLiteral("/Uninstall.txt")), root_had_list);
+}
+
+TEST_F(InstallTest, ALeadingTildeIsTheHomeFolder) {
+  Install(QStringLiteral("~/Programs/Mottlecast"));
+  EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+  EXPECT_EQ(form_->InstallDir, Home() + QStringLiteral("/Programs/Mottlecast/"));
+  ExpectPayloadInstalled(form_->InstallDir);
+}
+
+TEST_F(InstallTest, ABlockedPayloadWriteSendsAUserBackWithTheMessage) {
+  const QString dir = Home() + QStringLiteral("/Blocked/");
+  ASSERT_TRUE(Write(dir + QStringLiteral("guide"), "a file where the guide's folder goes"));
+  Install(Home() + QStringLiteral("/Blocked"));
+  EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+  ASSERT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
+  EXPECT_EQ(form_->Edit1->text(), UserDefault());
+  // What was written before the failure stays; nothing is registered.
+  EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")));
+  EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("Uninstall.txt")));
+  EXPECT_FALSE(QFileInfo::exists(Menu()));
+  EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(UserDefault()));
+}
+
+TEST_F(InstallTest, AnAdministratorsBlockedWriteRetriesOnceInTheUserFolder) {
+  platform_.administrator = true;
+  ASSERT_TRUE(Write(Home() + QStringLiteral("/Blocked/guide"), "x"));
+  Install(Home() + QStringLiteral("/Blocked"));
+  EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+  EXPECT_TRUE(platform_.messages.empty());
+  EXPECT_EQ(form_->Edit1->text(), UserDefault());
+  EXPECT_EQ(form_->Label20->text(), UserDefault());
+  EXPECT_EQ(form_->InstallDir, UserDefault() + QLatin1Char('/'));
+  ExpectPayloadInstalled(form_->InstallDir);
+  EXPECT_EQ(Registry(QStringLiteral("InstallLocation")), UserDefault() + QLatin1Char('/'));
+}
+
+TEST_F(InstallTest, AnAdministratorsRetryHappensOnceAndOnlyInAnotherFolder) {
+  const struct {
+    const char* what;
+    bool typed_is_fallback;
+  } cases[] = {{"the fallback is blocked as well", false}, {"the blocked folder is the fallback", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    platform_.messages.clear();
+    platform_.administrator = true;
+    ASSERT_TRUE(Write(UserDefault() + QStringLiteral("/guide"), "x"));
+    ASSERT_TRUE(Write(Home() + QStringLiteral("/Blocked/guide"), "x"));
+    Install(c.typed_is_fallback ? UserDefault() : Home() + QStringLiteral("/Blocked"));
+    EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+    EXPECT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
+    EXPECT_FALSE(QFileInfo::exists(UserDefault() + QStringLiteral("/Uninstall.txt")));
+    EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
+  }
+}
+
+TEST_F(InstallTest, AMissingPayloadItemIsNeverRetried) {
+  platform_.administrator = true;
+  std::vector<setup::PayloadItem> items{{1, QStringLiteral("Help.html"), setup::PayloadItem::Kind::Data},
+                                        {2, QStringLiteral("Mottlecast"), setup::PayloadItem::Kind::Executable}};
+  form_->UsePayload(items, [](int number, QByteArray* bytes) {
+    if (number == 2) return false;
+    *bytes = "guide";
+    return true;
+  });
+  Install(Home() + QStringLiteral("/Missing"));
+  EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+  EXPECT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
+  EXPECT_FALSE(QFileInfo::exists(UserDefault()));
+  EXPECT_EQ(Read(Home() + QStringLiteral("/Missing/Help.html")), QByteArray("guide"));
+}
+
+TEST_F(InstallTest, AFailingMenuStepListsNoEntryAndKeepsNoneOfItsLinks) {
+  const struct {
+    const char* what;
+    bool unknown_folder;
+    const char* blocker;  // relative to the menu folder; "" blocks the menu folder itself
+  } cases[] = {
+      {"menu folder is a file", false, ""},
+      {"third entry cannot be written", false, "Velmora Mottlecast Converter Help.desktop/x"},
+      {"applications folder unknown", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    platform_.messages.clear();
+    platform_.applications.reset();
+    if (c.unknown_folder) platform_.applications = QString();
+    if (c.blocker) {
+      const QString blocker = QString::fromUtf8(c.blocker).replace(QStringLiteral("Velmora Mottlecast Converter"), kProduct);
+      ASSERT_TRUE(blocker.isEmpty() ? Write(Menu().chopped(1), "x") : QDir().mkpath(Menu() + blocker));
+    }
+    const QString dir = Home() + QStringLiteral("/App/");
+    Install(Home() + QStringLiteral("/App"));
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_TRUE(platform_.messages[0].text.startsWith(QLatin1String(setup::kMenuFolderError))) << platform_.messages[0].text.toStdString();
+    // The program is installed and listed for the uninstaller, but the wizard does not claim success.
+    EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+    EXPECT_EQ(UninstallLines(dir), ExpectedLines(dir, true, false));
+    EXPECT_EQ(Registry(QStringLiteral("InstallLocation")), dir);
+    for (const char* entry : {"Mottlecast.desktop", "Uninstall.desktop"}) {
+      EXPECT_FALSE(QFileInfo(Menu() + QLatin1String(entry)).isFile()) << entry;
+    }
+    EXPECT_FALSE(QFileInfo(Menu() + kProduct + QStringLiteral(" on the Web.desktop")).exists());
+    EXPECT_FALSE(QFileInfo::exists(QLatin1Char('/') + kProduct));
+  }
+}
+
+TEST_F(InstallTest, AFailingDesktopIconIsReportedAndNotListed) {
+  const struct {
+    const char* what;
+    bool unknown;
+  } cases[] = {{"desktop folder unknown", true}, {"desktop folder is a file", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    platform_.messages.clear();
+    platform_.beeps = 0;
+    platform_.desktop.reset();
+    if (c.unknown) {
+      platform_.desktop = QString();
+    } else {
+      ASSERT_TRUE(QDir(Desktop()).removeRecursively());
+      ASSERT_TRUE(Write(Desktop().chopped(1), "x"));
+    }
+    const QString dir = Home() + QStringLiteral("/App/");
+    Install(Home() + QStringLiteral("/App"));
+    EXPECT_EQ(platform_.beeps, 1);
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_TRUE(platform_.messages[0].text.startsWith(QLatin1String(setup::kDesktopIconError)));
+    EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+    EXPECT_EQ(UninstallLines(dir), ExpectedLines(dir, false, true));
+    EXPECT_FALSE(QFileInfo::exists(QLatin1Char('/') + kProduct + QStringLiteral(".desktop")));
+    EXPECT_FALSE(QFileInfo::exists(QLatin1Char('/') + kProduct));
+  }
+}
+
+TEST_F(InstallTest, ABlockedUninstallListRegistersNothing) {
+  const QString dir = Home() + QStringLiteral("/App/");
+  ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("Uninstall.txt/inner")));
+  platform_.answers = {true};  // the folder holds an Uninstall.txt that is not ours
+  Install(Home() + QStringLiteral("/App"));
+  EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_TRUE(platform_.messages[0].text.startsWith(QStringLiteral("Error! Can not write the uninstall list")));
+  EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
+}
+
+TEST_F(InstallTest, ABlockedUninstallEntryIsReported) {
+  ASSERT_TRUE(Write(Home() + QStringLiteral("/.config"), "a file where the configuration folder goes"));
+  Install(Home() + QStringLiteral("/App"));
+  EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_TRUE(platform_.messages[0].text.startsWith(QStringLiteral("Error! Can not write the uninstall entry")));
+}
+
+TEST_F(InstallTest, ExitWhileInstallingFinishesTheFileRegistersNothingAndQuits) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    SetUp();
+    platform_.questions.clear();
+    platform_.quits = 0;
+    platform_.answers = {yes};
+    // The close box is pressed once the second file is written.
+    QObject::connect(form_->ProgressBar1, &QProgressBar::valueChanged, form_.get(), [this](int value) {
+      if (value == 2) QCoreApplication::postEvent(form_.get(), new QCloseEvent);
+    });
+    const QString dir = Home() + QStringLiteral("/App/");
+    Install(Home() + QStringLiteral("/App"));
+    ASSERT_EQ(platform_.questions.size(), 1u);
+    EXPECT_EQ(platform_.questions[0].text, setup::ExitQuestionText());
+    if (yes) {
+      EXPECT_EQ(platform_.quits, 1);
+      EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")));
+      EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("unin00000")));
+      EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("Uninstall.txt")));
+      EXPECT_FALSE(QFileInfo::exists(Menu()));
+      EXPECT_FALSE(QFileInfo::exists(Desktop() + kProduct + QStringLiteral(".desktop")));
+      EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
+      EXPECT_NE(form_->CurrentPage(), form_->Panel6);
+    } else {
+      EXPECT_EQ(platform_.quits, 0);
+      EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+      EXPECT_EQ(UninstallLines(dir), ExpectedLines(dir, true, true));
+    }
+  }
+}
+
+TEST_F(InstallTest, ShortcutNamesMustEndInLnk) {
+  const QString folder = Home() + QStringLiteral("/links/");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const struct {
+    const char* link;
+    const char* written;  // "" when refused
+  } cases[] = {
+      {"a.lnk", "a.desktop"}, {"b.LNK", "b.desktop"}, {"c.lNk", "c.desktop"},
+      {"d.desktop", ""},      {"e.lnk.bak", ""},      {"f", ""},
+  };
+  for (const auto& c : cases) {
+    const QString error = form_->CreateShellLink(QStringLiteral("https://example.org/"), {}, {}, folder + QLatin1String(c.link));
+    if (*c.written) {
+      EXPECT_TRUE(error.isEmpty()) << c.link << ": " << error.toStdString();
+      EXPECT_TRUE(QFileInfo(folder + QLatin1String(c.written)).isFile()) << c.link;
+    } else {
+      EXPECT_EQ(error, QStringLiteral("EXT name only is 'LNK'!")) << c.link;
+    }
+  }
+  QStringList written = QDir(folder).entryList(QDir::Files);
+  written.sort();
+  EXPECT_EQ(written, (QStringList{QStringLiteral("a.desktop"), QStringLiteral("b.desktop"), QStringLiteral("c.desktop")}));
+}
+
+}  // namespace
