@@ -249,6 +249,9 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
       console.err << "mottlecast-cli: no frame of the video could be decoded"
                   << (run.Extraction.Error.empty() ? std::string() : ": " + run.Extraction.Error) << "\n";
       return kExitInput;
+    case output::RunOutcome::OutOfMemory:
+      console.err << "mottlecast-cli: out of memory while reading the video; nothing was written\n";
+      return kExitOutput;
     case output::RunOutcome::NothingInStretch:
       console.err << "mottlecast-cli: no picture falls between --start and --end at " << options.imagesPerSecond
                   << " images per second; widen the stretch or raise --ips\n";

@@ -106,6 +106,11 @@ ConversionResult Conversion::Run(ConversionEvents& events) {
     result.Outcome = RunOutcome::Stopped;
     return result;
   }
+  if (result.Extraction.OutOfMemory) {
+    ReleaseKeptFrames();
+    result.Outcome = RunOutcome::OutOfMemory;
+    return result;
+  }
   if (result.Extraction.Counters.IncludedCount == 0) {
     result.Outcome = result.Extraction.Decoded == 0 || frames_.empty() ? RunOutcome::NothingDecoded
                                                                         : RunOutcome::NothingInStretch;

@@ -54,6 +54,7 @@ enum class RunOutcome {
   Stopped,           // a stop was asked for before generation began; nothing was written
   NothingDecoded,    // not one frame of the stretch could be decoded (Extraction.Error says why)
   NothingInStretch,  // frames were decoded, but the stepping kept none inside the stretch
+  OutOfMemory,       // memory ran out while the stretch was read; nothing was written
 };
 
 struct ConversionResult {

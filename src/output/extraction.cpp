@@ -1,6 +1,7 @@
 #include "output/extraction.h"
 
 #include <algorithm>
+#include <new>
 
 #include "effects/pixel_buffer.h"
 #include "output/picture_ops.h"
@@ -131,6 +132,9 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
       ++decoded;
       callbacks.LetEventsRun();
     }
+  } catch (const std::bad_alloc&) {
+    result.OutOfMemory = true;
+    result.Error = "out of memory";
   } catch (const std::exception& error) {
     // A failure of the decoder or the resampler ends the collection as a failed decode does;
     // what was collected stays and is marked as usual.

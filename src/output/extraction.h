@@ -54,6 +54,7 @@ struct ExtractionResult {
   bool Cancelled = false;   // ExtractCancel was set: the output window is not to be shown
   std::string Error;        // why decoding stopped early when something threw; empty otherwise
   bool KeptFrames = false;  // every included entry holds its output picture
+  bool OutOfMemory = false; // memory ran out while collecting: the collection ended there
 };
 
 // ExtractionCallbacks seen as ConversionEvents.

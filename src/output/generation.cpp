@@ -1,6 +1,7 @@
 #include "output/generation.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,14 @@
 namespace output {
 
 namespace {
+
+// Thrown from the GIF writer's progress handler when a stop was asked for while writing.
+struct StopHeard : std::exception {
+  const char* what() const noexcept override { return "stopped"; }
+};
+
+// What a failure says when memory ran out.
+constexpr const char* kOutOfMemory = "out of memory";
 
 // The largest side a GIF logical screen or frame can have: the format stores sides in 16 bits.
 constexpr std::int64_t kMaxGifSide = 65535;
@@ -251,8 +260,10 @@ GenerationResult Generation::Run() {
   wall_ = platform::Picture();
   document_.reset();
   // The window cannot ask for a stop while the GIF is finished, but the command line's
-  // Ctrl-C can: the finish then writes nothing and the run ends as a cancelled one.
-  if (Cancelled()) {
+  // Ctrl-C can: heard before the file is in place, the finish writes nothing and the run ends
+  // as a cancelled one; once the file is in place the run is complete, and reported so.
+  const bool finalFileWritten = animated_ && !result_.Written.empty();
+  if (Cancelled() && !finalFileWritten) {
     result_.Outcome = GenerationOutcome::Cancelled;
     cb_.SetWindowEnabled(true);
     return result_;
@@ -272,6 +283,11 @@ void Generation::FrameLoop() {
     bool leave = false;
     try {
       RunPass(leave);
+    } catch (const std::bad_alloc&) {
+      // Memory ran out: later pictures would only fail the same way, so the run ends here.
+      result_.OutOfMemory = true;
+      Fail(passName_.empty() ? std::string(kOutOfMemory) : passName_ + ": " + kOutOfMemory);
+      leave = true;
     } catch (const std::exception& error) {
       Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
       // A failure before a picture was named is the decoder's, which ends the loop as a failed
@@ -288,6 +304,9 @@ void Generation::FrameLoop() {
     const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
     try {
       Emit(wall_, name);
+    } catch (const std::bad_alloc&) {
+      result_.OutOfMemory = true;
+      Fail(name + ": " + kOutOfMemory);
     } catch (const std::exception& error) {
       Fail(name + ": " + error.what());
     }
@@ -445,6 +464,9 @@ void Generation::SaveDocument() {
       case gif::ProgressStage::Running: cb_.Progress(Stage::Writing, notice.percent, 100); break;
       case gif::ProgressStage::Ending: cb_.Progress(Stage::Writing, 100, 100); break;
     }
+    // A stop heard while the file is written abandons it before it is put in place (the
+    // temporary file is removed), so a stopped run never leaves a new file behind.
+    if (Cancelled()) throw StopHeard();
   });
   document_->WriteToFile(name);
   result_.Written.push_back(name);
@@ -465,7 +487,11 @@ void Generation::FinishAnimatedGif() {
     cb_.LetEventsRun();
     if (Cancelled()) return;
     SaveDocument();
+  } catch (const std::bad_alloc&) {
+    result_.OutOfMemory = true;
+    Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + kOutOfMemory);
   } catch (const std::exception& error) {
+    if (Cancelled()) return;  // the stop was heard while writing: nothing is in place
     Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + error.what());
   }
 }
@@ -520,6 +546,14 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
   Generation generation(source, frames, settings, events, state);
   try {
     return generation.Run();
+  } catch (const std::bad_alloc&) {
+    GenerationResult result = generation.Partial();
+    result.Outcome = GenerationOutcome::Failed;
+    result.OutOfMemory = true;
+    result.Message = "Out of memory: the pictures of this run do not fit in memory.";
+    ++result.Failed;
+    result.Failures.push_back(kOutOfMemory);
+    return result;
   } catch (const std::exception& error) {
     // Only a failure outside the per-picture guard reaches here (memory exhausted while
     // setting up); the run ends without writing anything more.

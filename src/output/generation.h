@@ -120,6 +120,7 @@ struct GenerationResult {
   std::vector<std::string> Failures;       // one message per failed picture
   std::string Message;                     // the notice text of NoFolder, FolderUnusable or Refused (no padding)
   std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
+  bool OutOfMemory = false;                // memory ran out: the run ended there (Failures say where)
   bool RefusedOwnInput = false;            // an output file was the video itself and was left alone
   bool FromKeptFrames = false;             // the pictures came from the frames the extraction kept
 };

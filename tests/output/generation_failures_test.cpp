@@ -1,0 +1,146 @@
+// Runs that cannot finish as planned: a stop while the animated GIF is written, memory that
+// runs out while the stretch is read or the pictures are made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "clips.h"
+#include "fake_frame_source.h"
+#include "output/conversion.h"
+#include "output/conversion_plan.h"
+#include "output/generation.h"
+
+namespace output {
+namespace {
+
+namespace fs = std::filesystem;
+using output::testing::FakeFrameSource;
+
+// Records what the engine reports; onProgress lets a test act at a given stage.
+struct RecordingEvents : ConversionEvents {
+  std::vector<std::string> written;
+  std::function<void(Stage, std::int64_t)> onProgress;
+  std::function<void(const std::string&)> onWritten;
+  void Progress(Stage stage, std::int64_t done, std::int64_t total) override {
+    if (onProgress) onProgress(stage, done);
+  }
+  void FileWritten(const std::string& path) override {
+    written.push_back(path);
+    if (onWritten) onWritten(path);
+  }
+};
+
+std::set<std::string> FilesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+GenerationSettings Settings(const std::string& dir, OutputFormat format, GifQuality quality = GifQuality::Windows256) {
+  ConversionPlan plan(*DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
+  EXPECT_EQ(plan.SetImagesPerSecond(25), PlanError::None);
+  EXPECT_EQ(plan.SetFormat(format), PlanError::None);
+  EXPECT_EQ(plan.SetGifQuality(quality, false), PlanError::None);
+  return plan.Generation();
+}
+
+FrameList Included(int count) {
+  FrameList frames(static_cast<std::size_t>(count));
+  for (FrameEntry& entry : frames) entry.Included = true;
+  return frames;
+}
+
+// A stop while the GIF is written is heard before the file is put in place: nothing is
+// written and the run is cancelled. A stop that comes once the file is in place is too late to
+// matter: the run reports the file as written and finished, never both written and stopped.
+TEST(GenerationStops, StopWhileTheGifIsWrittenEitherWritesNothingOrFinishes) {
+  for (const GifQuality quality : {GifQuality::BestQuality, GifQuality::Windows256}) {
+    for (const bool lateStop : {false, true}) {
+      SCOPED_TRACE(std::string(lateStop ? "stop after the file is in place" : "stop while writing") + ", quality " +
+                   std::to_string(static_cast<int>(quality)));
+      const std::string dir = testsupport::MakeTempDir("generation-stop");
+      const GenerationSettings settings = Settings(dir, OutputFormat::AnimatedGif, quality);
+      GenerationState state;
+      RecordingEvents events;
+      if (lateStop) {
+        events.onWritten = [&](const std::string&) { state.GenerationCancel = true; };
+      } else {
+        events.onProgress = [&](Stage stage, std::int64_t done) {
+          if (stage == Stage::Writing && done > 0) state.GenerationCancel = true;
+        };
+      }
+      FakeFrameSource source(25, 100, 16, 12);
+      const GenerationResult r = Generate(source, Included(6), settings, events, state);
+      if (lateStop) {
+        EXPECT_EQ(r.Outcome, GenerationOutcome::Finished);
+        EXPECT_EQ(r.Written, std::vector<std::string>{dir + "/clip.gif"});
+        EXPECT_EQ(events.written, r.Written);
+        EXPECT_EQ(FilesIn(dir), std::set<std::string>{"clip.gif"});
+      } else {
+        EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
+        EXPECT_TRUE(r.Written.empty());
+        EXPECT_TRUE(events.written.empty());
+        EXPECT_TRUE(FilesIn(dir).empty());  // no GIF and no temporary file
+      }
+      EXPECT_EQ(r.Failed, 0);
+    }
+  }
+}
+
+// A source whose pictures cannot be copied out for lack of memory from the given one on.
+class MemoryStarvedSource : public FakeFrameSource {
+ public:
+  MemoryStarvedSource(int fps, int count, int starvedFrom) : FakeFrameSource(fps, count), starvedFrom_(starvedFrom) {}
+  bool CopyFrameTo(platform::Picture& picture) override {
+    if (++copiesMade_ > starvedFrom_) throw std::bad_alloc();
+    return FakeFrameSource::CopyFrameTo(picture);
+  }
+
+ private:
+  int starvedFrom_;
+  int copiesMade_ = 0;
+};
+
+// Out of memory is named as such and ends the run where it happened, whichever stage met it;
+// it is never taken for a video that cannot be decoded.
+TEST(GenerationOutOfMemory, IsReportedAndEndsTheRun) {
+  for (const OutputFormat format : {OutputFormat::Png, OutputFormat::AnimatedGif}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const std::string dir = testsupport::MakeTempDir("generation-memory");
+    GenerationState state;
+    RecordingEvents events;
+    MemoryStarvedSource source(25, 100, 3);
+    const GenerationResult r = Generate(source, Included(10), Settings(dir, format), events, state);
+    EXPECT_TRUE(r.OutOfMemory);
+    ASSERT_EQ(r.Failed, 1);  // the run ended at the first picture that ran out, not one failure per picture
+    EXPECT_NE(r.Failures[0].find("out of memory"), std::string::npos) << r.Failures[0];
+    EXPECT_EQ(r.Processed, 4);
+  }
+
+  // Reading the stretch in one call: the conversion says memory ran out, not "nothing decoded".
+  const std::string dir = testsupport::MakeTempDir("conversion-memory");
+  for (const int starvedFrom : {0, 5}) {
+    SCOPED_TRACE(starvedFrom);
+    MemoryStarvedSource source(25, 100, starvedFrom);
+    Conversion conversion;
+    conversion.Attach(source, *DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
+    ASSERT_EQ(conversion.Plan().SetImagesPerSecond(25), PlanError::None);
+    RecordingEvents events;
+    const ExtractionResult extracted = conversion.Extract(events, true);
+    EXPECT_TRUE(extracted.OutOfMemory);
+    EXPECT_EQ(extracted.Error, "out of memory");
+    MemoryStarvedSource again(25, 100, starvedFrom);
+    conversion.Attach(again, *DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
+    ASSERT_EQ(conversion.Plan().SetImagesPerSecond(25), PlanError::None);
+    EXPECT_EQ(conversion.Run(events).Outcome, RunOutcome::OutOfMemory);
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
+}
+
+}  // namespace
+}  // namespace output
