@@ -286,6 +286,11 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
     console.err << "mottlecast-cli: no frame of the stretch could be decoded\n";
     return kExitInput;
   }
+  // What was made is whole, but less than the stretch asked for: say so.
+  if (result.VideoEndedEarly) {
+    console.err << "mottlecast-cli: "
+                << output::EndedEarlyText(result.VideoEndedAt, result.PicturesMade, result.PlannedPictures) << "\n";
+  }
   return kExitDone;
 }
 

@@ -65,6 +65,8 @@ void Conversion::Attach(FrameSource& source, const ClipFacts& facts, const std::
   source_ = &source;
   plan_.emplace(facts, videoPath);
   hasVideo_ = hasVideo;
+  videoEndedAt_ = platform::NoTimestamp;
+  plannedPictures_ = 0;
   frames_.clear();
 }
 
@@ -74,7 +76,10 @@ ExtractionResult Conversion::Extract(ConversionEvents& events, bool thumbnails) 
     nothing.Error = "no clip is open";
     return nothing;
   }
-  return ExtractFrames(*source_, plan_->Extraction(thumbnails), frames_, events, extractCancel_);
+  ExtractionResult result = ExtractFrames(*source_, plan_->Extraction(thumbnails), frames_, events, extractCancel_);
+  videoEndedAt_ = result.VideoEndedEarly ? result.VideoEndedAt : platform::NoTimestamp;
+  plannedPictures_ = result.PlannedPictures;
+  return result;
 }
 
 GenerationResult Conversion::Generate(ConversionEvents& events) {
@@ -84,7 +89,10 @@ GenerationResult Conversion::Generate(ConversionEvents& events) {
     nothing.Message = "no clip is open";
     return nothing;
   }
-  return output::Generate(*source_, frames_, plan_->Generation(), events, state_);
+  GenerationSettings settings = plan_->Generation();
+  settings.VideoEndedAt = videoEndedAt_;
+  settings.PlannedPictures = plannedPictures_;
+  return output::Generate(*source_, frames_, settings, events, state_);
 }
 
 void Conversion::RequestStop() {

@@ -122,6 +122,9 @@ class Conversion {
   std::atomic<bool> extractCancel_{false};
   std::atomic<bool> stop_{false};
   std::function<bool()> stopCheck_;
+  // What the last extraction found about the video ending early, for the generation's finish.
+  platform::Microseconds videoEndedAt_ = platform::NoTimestamp;
+  std::int64_t plannedPictures_ = 0;
   std::string openDetail_;
 };
 

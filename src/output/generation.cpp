@@ -17,6 +17,7 @@
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
 #include "output/picture_ops.h"
+#include "output/extraction.h"
 #include "output/still_writer.h"
 #include "output/tv_wall.h"
 
@@ -74,6 +75,7 @@ class Generation {
   bool CheckDestination();
   std::optional<std::string> CheckSizes() const;
   void FrameLoop();
+  void NoteEarlyEnd();
   void RunPass(bool& leave);
   const platform::Picture* NextPicture(bool& leave, platform::Picture& decoded);
   bool MayWrite(const std::string& name, bool& leave);
@@ -119,7 +121,9 @@ class Generation {
   platform::Picture strip_;
   int bands_ = 0;
   platform::Picture wall_;
-  bool wallPending_ = false;  // frames drawn onto the wall since it was last written
+  bool wallPending_ = false;
+  bool videoEnded_ = false;  // the source ran out while pictures were still due
+  platform::Microseconds lastTime_ = platform::NoTimestamp;  // frames drawn onto the wall since it was last written
   std::unique_ptr<TvWallCursor> cursor_;
   std::string passName_;  // the file name built in the current pass, for its failure message
   GifDelay delay_;
@@ -269,9 +273,14 @@ GenerationResult Generation::Run() {
     return result_;
   }
 
+  NoteEarlyEnd();
   if (result_.Declined != number_) {
     cb_.LetEventsRun();
-    cb_.Finished(Notice{NoticeCode::Finished, NoticeText(NoticeCode::Finished)}, FolderOf(state_.LastOutputPath));
+    std::string text = NoticeText(NoticeCode::Finished);
+    if (result_.VideoEndedEarly) {
+      text.append(1, '\r').append(EndedEarlyText(result_.VideoEndedAt, result_.PicturesMade, result_.PlannedPictures));
+    }
+    cb_.Finished(Notice{NoticeCode::Finished, text}, FolderOf(state_.LastOutputPath));
   }
   cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
@@ -313,6 +322,22 @@ void Generation::FrameLoop() {
   }
 }
 
+// Records whether the video ended before the run's pictures were all made: during this run
+// (the source ran out), or already while the frame list was built (the settings say so).
+void Generation::NoteEarlyEnd() {
+  const std::int64_t made = std::max(0, number_ - result_.Failed - result_.Declined);
+  if (videoEnded_ && number_ < total_ && !prepared_) {
+    result_.VideoEndedEarly = true;
+    result_.VideoEndedAt = lastTime_;
+    result_.PlannedPictures = std::max<std::int64_t>(total_, s_.PlannedPictures);
+  } else if (s_.VideoEndedAt != platform::NoTimestamp) {
+    result_.VideoEndedEarly = true;
+    result_.VideoEndedAt = s_.VideoEndedAt;
+    result_.PlannedPictures = s_.PlannedPictures;
+  }
+  if (result_.VideoEndedEarly) result_.PicturesMade = made;
+}
+
 // The picture of the next included entry, or nullptr for a pass that reaches none (a skipped
 // or excluded frame, or the end: leave is then set). Decoded pictures land in `decoded`.
 const platform::Picture* Generation::NextPicture(bool& leave, platform::Picture& decoded) {
@@ -327,10 +352,12 @@ const platform::Picture* Generation::NextPicture(bool& leave, platform::Picture&
   }
   cb_.LetEventsRun();
   if (!reader_->Next()) {
+    videoEnded_ = true;
     leave = true;
     return nullptr;
   }
   const StretchStepper::Verdict verdict = stepper_->Next(source_.FrameTime());
+  lastTime_ = stepper_->LastTime();  // also for pictures without a time
   if (verdict != StretchStepper::Verdict::Keep) {
     if (verdict == StretchStepper::Verdict::Skip) cb_.LetEventsRun();
     return nullptr;

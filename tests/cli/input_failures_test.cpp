@@ -1,5 +1,6 @@
 // mottlecast-cli on inputs that are not plain finished video files: pipes that stall, files
 // without pictures, pictures over the size limit.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -214,6 +215,47 @@ TEST(CliOutput, TvWallBeyondTheWritersLimitsIsRefused) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A clip cut in half (index at the front, so its length is known and the cut is not): what can
+// be decoded is converted, exit 0, and standard error says how far the video got.
+TEST(CliInput, ClipCutShortIsConvertedAndSaysHowFarItGot) {
+  const std::vector<unsigned char> whole = testsupport::ReadFileBytes(testsupport::MakeClip(
+      "cli-bars-10s-faststart.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10", "-f", "lavfi",
+                                     "-i", "sine=duration=10", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset",
+                                     "veryfast", "-c:a", "aac", "-movflags", "+faststart"}));
+  ASSERT_FALSE(whole.empty());
+  const std::string dir = testsupport::MakeTempDir("cli-cut");
+  const std::string cut = dir + "/cut.mp4";
+  {
+    FILE* file = std::fopen(cut.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(whole.data(), 1, whole.size() / 2, file);
+    std::fclose(file);
+  }
+  const testsupport::RunResult r = Cli({"convert", cut, "--ips", "5", "--format", "png", "-o", dir + "/out"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::size_t written = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+  EXPECT_GT(written, 10u);
+  EXPECT_LT(written, 50u);
+  EXPECT_NE(r.err.find("The video ended at 00:00:0"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(": " + std::to_string(written) + " of 50 pictures made."), std::string::npos) << r.err;
+
+  // The whole clip says nothing of the kind.
+  const std::string full = dir + "/full.mp4";
+  {
+    FILE* file = std::fopen(full.c_str(), "wb");
+    std::fwrite(whole.data(), 1, whole.size(), file);
+    std::fclose(file);
+  }
+  const testsupport::RunResult f = Cli({"convert", full, "--ips", "5", "--format", "png", "-o", dir + "/whole"});
+  EXPECT_EQ(f.exitCode, 0) << f.err;
+  EXPECT_EQ(f.err, "");
+  EXPECT_EQ(std::count(f.out.begin(), f.out.end(), '\n'), 50);
 }
 
 }  // namespace

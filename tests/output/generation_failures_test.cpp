@@ -13,6 +13,8 @@
 #include "fake_frame_source.h"
 #include "output/conversion.h"
 #include "output/conversion_plan.h"
+#include "output/extraction.h"
+#include "output/frame_stepping.h"
 #include "output/generation.h"
 
 namespace output {
@@ -24,11 +26,13 @@ using output::testing::FakeFrameSource;
 // Records what the engine reports; onProgress lets a test act at a given stage.
 struct RecordingEvents : ConversionEvents {
   std::vector<std::string> written;
+  std::vector<std::string> finished;  // texts of the finish notices
   std::function<void(Stage, std::int64_t)> onProgress;
   std::function<void(const std::string&)> onWritten;
   void Progress(Stage stage, std::int64_t done, std::int64_t total) override {
     if (onProgress) onProgress(stage, done);
   }
+  void Finished(const Notice& notice, const std::string&) override { finished.push_back(notice.Text); }
   void FileWritten(const std::string& path) override {
     written.push_back(path);
     if (onWritten) onWritten(path);
@@ -139,6 +143,71 @@ TEST(GenerationOutOfMemory, IsReportedAndEndsTheRun) {
     ASSERT_EQ(conversion.Plan().SetImagesPerSecond(25), PlanError::None);
     EXPECT_EQ(conversion.Run(events).Outcome, RunOutcome::OutOfMemory);
     EXPECT_TRUE(FilesIn(dir).empty());
+  }
+}
+
+// A video that ends before the stretch does (a file cut short) is no plain success: the result
+// and the finish notice say how far it got, for the one-call conversion (the extraction meets
+// the end) and for a generation whose video ends while it runs. A video that runs to the
+// stretch's end, or nearly (a container a little longer than its pictures), says nothing.
+TEST(GenerationEarlyEnd, HowFarTheVideoGotIsReported) {
+  const struct Case {
+    int pictures;  // in the 4 s clip's file, at 25 per second
+    bool early;
+  } cases[] = {{50, true}, {10, true}, {72, true}, {99, false}, {100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pictures);
+    const std::string dir = testsupport::MakeTempDir("generation-early");
+    FakeFrameSource source(25, c.pictures);
+    Conversion conversion;
+    conversion.Attach(source, *DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
+    ASSERT_EQ(conversion.Plan().SetImagesPerSecond(25), PlanError::None);
+    ASSERT_EQ(conversion.Plan().SetFormat(OutputFormat::Png), PlanError::None);
+    RecordingEvents events;
+    const ConversionResult run = conversion.Run(events);
+    ASSERT_EQ(run.Outcome, RunOutcome::Generated);
+    const GenerationResult& r = run.Generation;
+    EXPECT_EQ(r.Written.size(), static_cast<std::size_t>(c.pictures));
+    EXPECT_EQ(r.VideoEndedEarly, c.early);
+    ASSERT_EQ(events.finished.size(), 1u);
+    if (c.early) {
+      EXPECT_EQ(r.VideoEndedAt, (c.pictures - 1) * 40'000);
+      EXPECT_EQ(r.PicturesMade, c.pictures);
+      EXPECT_EQ(r.PlannedPictures, 100);
+      EXPECT_EQ(events.finished[0], NoticeText(NoticeCode::Finished) + "\r" +
+                                        EndedEarlyText(r.VideoEndedAt, c.pictures, 100));
+    } else {
+      EXPECT_EQ(events.finished[0], NoticeText(NoticeCode::Finished));
+    }
+  }
+
+  // The list was built from the whole video, which then ends halfway through the generation.
+  const std::string dir = testsupport::MakeTempDir("generation-early");
+  ConversionPlan plan(*DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
+  ASSERT_EQ(plan.SetImagesPerSecond(25), PlanError::None);
+  ASSERT_EQ(plan.SetFormat(OutputFormat::AnimatedGif), PlanError::None);
+  FakeFrameSource cut(25, 30);
+  GenerationState state;
+  RecordingEvents events;
+  const GenerationResult r = Generate(cut, Included(100), plan.Generation(), events, state);
+  EXPECT_TRUE(r.VideoEndedEarly);
+  EXPECT_EQ(r.VideoEndedAt, 29 * 40'000);
+  EXPECT_EQ(r.PicturesMade, 30);
+  EXPECT_EQ(r.PlannedPictures, 100);
+  ASSERT_EQ(events.finished.size(), 1u);
+  EXPECT_NE(events.finished[0].find("30 of 100 pictures made"), std::string::npos) << events.finished[0];
+}
+
+TEST(GenerationEarlyEnd, PlannedPicturesFollowTheSampling) {
+  const struct Case {
+    double ips;
+    platform::Microseconds start, end;
+    std::int64_t planned;
+  } cases[] = {{25, 0, 4'000'000, 100}, {5, 0, 4'000'000, 20}, {1, 0, 4'000'000, 4}, {1, 0, 4'500'000, 5},
+               {100, 0, 1'000'000, 25}, {3, 1'000'000, 2'000'000, 3}, {0, 0, 2'000'000, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ips);
+    EXPECT_EQ(PlannedPictureCount(PlanStepping(c.start, c.end, 25, c.ips)), c.planned);
   }
 }
 
