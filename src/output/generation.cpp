@@ -300,8 +300,10 @@ void Generation::FrameLoop() {
     } catch (const std::exception& error) {
       Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
       // A failure before a picture was named is the decoder's, which ends the loop as a failed
-      // decode does; nothing more is due either once every picture has been reached.
-      if (passName_.empty() || number_ >= total_) leave = true;
+      // decode does; nothing more is due either once every picture has been reached, nor once
+      // the destination folder is gone (every later picture would fail the same way).
+      std::error_code gone;
+      if (passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone)) leave = true;
     }
     if (leave) break;
   }

@@ -213,3 +213,33 @@ TEST(GenerationEarlyEnd, PlannedPicturesFollowTheSampling) {
 
 }  // namespace
 }  // namespace output
+
+namespace output {
+namespace {
+
+// The destination folder removed while numbered pictures are written: the failure says why,
+// once, and the run stops instead of decoding on and failing every later picture.
+TEST(GenerationFolderGone, RunStopsAtTheFirstPictureItCannotWrite) {
+  const std::string parent = testsupport::MakeTempDir("generation-gone");
+  const std::string dir = parent + "/out";
+  fs::create_directories(dir);
+  ConversionPlan plan(*DeriveClipFacts(4'000'000, 16, 12, 25, 1), parent + "/clip.mp4");
+  ASSERT_EQ(plan.SetImagesPerSecond(25), PlanError::None);
+  ASSERT_EQ(plan.SetFormat(OutputFormat::Png), PlanError::None);
+  plan.SetDestination(true, dir);
+  GenerationState state;
+  RecordingEvents events;
+  events.onWritten = [&](const std::string&) {
+    if (events.written.size() == 3) fs::remove_all(dir);
+  };
+  FakeFrameSource source(25, 100);
+  const GenerationResult r = Generate(source, Included(100), plan.Generation(), events, state);
+  EXPECT_EQ(r.Written.size(), 3u);
+  ASSERT_EQ(r.Failed, 1);
+  EXPECT_NE(r.Failures[0].find("No such file or directory"), std::string::npos) << r.Failures[0];
+  EXPECT_EQ(r.Processed, 4);
+  EXPECT_LT(source.decodes, 10);
+}
+
+}  // namespace
+}  // namespace output
