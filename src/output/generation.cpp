@@ -122,6 +122,7 @@ class Generation {
   int bands_ = 0;
   platform::Picture wall_;
   bool wallPending_ = false;
+  bool mayReplace_ = false;  // the file being made existed and may be replaced (asked, or all allowed)
   bool videoEnded_ = false;  // the source ran out while pictures were still due
   platform::Microseconds lastTime_ = platform::NoTimestamp;  // frames drawn onto the wall since it was last written
   std::unique_ptr<TvWallCursor> cursor_;
@@ -378,7 +379,11 @@ bool Generation::MayWrite(const std::string& name, bool& leave) {
   // A TV Wall file is asked about only for the first frame of the wall.
   const bool firstOfWall = !s_.TvWall || number_ == 1;
   std::error_code error;
-  if (!firstOfWall || !std::filesystem::exists(name, error)) return true;
+  if (!firstOfWall) return true;
+  // A file that is not there now is written only if it is still not there when it is put in
+  // place: another run writing the same name meanwhile keeps its file.
+  mayReplace_ = false;
+  if (!std::filesystem::exists(name, error)) return true;
   if (std::filesystem::equivalent(name, s_.VideoPath, error)) {
     // Replacing the video being converted (a GIF turned into a GIF beside itself) would lose
     // the user's file, so that one is refused whatever was answered before.
@@ -388,7 +393,7 @@ bool Generation::MayWrite(const std::string& name, bool& leave) {
     leave = singleFile_;
     return false;
   }
-  if (state_.OverwriteAll) return true;
+  if (state_.OverwriteAll) return mayReplace_ = true;
   const OverwriteAnswer answer = cb_.AskOverwrite(name);
   if (answer == OverwriteAnswer::YesToAll) state_.OverwriteAll = true;
   cb_.LetEventsRun();
@@ -404,7 +409,7 @@ bool Generation::MayWrite(const std::string& name, bool& leave) {
     return false;
   }
   if (singleFile_) state_.OverwriteAll = true;
-  return true;
+  return mayReplace_ = true;
 }
 
 // One pass of the frame loop; sets leave to end the loop.
@@ -456,7 +461,7 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name)
     AddAnimatedFrame(picture);
     return;
   }
-  WriteStillPicture(picture, name, s_.Format, s_.Still);
+  WriteStillPicture(picture, name, s_.Format, s_.Still, mayReplace_);
   result_.Written.push_back(name);
   cb_.FileWritten(name);
 }
@@ -497,7 +502,7 @@ void Generation::SaveDocument() {
     // temporary file is removed), so a stopped run never leaves a new file behind.
     if (Cancelled()) throw StopHeard();
   });
-  document_->WriteToFile(name);
+  document_->WriteToFile(name, mayReplace_);
   result_.Written.push_back(name);
   cb_.FileWritten(name);
 }

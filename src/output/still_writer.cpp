@@ -397,19 +397,20 @@ std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputForm
   return "";
 }
 
-void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool mayReplace) {
   platform::AtomicFile file(path);
   if (!file.isOpen()) throw std::runtime_error(file.error());
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
     file.discard();
     throw std::runtime_error("Cannot write \"" + path + "\"");
   }
-  if (!file.commit()) throw std::runtime_error(file.error());
+  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep))
+    throw std::runtime_error(file.error());
 }
 
 void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,
-                       const StillImageOptions& options) {
-  WriteFileAtomically(path, EncodeStillPicture(picture, format, options));
+                       const StillImageOptions& options, bool mayReplace) {
+  WriteFileAtomically(path, EncodeStillPicture(picture, format, options), mayReplace);
 }
 
 std::vector<std::uint8_t> BuildExifBlock(const std::string& make, const std::string& model, const std::string& software) {

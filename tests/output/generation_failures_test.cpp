@@ -2,6 +2,8 @@
 // runs out while the stretch is read or the pictures are made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -239,6 +241,73 @@ TEST(GenerationFolderGone, RunStopsAtTheFirstPictureItCannotWrite) {
   EXPECT_NE(r.Failures[0].find("No such file or directory"), std::string::npos) << r.Failures[0];
   EXPECT_EQ(r.Processed, 4);
   EXPECT_LT(source.decodes, 10);
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+// A file that was not there when the run checked, but is by the time the picture is put in
+// place (another run writing the same name), is kept: this run's picture fails saying so. A
+// file the user agreed to replace is replaced.
+TEST(GenerationNoReplace, AFileMadeMeanwhileIsNeverReplaced) {
+  for (const OutputFormat format : {OutputFormat::Png, OutputFormat::AnimatedGif}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const std::string dir = testsupport::MakeTempDir("generation-race");
+    const std::string name = dir + (format == OutputFormat::Png ? "/clip1.png" : "/clip.gif");
+    ConversionPlan plan(*DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
+    ASSERT_EQ(plan.SetImagesPerSecond(25), PlanError::None);
+    ASSERT_EQ(plan.SetFormat(format), PlanError::None);
+    GenerationState state;
+    // The other run's file appears once this run has checked the name for the last time: for
+    // numbered pictures after the picture's check, for the GIF while its frames are optimised.
+    struct Racing : RecordingEvents {
+      std::string name;
+      bool gif = false;
+      std::vector<std::string> named;
+      void Plant() {
+        if (fs::exists(name)) return;
+        std::FILE* file = std::fopen(name.c_str(), "wb");
+        std::fputs("other run", file);
+        std::fclose(file);
+      }
+      void LetEventsRun() override {
+        if (!gif && !named.empty() && named.back() == name) Plant();
+      }
+      void StageStarted(Stage stage, std::int64_t) override {
+        if (gif && stage == Stage::Optimising) Plant();
+      }
+      void FileNamed(const std::string& path) override { named.push_back(path); }
+    } events;
+    events.gif = format == OutputFormat::AnimatedGif;
+    events.name = name;
+    FakeFrameSource source(25, 100);
+    const GenerationResult r = Generate(source, Included(2), plan.Generation(), events, state);
+    const auto bytes = testsupport::ReadFileBytes(name);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "other run");
+    ASSERT_EQ(r.Failed, 1);
+    EXPECT_NE(r.Failures[0].find("already exists"), std::string::npos) << r.Failures[0];
+    EXPECT_EQ(std::count(r.Written.begin(), r.Written.end(), name), 0);
+  }
+
+  // Agreed replacement still replaces.
+  const std::string dir = testsupport::MakeTempDir("generation-race");
+  std::FILE* file = std::fopen((dir + "/clip.gif").c_str(), "wb");
+  std::fputs("old", file);
+  std::fclose(file);
+  ConversionPlan plan(*DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
+  ASSERT_EQ(plan.SetImagesPerSecond(25), PlanError::None);
+  struct Agreeing : RecordingEvents {
+    OverwriteAnswer AskOverwrite(const std::string&) override { return OverwriteAnswer::Yes; }
+  } events;
+  GenerationState state;
+  FakeFrameSource source(25, 100);
+  const GenerationResult r = Generate(source, Included(2), plan.Generation(), events, state);
+  EXPECT_EQ(r.Failed, 0);
+  EXPECT_EQ(r.Written, std::vector<std::string>{dir + "/clip.gif"});
+  EXPECT_GT(testsupport::ReadFileBytes(dir + "/clip.gif").size(), 10u);
 }
 
 }  // namespace
