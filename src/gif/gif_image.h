@@ -563,7 +563,8 @@ class TGIFImage {
   // Writes the file through a temporary file in the same folder that replaces `path`
   // only once the whole stream is written; on failure the temporary file is removed, an
   // existing file at `path` is left untouched and GIFException is thrown.
-  void WriteToFile(const std::string& path) const;
+  // With mayReplace false a file that exists at `path` by then is kept and GIFException says so.
+  void WriteToFile(const std::string& path, bool mayReplace = true) const;
 
  private:
   friend class TGIFSubImage;

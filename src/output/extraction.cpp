@@ -1,8 +1,11 @@
 #include "output/extraction.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 
 #include "effects/pixel_buffer.h"
+#include "output/clip_facts.h"
 #include "output/picture_ops.h"
 
 namespace output {
@@ -82,6 +85,26 @@ StripCounters CountersOf(const FrameList& frames) {
 
 }  // namespace
 
+std::int64_t PlannedPictureCount(const SteppingPlan& plan) {
+  const double frameDuration = 1e6 / std::max(plan.FrameRate, 1e-3);
+  const double spacing = plan.IPS > 0 ? std::max(1e6 / plan.IPS, frameDuration) : frameDuration;
+  const double length = static_cast<double>(plan.RangeEnd - plan.RangeStart);
+  if (!(length > 0)) return 0;
+  return static_cast<std::int64_t>(std::ceil(length / spacing - 1e-9));
+}
+
+bool EndedBeforeStretch(const SteppingPlan& plan, platform::Microseconds lastTime) {
+  if (lastTime == platform::NoTimestamp) return false;
+  const double frameDuration = 1e6 / std::max(plan.FrameRate, 1e-3);
+  return static_cast<double>(lastTime) + 1e6 + 2 * frameDuration < static_cast<double>(plan.RangeEnd);
+}
+
+std::string EndedEarlyText(platform::Microseconds endedAt, std::int64_t made, std::int64_t planned) {
+  return "The video ended at " + FormatLongTime(std::max<platform::Microseconds>(endedAt, 0)) +
+         ", before the end of the stretch: " + std::to_string(made) + " of " + std::to_string(planned) +
+         " pictures made.";
+}
+
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
   ExtractionWindowEvents events(callbacks);
@@ -104,10 +127,16 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   StretchReader reader(source, result.Plan);
   StretchStepper stepper(result.Plan);
   Keeper keeper(settings);
+  bool videoEnded = false;
+  platform::Microseconds lastTime = platform::NoTimestamp;
   try {
     while (!extractCancel) {
-      if (!reader.Next()) break;
+      if (!reader.Next()) {
+        videoEnded = true;
+        break;
+      }
       const StretchStepper::Verdict verdict = stepper.Next(source.FrameTime());
+      lastTime = static_cast<platform::Microseconds>(stepper.LastTime());  // also for pictures without a time
       if (verdict == StretchStepper::Verdict::Before) {
         callbacks.LetEventsRun();
         continue;
@@ -131,12 +160,21 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
       ++decoded;
       callbacks.LetEventsRun();
     }
+  } catch (const std::bad_alloc&) {
+    result.OutOfMemory = true;
+    result.Error = "out of memory";
   } catch (const std::exception& error) {
     // A failure of the decoder or the resampler ends the collection as a failed decode does;
     // what was collected stays and is marked as usual.
     result.Error = error.what();
   }
 
+  result.PlannedPictures = PlannedPictureCount(result.Plan);
+  if (videoEnded && !result.Cancelled && !extractCancel && result.Error.empty() &&
+      EndedBeforeStretch(result.Plan, lastTime)) {
+    result.VideoEndedEarly = true;
+    result.VideoEndedAt = lastTime;
+  }
   result.Decoded = decoded;
   result.Counters = CountersOf(frames);
   result.Cancelled = extractCancel;
