@@ -169,6 +169,9 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
     result.Error = error.what();
   }
 
+  // A stop that ended the reading itself (Ctrl-C while a read waited) is heard here, so the
+  // collection counts as stopped rather than as a video that ended.
+  callbacks.LetEventsRun();
   result.PlannedPictures = PlannedPictureCount(result.Plan);
   if (videoEnded && !result.Cancelled && !extractCancel && result.Error.empty() &&
       EndedBeforeStretch(result.Plan, lastTime)) {

@@ -342,6 +342,9 @@ void Generation::FrameLoop() {
     }
     if (leave) break;
   }
+  // A stop that ended the reading itself (Ctrl-C while a read waited) is heard before the TV
+  // Wall or the animated GIF is finished.
+  cb_.LetEventsRun();
   result_.Processed = number_;
   // A wall whose last frame failed, or whose video ended early, still holds the frames drawn
   // so far: it is finished like any other output rather than lost.

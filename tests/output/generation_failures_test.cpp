@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -308,6 +309,73 @@ TEST(GenerationNoReplace, AFileMadeMeanwhileIsNeverReplaced) {
   EXPECT_EQ(r.Failed, 0);
   EXPECT_EQ(r.Written, std::vector<std::string>{dir + "/clip.gif"});
   EXPECT_GT(testsupport::ReadFileBytes(dir + "/clip.gif").size(), 10u);
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+// A source whose reading is ended by a stop request (Ctrl-C while a read waited): from
+// picture `stopAt` on it decodes nothing and raises the flag the front end polls.
+class StoppedSource : public FakeFrameSource {
+ public:
+  StoppedSource(int stopAt, std::atomic<bool>& flag) : FakeFrameSource(25, 100), stopAt_(stopAt), flag_(flag) {}
+  bool DecodeNextFrame() override {
+    if (decoded_ >= stopAt_) {
+      flag_ = true;
+      return false;
+    }
+    ++decoded_;
+    return FakeFrameSource::DecodeNextFrame();
+  }
+
+ private:
+  int stopAt_;
+  int decoded_ = 0;
+  std::atomic<bool>& flag_;
+};
+
+// The front end's side: the flag is heard when events run, as the command line does.
+struct PollingEvents : RecordingEvents {
+  std::atomic<bool>* flag = nullptr;
+  std::function<void()> stop;
+  void LetEventsRun() override {
+    if (flag->load()) stop();
+  }
+};
+
+// A stop that ends the reading itself is a stop, not a video that ended (nothing decoded, or
+// a shorter output reported as finished).
+TEST(GenerationStops, AStopThatEndsTheReadingIsHeardAsAStop) {
+  for (const int stopAt : {0, 10}) {
+    SCOPED_TRACE(stopAt);
+    const std::string dir = testsupport::MakeTempDir("conversion-stopped");
+    std::atomic<bool> flag{false};
+    StoppedSource source(stopAt, flag);
+    Conversion conversion;
+    conversion.Attach(source, *DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
+    ASSERT_EQ(conversion.Plan().SetImagesPerSecond(25), PlanError::None);
+    PollingEvents events;
+    events.flag = &flag;
+    events.stop = [&] { conversion.RequestStop(); };
+    EXPECT_EQ(conversion.Run(events).Outcome, RunOutcome::Stopped);
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
+
+  // The frame list was built; the reading stops while the animated GIF's frames are decoded.
+  const std::string dir = testsupport::MakeTempDir("generation-stopped");
+  std::atomic<bool> flag{false};
+  StoppedSource source(5, flag);
+  GenerationState state;
+  PollingEvents events;
+  events.flag = &flag;
+  events.stop = [&] { state.GenerationCancel = true; };
+  const GenerationResult r = Generate(source, Included(20), Settings(dir, OutputFormat::AnimatedGif), events, state);
+  EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
+  EXPECT_TRUE(r.Written.empty());
+  EXPECT_TRUE(FilesIn(dir).empty());
 }
 
 }  // namespace
