@@ -158,6 +158,16 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   chain="fps=$ips,scale=$width:-1:flags=lanczos"
   read -r t_ff m_ff < <(measure bash -c "ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf '$chain,palettegen' '$out/palette.png' && \
     ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -i '$out/palette.png' -lavfi '$chain[x];[x][1:v]paletteuse' '$ffgif'")
+  # hifi on exactly the frames gifski read: its PNGs made into a lossless RGB clip (no colour
+  # conversion on the way), so size and PSNR compare the GIF encoders alone. Its time is not
+  # comparable (an RGB clip decodes far faster than H.264).
+  same=$out/same
+  t_same=NA m_same=NA
+  if [ -s "$out/png/f0001.png" ]; then
+    mkdir -p "$same"
+    ffmpeg -nostdin -v error -y -framerate $ips -i "$out/png/f%04d.png" -c:v ffv1 -pix_fmt bgr0 "$same/frames.mkv"
+    read -r t_same m_same < <(measure "$cli" convert "$same/frames.mkv" --ips $ips --gif-quality hifi -o "$same" --overwrite --quiet)
+  fi
   read -r t_gs m_gs < <(measure gifsicle -O3 "$ffgif" -o "$out/gifsicle.gif")
   t_ffgs=$(awk -v a="$t_ff" -v b="$t_gs" 'BEGIN { if (a == "NA" || b == "NA") print "NA"; else printf "%.2f", a + b }')
   m_ffgs=$(awk -v a="$m_ff" -v b="$m_gs" 'BEGIN { if (a == "NA" || b == "NA") print "NA"; else print (a > b ? a : b) }')
@@ -170,6 +180,8 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   read -r p_ff f_ff < <(psnr "$ffgif" "$out/ref-ffmpeg/f%04d.png")
   read -r p_gs f_gs < <(psnr "$out/gifsicle.gif" "$out/ref-ffmpeg/f%04d.png")
   read -r p_gski f_gski < <(psnr "$gsgif" "$out/ref-ffmpeg/f%04d.png")
+  read -r p_same f_same < <(psnr "$same/frames.gif" "$out/ref-ffmpeg/f%04d.png")
+  s_same=$(ssim "$same/frames.gif" "$out/ref-ffmpeg/f%04d.png")
   s_best=$(ssim "$best" "$out/ref-mottlecast/f%04d.png") s_256=$(ssim "$win" "$out/ref-mottlecast/f%04d.png")
   s_hifi=$(ssim "$hifi" "$out/ref-mottlecast/f%04d.png") s_ff=$(ssim "$ffgif" "$out/ref-ffmpeg/f%04d.png")
   s_gs=$(ssim "$out/gifsicle.gif" "$out/ref-ffmpeg/f%04d.png") s_gski=$(ssim "$gsgif" "$out/ref-ffmpeg/f%04d.png")
@@ -184,6 +196,7 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   row "ffmpeg palettegen+paletteuse" "$t_ff" "$(mb "$m_ff")" "$(kb "$ffgif")" "$p_ff" "$s_ff" "$f_ff"
   row "ffmpeg + gifsicle -O3" "$t_ffgs" "$(mb "$m_ffgs")" "$(kb "$out/gifsicle.gif")" "$p_gs" "$s_gs" "$f_gs"
   row "ffmpeg PNGs + gifski" "$t_gski" "$(mb "$m_gski")" "$(kb "$gsgif")" "$p_gski" "$s_gski" "$f_gski"
+  row "hifi on gifski's frames" "($t_same)" "$(mb "$m_same")" "$(kb "$same/frames.gif")" "$p_same" "$s_same" "$f_same"
   row "floor: ffmpeg decode only" "$t_floor" "$(mb "$m_floor")" - - - -
   echo "hifi by its own measure (--measure, against the frames as mottlecast decoded them): ${hifi_own:-NA}"
   summaries+=("$(awk -v clip="$clip" -v tb="$t_best" -v t2="$t_256" -v tf="$t_ff" -v sb="$(bytes "$best")" \
@@ -200,7 +213,7 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
           "", verdict(t2 < tf), verdict(tb <= 2 * tf), verdict(sb <= 1.5 * sg && pb >= pf), verdict(s2 <= 1.5 * sg && p2 >= pf)
     }')")
   summaries+=("$(awk -v clip="$clip" -v th="$t_hifi" -v tg="$t_gski" -v sh="$(bytes "$hifi")" -v sg="$(bytes "$gsgif")" \
-    -v ph="$p_hifi" -v pg="$p_gski" '
+    -v ph="$p_hifi" -v pg="$p_gski" -v ps="$p_same" -v ss="$(bytes "$same/frames.gif")" '
     function known(v) { return v != "NA" && v != "" && v != "inf" }
     function verdict(ok) { return ok ? "met" : "missed" }
     BEGIN {
@@ -209,6 +222,9 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
       }
       printf "%-17s hifi against gifski: PSNR %+.2f dB (%s), size %.2fx (%s), time %.2fx (%s)\n", clip,
         ph - pg, verdict(ph >= pg), sh / sg, verdict(sh <= sg), th / tg, verdict(th <= tg)
+      if (known(ps) && known(ss))
+        printf "%-17s hifi on gifski'"'"'s own frames: PSNR %+.2f dB (%s), size %.2fx (%s)\n", "",
+          ps - pg, verdict(ps >= pg), ss / sg, verdict(ss <= sg)
     }')")
 done
 

@@ -73,6 +73,8 @@ int OpenClip(output::Conversion& conversion, const std::string& path, std::strin
   switch (error) {
     case output::OpenError::None: return kExitDone;
     case output::OpenError::NoSuchFile: message = path + ": no such file"; break;
+    case output::OpenError::PictureTooLarge: message = "mottlecast-cli: " + conversion.OpenDetail(); break;
+    case output::OpenError::Stopped: message = output::OpenErrorText(error); return kExitStopped;
     default: message = output::OpenErrorText(error); break;
   }
   return kExitInput;
@@ -215,6 +217,11 @@ int GenerationExitCode(const ConvertOptions& options, Console& console, const ou
     console.err << "mottlecast-cli: no frame of the stretch could be decoded\n";
     return kExitInput;
   }
+  // What was made is whole, but less than the stretch asked for: say so.
+  if (result.VideoEndedEarly) {
+    console.err << "mottlecast-cli: "
+                << output::EndedEarlyText(result.VideoEndedAt, result.PicturesMade, result.PlannedPictures) << "\n";
+  }
   return kExitDone;
 }
 
@@ -282,6 +289,11 @@ int RunProbe(const std::string& path, Console& console, bool json) {
     console.err << message << "\n";
     return code;
   }
+  // Facts of a file without pictures would be made up.
+  if (!conversion.HasVideo()) {
+    console.err << path << ": no video stream\n";
+    return kExitInput;
+  }
   if (json) {
     const output::ClipFacts& f = conversion.Facts();
     console.out << "{\"file\":" << JsonText(path) << ",\"durationMicroseconds\":" << f.duration
@@ -289,17 +301,16 @@ int RunProbe(const std::string& path, Console& console, bool json) {
                 << ",\"height\":" << f.height << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
                 << ",\"frameStepMicroseconds\":" << f.frameStep << ",\"hasVideo\":" << (conversion.HasVideo() ? "true" : "false")
                 << "}\n";
-    if (!conversion.HasVideo()) console.err << output::NoVideoStreamText() << "\n";
     return kExitDone;
   }
   for (const std::string& line : output::ProbeLines(conversion.Facts())) console.out << line << "\n";
-  // The window loads such a file but refuses to convert it; say so now.
-  if (!conversion.HasVideo()) console.err << output::NoVideoStreamText() << "\n";
   return kExitDone;
 }
 
 int RunConvert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted) {
   output::Conversion conversion;
+  // Ctrl-C also ends a read that waits for data (a pipe whose writer stalls).
+  conversion.SetStopCheck([&interrupted] { return interrupted.load(); });
   std::string message;
   if (const int code = OpenClip(conversion, options.video, message); code != kExitDone) {
     console.err << message << "\n";
@@ -343,6 +354,9 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
       console.err << "mottlecast-cli: no frame of the video could be decoded"
                   << (run.Extraction.Error.empty() ? std::string() : ": " + run.Extraction.Error) << "\n";
       return kExitInput;
+    case output::RunOutcome::OutOfMemory:
+      console.err << "mottlecast-cli: out of memory while reading the video; nothing was written\n";
+      return kExitOutput;
     case output::RunOutcome::NothingInStretch:
       console.err << "mottlecast-cli: no picture falls between --start and --end at " << options.imagesPerSecond
                   << " images per second; widen the stretch or raise --ips\n";

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ void CatchInterrupts() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG and takes the normal
+  // error path (message, exit 3, temporary file removed) instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   cli::CommandLine line;
   try {
@@ -49,6 +53,9 @@ int main(int argc, char** argv) {
     console.interactive = isatty(STDIN_FILENO) != 0;
     CatchInterrupts();
     return cli::RunConvert(line.convert, console, interrupted);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "mottlecast-cli: out of memory\n";
+    return cli::kExitOutput;
   } catch (const std::exception& e) {
     // The engine reports failures by its results; this is the last line of defence.
     std::cerr << "mottlecast-cli: " << e.what() << "\n";

@@ -100,19 +100,20 @@ void TGIFImage::SaveToStream(ByteSink& sink, TGIFEncoder& encoder) const {
   Progress(this, ProgressStage::Ending, 100, kProgressSaving);
 }
 
-void TGIFImage::WriteToFile(const std::string& path) const {
+void TGIFImage::WriteToFile(const std::string& path, bool mayReplace) const {
   TLZWEncoder encoder;
-  WriteToFile(path, encoder);
+  WriteToFile(path, encoder, mayReplace);
 }
 
-void TGIFImage::WriteToFile(const std::string& path, TGIFEncoder& encoder) const {
+void TGIFImage::WriteToFile(const std::string& path, TGIFEncoder& encoder, bool mayReplace) const {
   // Through a temporary file beside the target: a failed write never leaves a broken
   // file behind nor destroys the one already there.
   platform::AtomicFile file(path);
   if (!file.isOpen()) throw GIFException(file.error());
   FileSink sink(file.file(), path);
   SaveToStream(sink, encoder);  // on an exception the AtomicFile removes the temporary file
-  if (!file.commit()) throw GIFException(file.error());
+  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep))
+    throw GIFException(file.error());
 }
 
 }  // namespace gif

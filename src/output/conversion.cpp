@@ -14,6 +14,8 @@ std::string OpenErrorText(OpenError error) {
     case OpenError::NoSuchFile: return {};
     case OpenError::LibrariesUnusable: return "Launch error, please reinstall.";
     case OpenError::NotRecognised: return "Can not be recognize the video format!";
+    case OpenError::PictureTooLarge: return "The video's pictures are too large.";
+    case OpenError::Stopped: return "Stopped: nothing was written.";
   }
   return {};
 }
@@ -27,12 +29,21 @@ OpenError Conversion::Open(const std::string& path, const std::string& libraryFo
   source_ = nullptr;
   plan_.reset();
   frames_.clear();
+  openDetail_.clear();
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return OpenError::NoSuchFile;
   auto decoder = std::make_unique<video::TFFDecoder>();
+  if (stopCheck_) decoder->SetStopCheck(stopCheck_);
   try {
     if (!decoder->LibrariesLoaded() && !decoder->LoadLibraries(libraryFolder)) return OpenError::LibrariesUnusable;
-    if (!decoder->OpenFile(path)) return OpenError::NotRecognised;
+    if (!decoder->OpenFile(path)) {
+      openDetail_ = decoder->LastError();
+      switch (decoder->LastFailure()) {
+        case video::TFFDecoder::Failure::Stopped: return OpenError::Stopped;
+        case video::TFFDecoder::Failure::PictureTooLarge: return OpenError::PictureTooLarge;
+        default: return OpenError::NotRecognised;
+      }
+    }
   } catch (const std::exception&) {
     return OpenError::LibrariesUnusable;
   }
@@ -54,6 +65,8 @@ void Conversion::Attach(FrameSource& source, const ClipFacts& facts, const std::
   source_ = &source;
   plan_.emplace(facts, videoPath);
   hasVideo_ = hasVideo;
+  videoEndedAt_ = platform::NoTimestamp;
+  plannedPictures_ = 0;
   frames_.clear();
 }
 
@@ -63,7 +76,10 @@ ExtractionResult Conversion::Extract(ConversionEvents& events, bool thumbnails) 
     nothing.Error = "no clip is open";
     return nothing;
   }
-  return ExtractFrames(*source_, plan_->Extraction(thumbnails), frames_, events, extractCancel_);
+  ExtractionResult result = ExtractFrames(*source_, plan_->Extraction(thumbnails), frames_, events, extractCancel_);
+  videoEndedAt_ = result.VideoEndedEarly ? result.VideoEndedAt : platform::NoTimestamp;
+  plannedPictures_ = result.PlannedPictures;
+  return result;
 }
 
 GenerationResult Conversion::Generate(ConversionEvents& events) {
@@ -73,7 +89,10 @@ GenerationResult Conversion::Generate(ConversionEvents& events) {
     nothing.Message = "no clip is open";
     return nothing;
   }
-  return output::Generate(*source_, frames_, plan_->Generation(), events, state_);
+  GenerationSettings settings = plan_->Generation();
+  settings.VideoEndedAt = videoEndedAt_;
+  settings.PlannedPictures = plannedPictures_;
+  return output::Generate(*source_, frames_, settings, events, state_);
 }
 
 void Conversion::RequestStop() {
@@ -93,6 +112,11 @@ ConversionResult Conversion::Run(ConversionEvents& events) {
   if (result.Extraction.Cancelled || stop_.load()) {
     ReleaseKeptFrames();
     result.Outcome = RunOutcome::Stopped;
+    return result;
+  }
+  if (result.Extraction.OutOfMemory) {
+    ReleaseKeptFrames();
+    result.Outcome = RunOutcome::OutOfMemory;
     return result;
   }
   if (result.Extraction.Counters.IncludedCount == 0) {

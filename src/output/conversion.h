@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ enum class OpenError {
   NoSuchFile,         // nothing at that path
   LibrariesUnusable,  // the FFmpeg libraries are missing or of another version
   NotRecognised,      // not a file FFmpeg can open and probe, or its values cannot be derived
+  PictureTooLarge,    // the video's pictures are over the size limit (OpenDetail() names it)
+  Stopped,            // the stop check said stop while the file was read (a pipe that stalled)
 };
 
 // The program's text for an open error, as the main window shows it, without padding (empty
@@ -51,6 +54,7 @@ enum class RunOutcome {
   Stopped,           // a stop was asked for before generation began; nothing was written
   NothingDecoded,    // not one frame of the stretch could be decoded (Extraction.Error says why)
   NothingInStretch,  // frames were decoded, but the stepping kept none inside the stretch
+  OutOfMemory,       // memory ran out while the stretch was read; nothing was written
 };
 
 struct ConversionResult {
@@ -69,6 +73,12 @@ class Conversion {
   // Opens path in a decoder of the conversion's own and derives the clip's facts; the FFmpeg
   // libraries are looked for in libraryFolder. The plan starts from the window defaults.
   OpenError Open(const std::string& path, const std::string& libraryFolder = {});
+  // The decoder's own words for the last failed Open (the size over the limit, ...).
+  const std::string& OpenDetail() const { return openDetail_; }
+  // Asked by the decoder of Open() whenever a read waits (a pipe whose writer stalls) and
+  // between packets; true makes reading fail at once. For a Ctrl-C flag set by a signal
+  // handler, so that a read that blocks can be stopped. Set it before Open().
+  void SetStopCheck(std::function<bool()> check) { stopCheck_ = std::move(check); }
   // Or reads frames from source, which the caller keeps open (the main window's decoder, a
   // test double), for the clip at videoPath with the given facts.
   void Attach(FrameSource& source, const ClipFacts& facts, const std::string& videoPath, bool hasVideo = true);
@@ -111,6 +121,11 @@ class Conversion {
   GenerationState state_;
   std::atomic<bool> extractCancel_{false};
   std::atomic<bool> stop_{false};
+  std::function<bool()> stopCheck_;
+  // What the last extraction found about the video ending early, for the generation's finish.
+  platform::Microseconds videoEndedAt_ = platform::NoTimestamp;
+  std::int64_t plannedPictures_ = 0;
+  std::string openDetail_;
 };
 
 }  // namespace output

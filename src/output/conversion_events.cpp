@@ -20,10 +20,13 @@ std::string WindowText(const Notice& notice) {
     case NoticeCode::NoFolder:
     case NoticeCode::FolderUnusable: return std::string(10, ' ') + notice.Text;
     case NoticeCode::Finished: {
-      // Each line is centred on its own: 17 spaces before the first, 9 before the second.
-      const std::size_t cr = notice.Text.find('\r');
-      if (cr == std::string::npos) return std::string(17, ' ') + notice.Text;
-      return std::string(17, ' ') + notice.Text.substr(0, cr) + "\r" + std::string(9, ' ') + notice.Text.substr(cr + 1);
+      // Each line is centred on its own: 17 spaces before the first, 9 before each later one.
+      std::string laid = std::string(17, ' ');
+      for (const char ch : notice.Text) {
+        laid += ch;
+        if (ch == '\r') laid += std::string(9, ' ');
+      }
+      return laid;
     }
     case NoticeCode::TooLarge:
     case NoticeCode::OwnInput:

@@ -1,8 +1,11 @@
 #include "output/extraction.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 
 #include "effects/pixel_buffer.h"
+#include "output/clip_facts.h"
 #include "output/frame_pipeline.h"
 #include "output/picture_ops.h"
 
@@ -87,6 +90,26 @@ StripCounters CountersOf(const FrameList& frames) {
 
 }  // namespace
 
+std::int64_t PlannedPictureCount(const SteppingPlan& plan) {
+  const double frameDuration = 1e6 / std::max(plan.FrameRate, 1e-3);
+  const double spacing = plan.IPS > 0 ? std::max(1e6 / plan.IPS, frameDuration) : frameDuration;
+  const double length = static_cast<double>(plan.RangeEnd - plan.RangeStart);
+  if (!(length > 0)) return 0;
+  return static_cast<std::int64_t>(std::ceil(length / spacing - 1e-9));
+}
+
+bool EndedBeforeStretch(const SteppingPlan& plan, platform::Microseconds lastTime) {
+  if (lastTime == platform::NoTimestamp) return false;
+  const double frameDuration = 1e6 / std::max(plan.FrameRate, 1e-3);
+  return static_cast<double>(lastTime) + 1e6 + 2 * frameDuration < static_cast<double>(plan.RangeEnd);
+}
+
+std::string EndedEarlyText(platform::Microseconds endedAt, std::int64_t made, std::int64_t planned) {
+  return "The video ended at " + FormatLongTime(std::max<platform::Microseconds>(endedAt, 0)) +
+         ", before the end of the stretch: " + std::to_string(made) + " of " + std::to_string(planned) +
+         " pictures made.";
+}
+
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
   ExtractionWindowEvents events(callbacks);
@@ -115,6 +138,8 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   PicturePool pool;  // outlives the pipeline, whose workers give frames back to it
   FramePipeline pipeline(WorkerThreadsFor(settings.Threads), [&callbacks] { callbacks.LetEventsRun(); });
   std::int64_t decodedAhead = 0;  // the calling thread's count, ahead of the deliveries'
+  bool videoEnded = false;
+  platform::Microseconds lastTime = platform::NoTimestamp;
   // Decoder failures reach the deliveries in their place, after the pictures before them.
   auto failAfterEarlierPictures = [&pipeline](std::exception_ptr error) {
     pipeline.Submit(nullptr, [error](std::exception_ptr) -> bool { std::rethrow_exception(error); });
@@ -123,8 +148,12 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
     while (!extractCancel && !pipeline.Stopped()) {
       StretchStepper::Verdict verdict;
       try {
-        if (!reader.Next()) break;
+        if (!reader.Next()) {
+          videoEnded = true;
+          break;
+        }
         verdict = stepper.Next(source.FrameTime());
+        lastTime = static_cast<platform::Microseconds>(stepper.LastTime());  // also for pictures without a time
       } catch (...) {
         failAfterEarlierPictures(std::current_exception());
         break;
@@ -202,6 +231,9 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
       ++decodedAhead;
     }
     pipeline.Finish();
+  } catch (const std::bad_alloc&) {
+    result.OutOfMemory = true;
+    result.Error = "out of memory";
   } catch (const std::exception& error) {
     // A failure of the decoder or the resampler ends the collection as a failed decode does;
     // what was collected stays and is marked as usual.
@@ -209,6 +241,15 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   }
   pipeline.Discard();
 
+  // A stop that ended the reading itself (Ctrl-C while a read waited) is heard here, so the
+  // collection counts as stopped rather than as a video that ended.
+  callbacks.LetEventsRun();
+  result.PlannedPictures = PlannedPictureCount(result.Plan);
+  if (videoEnded && !result.Cancelled && !extractCancel && result.Error.empty() &&
+      EndedBeforeStretch(result.Plan, lastTime)) {
+    result.VideoEndedEarly = true;
+    result.VideoEndedAt = lastTime;
+  }
   result.Decoded = decoded;
   result.Counters = CountersOf(frames);
   result.Cancelled = extractCancel;

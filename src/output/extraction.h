@@ -58,7 +58,23 @@ struct ExtractionResult {
   bool Cancelled = false;   // ExtractCancel was set: the output window is not to be shown
   std::string Error;        // why decoding stopped early when something threw; empty otherwise
   bool KeptFrames = false;  // every included entry holds its output picture
+  bool OutOfMemory = false; // memory ran out while collecting: the collection ended there
+  // The video ended more than a second before the stretch did (a file cut short): the time
+  // of its last picture, and how many pictures the whole stretch would have given.
+  bool VideoEndedEarly = false;
+  platform::Microseconds VideoEndedAt = platform::NoTimestamp;
+  std::int64_t PlannedPictures = 0;
 };
+
+// Pictures the stretch of plan gives when the video runs through it: one per sampling time in
+// [start, end), every frame when the images per second reach the frame rate.
+std::int64_t PlannedPictureCount(const SteppingPlan& plan);
+// Whether a video whose last picture shows at lastTime ended before plan's stretch did: by more
+// than a second and two frames, so a container a little longer than its video (sound that runs
+// on) is no early end.
+bool EndedBeforeStretch(const SteppingPlan& plan, platform::Microseconds lastTime);
+// "The video ended at hh:mm:ss:zzz, before the end of the stretch: made of planned pictures made."
+std::string EndedEarlyText(platform::Microseconds endedAt, std::int64_t made, std::int64_t planned);
 
 // ExtractionCallbacks seen as ConversionEvents.
 class ExtractionWindowEvents : public ConversionEvents {

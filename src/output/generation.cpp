@@ -1,6 +1,7 @@
 #include "output/generation.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,7 @@
 #include "output/output_naming.h"
 #include "output/picture_metrics.h"
 #include "output/picture_ops.h"
+#include "output/extraction.h"
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
 #include "output/tv_wall.h"
@@ -30,6 +32,14 @@
 namespace output {
 
 namespace {
+
+// Thrown from the GIF writer's progress handler when a stop was asked for while writing.
+struct StopHeard : std::exception {
+  const char* what() const noexcept override { return "stopped"; }
+};
+
+// What a failure says when memory ran out.
+constexpr const char* kOutOfMemory = "out of memory";
 
 // The largest side a GIF logical screen or frame can have: the format stores sides in 16 bits.
 constexpr std::int64_t kMaxGifSide = 65535;
@@ -73,6 +83,9 @@ struct Pass {
   std::exception_ptr PrepareError;
   platform::Picture Indexed;          // the picture reduced as the document would reduce it
   bool Reduced = false;
+  bool VideoEnded = false;            // the source ran out at this pass
+  bool HasTime = false;               // a picture was decoded: the time the stepper gave it
+  platform::Microseconds LastTime = platform::NoTimestamp;
 };
 
 // One run: the state that the frame loop, the frame decoration and the finish share.
@@ -94,6 +107,7 @@ class Generation {
   void Work(Pass& pass);
   bool Deliver(Pass& pass);
   void RunPass(Pass& pass, bool& leave);
+  void NoteEarlyEnd();
   bool MayWrite(const std::string& name, bool& leave);
   void Emit(const platform::Picture& picture, const std::string& name, Pass* pass = nullptr);
   void AddAnimatedFrame(const platform::Picture& picture, Pass* pass);
@@ -150,7 +164,10 @@ class Generation {
   std::vector<const platform::Picture*> bandRefs_;
   int bands_ = 0;
   platform::Picture wall_;
-  bool wallPending_ = false;  // frames drawn onto the wall since it was last written
+  bool wallPending_ = false;
+  bool mayReplace_ = false;  // the file being made existed and may be replaced (asked, or all allowed)
+  bool videoEnded_ = false;  // the source ran out while pictures were still due
+  platform::Microseconds lastTime_ = platform::NoTimestamp;  // frames drawn onto the wall since it was last written
   std::unique_ptr<TvWallCursor> cursor_;
   std::string passName_;  // the file name built in the current pass, for its failure message
   GifDelay delay_;
@@ -211,6 +228,11 @@ std::optional<std::string> Generation::CheckSizes() const {
     if (gifFile && (wall.Width > kMaxGifSide || wall.Height > kMaxGifSide))
       return "The TV Wall picture of " + SizeText(wall.Width, wall.Height) +
              " pixels is too large for a GIF file, which stores at most 65535 pixels on a side.";
+    // The still writers' own limits, known before any frame is decoded.
+    if (!animated_) {
+      const std::string problem = StillSizeProblem(wall.Width, wall.Height, s_.Format);
+      if (!problem.empty()) return "The TV Wall: " + problem;
+    }
     return std::nullopt;
   }
   if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
@@ -226,6 +248,10 @@ std::optional<std::string> Generation::CheckSizes() const {
              " pixels are too many to choose one palette over: at most " +
              std::to_string(budget / frameBytes * width * height) +
              " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
+  }
+  if (!animated_) {
+    const std::string problem = StillSizeProblem(width, height, s_.Format);
+    if (!problem.empty()) return problem;
   }
   if (hifi_ && width * height > 0 &&
       static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
@@ -309,8 +335,10 @@ GenerationResult Generation::Run() {
   wall_ = platform::Picture();
   document_.reset();
   // The window cannot ask for a stop while the GIF is finished, but the command line's
-  // Ctrl-C can: the finish then writes nothing and the run ends as a cancelled one.
-  if (Cancelled()) {
+  // Ctrl-C can: heard before the file is in place, the finish writes nothing and the run ends
+  // as a cancelled one; once the file is in place the run is complete, and reported so.
+  const bool finalFileWritten = animated_ && !result_.Written.empty();
+  if (Cancelled() && !finalFileWritten) {
     result_.Outcome = GenerationOutcome::Cancelled;
     cb_.SetWindowEnabled(true);
     return result_;
@@ -319,7 +347,7 @@ GenerationResult Generation::Run() {
     cb_.SetWindowEnabled(true);  // the notice was given; nothing was written to offer
     return result_;
   }
-
+  NoteEarlyEnd();
   ReportEnd();
   cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
@@ -342,7 +370,11 @@ void Generation::ReportEnd() {
   }
   if (result_.Written.empty()) return;
   cb_.LetEventsRun();
-  cb_.Finished(Notice{NoticeCode::Finished, NoticeText(NoticeCode::Finished)}, FolderOf(state_.LastOutputPath));
+  std::string text = NoticeText(NoticeCode::Finished);
+  if (result_.VideoEndedEarly) {
+    text.append(1, '\r').append(EndedEarlyText(result_.VideoEndedAt, result_.PicturesMade, result_.PlannedPictures));
+  }
+  cb_.Finished(Notice{NoticeCode::Finished, text}, FolderOf(state_.LastOutputPath));
 }
 
 void Generation::FrameLoop() {
@@ -365,6 +397,9 @@ void Generation::FrameLoop() {
   }
   pipeline.Finish();
   pipeline.Discard();
+  // A stop that ended the reading itself (Ctrl-C while a read waited) is heard before the TV
+  // Wall or the animated GIF is finished.
+  cb_.LetEventsRun();
   result_.Processed = number_;
   // A wall whose last frame failed, or whose video ended early, still holds the frames drawn
   // so far: it is finished like any other output rather than lost.
@@ -373,10 +408,29 @@ void Generation::FrameLoop() {
     const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
     try {
       Emit(wall_, name);
+    } catch (const std::bad_alloc&) {
+      result_.OutOfMemory = true;
+      Fail(name + ": " + kOutOfMemory);
     } catch (const std::exception& error) {
       Fail(name + ": " + error.what());
     }
   }
+}
+
+// Records whether the video ended before the run's pictures were all made: during this run
+// (the source ran out), or already while the frame list was built (the settings say so).
+void Generation::NoteEarlyEnd() {
+  const std::int64_t made = std::max(0, number_ - result_.Failed - result_.Declined);
+  if (videoEnded_ && number_ < total_ && !prepared_) {
+    result_.VideoEndedEarly = true;
+    result_.VideoEndedAt = lastTime_;
+    result_.PlannedPictures = std::max<std::int64_t>(total_, s_.PlannedPictures);
+  } else if (s_.VideoEndedAt != platform::NoTimestamp) {
+    result_.VideoEndedEarly = true;
+    result_.VideoEndedAt = s_.VideoEndedAt;
+    result_.PlannedPictures = s_.PlannedPictures;
+  }
+  if (result_.VideoEndedEarly) result_.PicturesMade = made;
 }
 
 // The decoding side of one pass: reaches the next entry of the list (decoding a frame unless
@@ -398,9 +452,13 @@ bool Generation::Produce(Pass& pass, int& pictures) {
     }
     if (!reader_->Next()) {
       pass.What = Pass::Kind::Leave;
+      pass.VideoEnded = true;
       return false;
     }
-    if (stepper_->Next(source_.FrameTime()) != StretchStepper::Verdict::Keep) return true;
+    const StretchStepper::Verdict verdict = stepper_->Next(source_.FrameTime());
+    pass.HasTime = true;
+    pass.LastTime = stepper_->LastTime();  // also for pictures without a time
+    if (verdict != StretchStepper::Verdict::Keep) return true;
     if (listIndex_ >= included_.size()) {
       pass.What = Pass::Kind::Leave;
       return false;
@@ -450,11 +508,18 @@ bool Generation::Deliver(Pass& pass) {
   bool leave = false;
   try {
     RunPass(pass, leave);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: later pictures would only fail the same way, so the run ends here.
+    result_.OutOfMemory = true;
+    Fail(passName_.empty() ? std::string(kOutOfMemory) : passName_ + ": " + kOutOfMemory);
+    leave = true;
   } catch (const std::exception& error) {
     Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
     // A failure before a picture was named is the decoder's, which ends the loop as a failed
-    // decode does; nothing more is due either once every picture has been reached.
-    if (passName_.empty() || number_ >= total_) leave = true;
+    // decode does; nothing more is due either once every picture has been reached, nor once
+    // the destination folder is gone (every later picture would fail the same way).
+    std::error_code gone;
+    if (passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone)) leave = true;
   }
   return !leave;
 }
@@ -465,7 +530,11 @@ bool Generation::MayWrite(const std::string& name, bool& leave) {
   // A TV Wall file is asked about only for the first frame of the wall.
   const bool firstOfWall = !s_.TvWall || number_ == 1;
   std::error_code error;
-  if (!firstOfWall || !std::filesystem::exists(name, error)) return true;
+  if (!firstOfWall) return true;
+  // A file that is not there now is written only if it is still not there when it is put in
+  // place: another run writing the same name meanwhile keeps its file.
+  mayReplace_ = false;
+  if (!std::filesystem::exists(name, error)) return true;
   if (std::filesystem::equivalent(name, s_.VideoPath, error)) {
     // Replacing the video being converted (a GIF turned into a GIF beside itself) would lose
     // the user's file, so that one is refused whatever was answered before.
@@ -475,7 +544,7 @@ bool Generation::MayWrite(const std::string& name, bool& leave) {
     leave = singleFile_;
     return false;
   }
-  if (state_.OverwriteAll) return true;
+  if (state_.OverwriteAll) return mayReplace_ = true;
   const OverwriteAnswer answer = cb_.AskOverwrite(name);
   if (answer == OverwriteAnswer::YesToAll) state_.OverwriteAll = true;
   cb_.LetEventsRun();
@@ -491,7 +560,7 @@ bool Generation::MayWrite(const std::string& name, bool& leave) {
     return false;
   }
   if (singleFile_) state_.OverwriteAll = true;
-  return true;
+  return mayReplace_ = true;
 }
 
 // The rest of one pass of the frame loop, in frame order; sets leave to end the loop.
@@ -503,7 +572,9 @@ void Generation::RunPass(Pass& pass, bool& leave) {
   }
   cb_.LetEventsRun();
   if (pass.DecodeError) std::rethrow_exception(pass.DecodeError);
+  if (pass.HasTime) lastTime_ = pass.LastTime;
   if (pass.What == Pass::Kind::Leave) {
+    if (pass.VideoEnded) videoEnded_ = true;
     leave = true;
     return;
   }
@@ -549,7 +620,7 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name,
     AddAnimatedFrame(picture, pass);
     return;
   }
-  WriteStillPicture(picture, name, s_.Format, s_.Still);
+  WriteStillPicture(picture, name, s_.Format, s_.Still, mayReplace_);
   result_.Written.push_back(name);
   cb_.FileWritten(name);
 }
@@ -619,8 +690,11 @@ void Generation::SaveDocument() {
       case gif::ProgressStage::Running: cb_.Progress(Stage::Writing, notice.percent, 100); break;
       case gif::ProgressStage::Ending: cb_.Progress(Stage::Writing, 100, 100); break;
     }
+    // A stop heard while the file is written abandons it before it is put in place (the
+    // temporary file is removed), so a stopped run never leaves a new file behind.
+    if (Cancelled()) throw StopHeard();
   });
-  document_->WriteToFile(name, encoder);
+  document_->WriteToFile(name, encoder, mayReplace_);
   std::error_code sizeError;
   const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
   result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
@@ -657,7 +731,11 @@ void Generation::FinishAnimatedGif() {
     cb_.LetEventsRun();
     if (Cancelled()) return;
     SaveDocument();
+  } catch (const std::bad_alloc&) {
+    result_.OutOfMemory = true;
+    Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + kOutOfMemory);
   } catch (const std::exception& error) {
+    if (Cancelled()) return;  // the stop was heard while writing: nothing is in place
     Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + error.what());
   }
 }
@@ -775,6 +853,14 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
   Generation generation(source, frames, settings, events, state);
   try {
     return generation.Run();
+  } catch (const std::bad_alloc&) {
+    GenerationResult result = generation.Partial();
+    result.Outcome = GenerationOutcome::Failed;
+    result.OutOfMemory = true;
+    result.Message = "Out of memory: the pictures of this run do not fit in memory.";
+    ++result.Failed;
+    result.Failures.push_back(kOutOfMemory);
+    return result;
   } catch (const std::exception& error) {
     // Only a failure outside the per-picture guard reaches here (memory exhausted while
     // setting up); the run ends without writing anything more.

@@ -53,6 +53,10 @@ struct GenerationSettings {
   platform::Microseconds RangeEnd = 0;
   std::string SelectedEffect;       // effect name, empty or "None" for no effect
 
+  // Set when the extraction that built the frame list found the video ending early (a file cut
+  // short): the finish then says how far it got.
+  platform::Microseconds VideoEndedAt = platform::NoTimestamp;
+  std::int64_t PlannedPictures = 0;
   // Threads that make the pictures: 0 one per core, 1 all on the calling thread. The files,
   // questions and progress are the same whatever the number.
   int Threads = 0;
@@ -133,6 +137,13 @@ struct GenerationResult {
   std::vector<std::string> Failures;       // one message per failed picture
   std::string Message;                     // the notice text of NoFolder, FolderUnusable or Refused (no padding)
   std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
+  bool OutOfMemory = false;                // memory ran out: the run ended there (Failures say where)
+  // The video ended before the stretch did (cut short before or during the run): when its last
+  // picture showed, how many pictures were made and how many the stretch would have given.
+  bool VideoEndedEarly = false;
+  platform::Microseconds VideoEndedAt = platform::NoTimestamp;
+  std::int64_t PicturesMade = 0;
+  std::int64_t PlannedPictures = 0;
   bool RefusedOwnInput = false;            // an output file was the video itself and was left alone
   bool FromKeptFrames = false;             // the pictures came from the frames the extraction kept
   std::string FitChoice;                   // with MaxBytes: the quality the size search chose, and the file size

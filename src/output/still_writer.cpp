@@ -3,6 +3,8 @@
 #include <Magick++.h>
 #include <libexif/exif-data.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,10 @@ namespace {
 void InitializeMagickOnce() {
   static std::once_flag once;
   std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+}
+
+std::string SizeText(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
 }
 
 // A Magick++ image of a 24- or 32-bit picture, 8 bits per sample, no alpha.
@@ -312,6 +318,10 @@ bool StillFormatForExtension(const std::string& extension, OutputFormat& format)
 
 std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, OutputFormat format,
                                              const StillImageOptions& options) {
+  if (format != OutputFormat::AnimatedGif) {
+    const std::string problem = StillSizeProblem(picture.width(), picture.height(), format);
+    if (!problem.empty()) throw std::runtime_error(problem);
+  }
   if (picture.empty()) throw std::runtime_error("There is no picture to write");
   if (picture.depth() != 24 && picture.depth() != 32) throw std::runtime_error("Still pictures are written from 24 or 32 bits");
   InitializeMagickOnce();
@@ -343,25 +353,64 @@ std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, O
       }
       case OutputFormat::AnimatedGif: break;
     }
+  } catch (const Magick::ErrorResourceLimit&) {
+    throw std::runtime_error("Not enough memory to encode a picture of " + SizeText(picture.width(), picture.height()) +
+                             " pixels within ImageMagick's resource policy.");
+  } catch (const Magick::ErrorCache&) {  // "cache resources exhausted": no room for the pixels
+    throw std::runtime_error("Not enough memory to encode a picture of " + SizeText(picture.width(), picture.height()) +
+                             " pixels within ImageMagick's resource policy.");
   } catch (const Magick::Exception& error) {
     throw std::runtime_error(std::string("Cannot encode the picture: ") + error.what());
   }
   throw std::runtime_error("The animated GIF is not a still format");
 }
 
-void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputFormat format) {
+  InitializeMagickOnce();
+  // Sides the file formats can store at all (ICO pictures are made small first).
+  std::int64_t formatSide = 0;
+  const char* formatName = "";
+  switch (format) {
+    case OutputFormat::Jpeg: formatSide = 65500; formatName = "JPEG"; break;
+    case OutputFormat::StillGif: formatSide = 65535; formatName = "GIF"; break;
+    case OutputFormat::Tga: formatSide = 65535; formatName = "TGA"; break;
+    case OutputFormat::Pcx: formatSide = 65535; formatName = "PCX"; break;
+    default: break;
+  }
+  if (formatSide > 0 && (width > formatSide || height > formatSide)) {
+    return "A picture of " + SizeText(width, height) + " pixels is too large for a " + formatName +
+           " file, which stores at most " + std::to_string(formatSide) + " pixels on a side.";
+  }
+  // Beyond these the library refuses the picture (and some of its calls then abort).
+  const auto limit = [](MagickCore::ResourceType type) {
+    return static_cast<std::int64_t>(std::min<MagickCore::MagickSizeType>(
+        MagickCore::GetMagickResourceLimit(type), static_cast<MagickCore::MagickSizeType>(INT64_MAX)));
+  };
+  const std::int64_t maxWidth = limit(MagickCore::WidthResource);
+  const std::int64_t maxHeight = limit(MagickCore::HeightResource);
+  const std::int64_t maxArea = limit(MagickCore::AreaResource);
+  if (width > maxWidth || height > maxHeight || (height > 0 && width > maxArea / height)) {
+    return "A picture of " + SizeText(width, height) + " pixels is too large to write here: at most " +
+           SizeText(maxWidth, maxHeight) + " pixels and " + std::to_string(maxArea) +
+           " pixels in all (ImageMagick's resource policy).";
+  }
+  return "";
+}
+
+void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool mayReplace) {
   platform::AtomicFile file(path);
   if (!file.isOpen()) throw std::runtime_error(file.error());
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
     file.discard();
     throw std::runtime_error("Cannot write \"" + path + "\"");
   }
-  if (!file.commit()) throw std::runtime_error(file.error());
+  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep))
+    throw std::runtime_error(file.error());
 }
 
 void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,
-                       const StillImageOptions& options) {
-  WriteFileAtomically(path, EncodeStillPicture(picture, format, options));
+                       const StillImageOptions& options, bool mayReplace) {
+  WriteFileAtomically(path, EncodeStillPicture(picture, format, options), mayReplace);
 }
 
 std::vector<std::uint8_t> BuildExifBlock(const std::string& make, const std::string& model, const std::string& software) {

@@ -26,13 +26,20 @@ bool StillFormatForExtension(const std::string& extension, OutputFormat& format)
 std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, OutputFormat format,
                                              const StillImageOptions& options);
 
+// Why a still picture of width x height cannot be written in `format` (any but AnimatedGif),
+// or "" when it can: the file format's own largest side, and the largest width, height and
+// area the picture library is allowed here (its resource policy). Every encode checks it first.
+std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputFormat format);
+
 // Encodes and writes `path` through a temporary file in the same folder that is renamed into
 // place only when complete, so a failure leaves any existing file untouched. Throws std::runtime_error.
+// With mayReplace false a file that exists at `path` by the time the picture is put in place
+// (made meanwhile by another program) is kept and the write fails saying so.
 void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,
-                       const StillImageOptions& options);
+                       const StillImageOptions& options, bool mayReplace = true);
 
 // Writes `bytes` to `path` through platform::AtomicFile; throws std::runtime_error on failure.
-void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool mayReplace = true);
 
 // The EXIF block (starting "Exif\0\0") with Make, Model and Software in IFD0, built with libexif.
 std::vector<std::uint8_t> BuildExifBlock(const std::string& make, const std::string& model, const std::string& software);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2, RENAME_NOREPLACE (glibc)
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,14 +15,39 @@ std::string SystemError(const std::string& what, const std::string& path) {
   return what + " \"" + path + "\": " + std::strerror(errno);
 }
 
+// Renames from to to unless to exists, in one step. 0, or -1 with errno (EEXIST when it exists).
+int RenameWithoutReplacing(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  // File systems without it say EINVAL; old kernels ENOSYS. Anything else is the answer.
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A hard link is made only where no name is; then the temporary name goes.
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return 0;
+  }
+  if (errno == EEXIST) return -1;
+  // No hard links either (some removable media): claim the name by creating it exclusively,
+  // then rename over the claim, which only this program can have made.
+  const int claim = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (claim < 0) return -1;
+  ::close(claim);
+  if (std::rename(from, to) == 0) return 0;
+  const int saved = errno;
+  ::unlink(to);
+  errno = saved;
+  return -1;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   const std::filesystem::path targetPath(target_);
   std::filesystem::path folder = targetPath.parent_path();
   if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + targetPath.filename().string() + ".part-XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
+  // Short whatever the target's name: a name one character below the folder's limit must
+  // still work, and the leading dot keeps the unfinished file out of sight.
+  std::string pattern = (folder / ".mottlecast-XXXXXX.part").string();
+  const int fd = ::mkstemps(pattern.data(), 5);
   if (fd < 0) {
     error_ = SystemError("Cannot create a file in", folder.string());
     return;
@@ -42,7 +68,8 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
 
 AtomicFile::~AtomicFile() { discard(); }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit(Existing existing) {
+  targetExisted_ = false;
   if (file_ == nullptr) {
     if (error_.empty()) error_ = "Nothing to write to \"" + target_ + "\"";
     return false;
@@ -57,8 +84,11 @@ bool AtomicFile::commit() {
     tempPath_.clear();
     return false;
   }
-  if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-    error_ = SystemError("Cannot replace", target_);
+  const int renamed = existing == Existing::Replace ? std::rename(tempPath_.c_str(), target_.c_str())
+                                                    : RenameWithoutReplacing(tempPath_.c_str(), target_.c_str());
+  if (renamed != 0) {
+    targetExisted_ = existing == Existing::Keep && errno == EEXIST;
+    error_ = targetExisted_ ? "\"" + target_ + "\" already exists" : SystemError("Cannot replace", target_);
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
     return false;

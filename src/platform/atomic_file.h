@@ -7,11 +7,15 @@
 namespace platform {
 
 // Opens a temporary file beside `target` (same folder, so the final rename stays on one
-// file system). Write through file(), then commit() renames it over the target. If the
-// object is destroyed without a successful commit(), the temporary file is removed and
-// the target is left exactly as it was.
+// file system) under a short name of its own, so any target name the folder allows works.
+// Write through file(), then commit() renames it over the target. If the object is destroyed
+// without a successful commit(), the temporary file is removed and the target is left exactly
+// as it was.
 class AtomicFile {
  public:
+  // What commit() does when the target exists by then.
+  enum class Existing { Replace, Keep };
+
   explicit AtomicFile(std::string target);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -24,8 +28,11 @@ class AtomicFile {
   const std::string& targetPath() const { return target_; }
 
   // Flushes, closes and renames into place. False (with error()) on any failure, in
-  // which case the temporary file is gone and the target untouched.
-  bool commit();
+  // which case the temporary file is gone and the target untouched. With Existing::Keep a
+  // target that exists at that moment (made by anyone, even just now) is kept and commit()
+  // fails with targetExisted() true: the check and the rename are one step.
+  bool commit(Existing existing = Existing::Replace);
+  bool targetExisted() const { return targetExisted_; }
   // Closes and removes the temporary file; the target is untouched.
   void discard();
 
@@ -36,6 +43,7 @@ class AtomicFile {
   std::string tempPath_;
   std::FILE* file_ = nullptr;
   std::string error_;
+  bool targetExisted_ = false;
 };
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #include "video/ff_decoder.h"
 
+#include "video/byte_reader.h"
+#include "video/picture_converter.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -173,21 +177,32 @@ struct TFFDecoder::Impl {
   int (*defaultIoOpen)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
   std::string refusedUrl;
 
+  // The bytes of the open file, read once through one reader (a pipe cannot be opened twice),
+  // unless a demuxer that opens files by name (a still picture) reads it.
+  std::unique_ptr<ByteReader> reader;
+  bool readerIsFile = false;  // the reader was opened from fileName, so it can be opened again
+  AVIOContext* io = nullptr;
+
+  // Asked while reading waits and between packets; true stops the reading.
+  std::function<bool()> stopCheck;
+  std::function<bool()> stopForReader = [this] { return Stopped(); };
+
   // Decoding.
   AVCodecContext* codec = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;     // the held picture
   AVFrame* incoming = nullptr;  // a picture being taken from the decoder
   bool draining = false;     // the end-of-stream packet went to the decoder
+  // Palette video: demuxers hand the colour table over once, with the first packet they read;
+  // after a seek (or the probe's reading) no packet carries it, so it is kept here and given
+  // to the decoder again with the first packet after each open or flush.
+  std::vector<std::uint8_t> palette;
+  bool paletteGiven = false;
   int threadCount = 0;
 
   // Conversion.
   int outputBits = 24;
-  SwsContext* scaler = nullptr;
-  int scalerWidth = 0;
-  int scalerHeight = 0;
-  int scalerSource = AV_PIX_FMT_NONE;
-  int scalerTarget = AV_PIX_FMT_NONE;
+  PictureConverter converter;
 
   // State read by callers.
   platform::Microseconds frameTime = platform::NoTimestamp;
@@ -195,6 +210,7 @@ struct TFFDecoder::Impl {
   bool pictureReady = false;
   bool keyFrame = false;
   std::string lastError;
+  Failure failure = Failure::None;
 
   Impl() {
     packet = av_packet_alloc();
@@ -205,7 +221,6 @@ struct TFFDecoder::Impl {
 
   ~Impl() {
     CloseFile();
-    sws_freeContext(scaler);
     av_frame_free(&incoming);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -218,7 +233,14 @@ struct TFFDecoder::Impl {
 
   void CloseFile() {
     CloseCodec();
-    avformat_close_input(&container);
+    avformat_close_input(&container);  // leaves io alone: it is the program's own
+    if (io) {
+      av_freep(&io->buffer);  // the probe may have replaced the buffer first given
+      avio_context_free(&io);
+    }
+    reader.reset();
+    readerIsFile = false;
+    palette.clear();
     av_frame_unref(frame);
     fileName.clear();
     localPath.clear();
@@ -233,53 +255,100 @@ struct TFFDecoder::Impl {
                            AVDictionary** options) {
     auto* self = static_cast<Impl*>(context->opaque);
     if (!self) return AVERROR(EPERM);  // a context of a demuxer's own that copied the callback
-    // A numbered still-image sequence opens the files its pattern names; the pattern is
-    // the name the user chose, so those opens are the user's own.
-    const bool sequence = context->iformat && std::strcmp(context->iformat->name, "image2") == 0;
-    if (!sequence && (url == nullptr || self->localPath != url)) {
+    if (url == nullptr || self->localPath != url) {
       if (self->refusedUrl.empty()) self->refusedUrl = url ? url : "";
       return AVERROR(EPERM);
     }
     return self->defaultIoOpen(context, io, url, flags, options);
   }
 
-  // The demuxer FFmpeg would pick for the file, found without letting it read anything else.
-  const AVInputFormat* DetectFormat(const std::string& name, int& error) {
-    AVProbeData byName{};
-    byName.filename = name.c_str();
-    // Demuxers that need no open file (numbered sequences) recognise the name itself.
-    if (const AVInputFormat* format = av_probe_input_format(&byName, 0)) return format;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVIOContext* io = nullptr;
-    error = avio_open2(&io, name.c_str(), AVIO_FLAG_READ, nullptr, &options);
-    av_dict_free(&options);
-    if (error < 0) return nullptr;
-    const AVInputFormat* format = nullptr;
-    error = av_probe_input_buffer2(io, &format, name.c_str(), nullptr, 0, 0);
-    avio_closep(&io);
-    return error < 0 ? nullptr : format;
+  bool Stopped() const { return stopCheck && stopCheck(); }
+
+  static int InterruptCallback(void* opaque) { return static_cast<Impl*>(opaque)->Stopped() ? 1 : 0; }
+
+  static int ReadBytes(void* opaque, std::uint8_t* buffer, int size) {
+    auto* self = static_cast<Impl*>(opaque);
+    return self->reader->Read(buffer, size, self->stopForReader);
   }
 
-  bool Open(const std::string& name) {
+  static std::int64_t SeekBytes(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<Impl*>(opaque);
+    if (whence & AVSEEK_SIZE) return self->reader->Size();
+    return self->reader->Seek(offset, whence & ~AVSEEK_FORCE);
+  }
+
+  void ResetState() {
     CloseFile();
     frameTime = platform::NoTimestamp;
     endOfStream = false;
     pictureReady = false;
     keyFrame = false;
+  }
 
+  // Opens a local file: once, through a file reader, or by name for demuxers that open
+  // pictures themselves.
+  bool Open(const std::string& name) {
+    ResetState();
     // FFmpeg reads "name:" at the start of a relative name as a protocol; "./" keeps every
     // name a local path ("clip 1:2.mp4" opens, "http://host/x" is just a missing file).
     const std::string path = name.empty() || name.front() == '/' ? name : "./" + name;
-    int error = 0;
-    const AVInputFormat* format = DetectFormat(path, error);
-    if (!format) {
-      lastError = ErrorText(error < 0 ? error : AVERROR_INVALIDDATA);
+    // Still pictures are known by their names (and read by their demuxer, which opens the
+    // file by name itself, exactly the one named: see the pattern option below).
+    AVProbeData byName{};
+    byName.filename = path.c_str();
+    if (const AVInputFormat* format = av_probe_input_format(&byName, 0)) {
+      // That demuxer opens the file only when it reads; say now if it cannot.
+      const FileByteReader check(path);
+      if (check.error() != 0) {
+        lastError = ErrorText(check.error());
+        return false;
+      }
+      return OpenContainer(name, path, format);
+    }
+    auto file = std::make_unique<FileByteReader>(path);
+    if (file->error() != 0) {
+      lastError = ErrorText(file->error());
       return false;
     }
+    if (!OpenFromReader(std::move(file), name, path)) return false;
+    readerIsFile = true;
+    return true;
+  }
+
+  bool OpenFromReader(std::unique_ptr<ByteReader> bytes, const std::string& name, const std::string& path) {
+    constexpr int kBufferBytes = 64 * 1024;
+    reader = std::move(bytes);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    if (!buffer) throw std::bad_alloc();
+    io = avio_alloc_context(buffer, kBufferBytes, 0, this, &Impl::ReadBytes, nullptr,
+                            reader->Seekable() ? &Impl::SeekBytes : nullptr);
+    if (!io) {
+      av_free(buffer);
+      throw std::bad_alloc();
+    }
+    io->seekable = reader->Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+    const AVInputFormat* format = nullptr;
+    const int error = av_probe_input_buffer2(io, &format, path.c_str(), nullptr, 0, 0);
+    if (error < 0 || !format) {
+      lastError = ErrorText(error < 0 ? error : AVERROR_INVALIDDATA);
+      if (Stopped()) FailStopped();
+      CloseFile();
+      return false;
+    }
+    return OpenContainer(name, path, format);
+  }
+
+  static std::string StoppedText() { return "reading the video was stopped"; }
+  void FailStopped() {
+    lastError = StoppedText();
+    failure = Failure::Stopped;
+  }
+
+  bool OpenContainer(const std::string& name, const std::string& path, const AVInputFormat* format) {
     if (IsRefusedDemuxer(format->name)) {
       lastError = Format("%s: a \"%s\" file refers to other files or addresses and is not opened", name.c_str(),
                          format->name);
+      CloseFile();
       return false;
     }
 
@@ -288,19 +357,27 @@ struct TFFDecoder::Impl {
     container->flags |= AVFMT_FLAG_NONBLOCK;
     container->format_whitelist = av_strdup(AllowedDemuxerList().c_str());
     container->opaque = this;
+    container->interrupt_callback = AVIOInterruptCB{&Impl::InterruptCallback, this};
     defaultIoOpen = container->io_open;
     container->io_open = &Impl::GuardedIoOpen;
+    if (io && !(format->flags & AVFMT_NOFILE)) {
+      container->pb = io;
+      container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
     fileName = name;
     localPath = path;
     refusedUrl.clear();
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    error = avformat_open_input(&container, path.c_str(), format, &options);
+    // Picture demuxers would read "img%03d.png" as a numbered sequence of other files.
+    av_dict_set(&options, "pattern_type", "none", 0);
+    int error = avformat_open_input(&container, path.c_str(), format, &options);
     av_dict_free(&options);
     if (error < 0) {  // avformat_open_input frees the context on failure
       container = nullptr;
       lastError = refusedUrl.empty() ? ErrorText(error) : RefusedText(name);
+      if (Stopped()) FailStopped();
       CloseFile();
       return false;
     }
@@ -315,8 +392,9 @@ struct TFFDecoder::Impl {
     }
     error = avformat_find_stream_info(container, streamOptions.empty() ? nullptr : streamOptions.data());
     for (AVDictionary*& one : streamOptions) av_dict_free(&one);
-    if (error < 0) {
+    if (error < 0 || Stopped()) {
       lastError = refusedUrl.empty() ? Format("%s: could not find codec parameters", name.c_str()) : RefusedText(name);
+      if (Stopped()) FailStopped();
       CloseFile();
       return false;
     }
@@ -342,7 +420,62 @@ struct TFFDecoder::Impl {
       startTime = container->start_time;
     }
     if (startTime == AV_NOPTS_VALUE) startTime = 0;
+    TakePalette();
     return true;
+  }
+
+  // Keeps the colour table of palette video from its first video packet, then goes back to the
+  // start. (Inputs that cannot go back keep their packets, and the table comes with the first.)
+  void TakePalette() {
+    palette.clear();
+    if (firstVideo < 0 || container->streams[firstVideo]->codecpar->format != AV_PIX_FMT_PAL8) return;
+    if (!container->pb || !(container->pb->seekable & AVIO_SEEKABLE_NORMAL)) return;
+    for (int i = 0; i < 256; ++i) {
+      if (av_read_frame(container, packet) < 0) break;
+      const bool video = packet->stream_index == firstVideo;
+      if (video) KeepPalette(*packet);
+      av_packet_unref(packet);
+      if (video) break;
+    }
+    av_seek_frame(container, firstVideo, startTime, AVSEEK_FLAG_BACKWARD);
+  }
+
+  void KeepPalette(const AVPacket& source) {
+    std::size_t size = 0;
+    const std::uint8_t* table = av_packet_get_side_data(&source, AV_PKT_DATA_PALETTE, &size);
+    if (!table || size == 0) return;
+    palette.assign(AVPALETTE_SIZE, 0);
+    std::memcpy(palette.data(), table, std::min<std::size_t>(size, AVPALETTE_SIZE));
+  }
+
+  // Gives the kept colour table to the decoder with its first packet since it was opened or flushed.
+  void GivePalette(AVPacket& next) {
+    if (palette.empty()) return;
+    std::size_t size = 0;
+    if (av_packet_get_side_data(&next, AV_PKT_DATA_PALETTE, &size)) {
+      KeepPalette(next);  // a new table from the file replaces the kept one
+      paletteGiven = true;
+      return;
+    }
+    if (paletteGiven) return;
+    if (std::uint8_t* table = av_packet_new_side_data(&next, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE)) {
+      std::memcpy(table, palette.data(), AVPALETTE_SIZE);
+      paletteGiven = true;
+    }
+  }
+
+  // Opens the same input again from its start: the file anew, or the reader moved back.
+  bool Reopen() {
+    const std::string name = fileName;
+    if (!reader || readerIsFile) return Open(name);
+    std::unique_ptr<ByteReader> bytes = std::move(reader);
+    const std::string path = localPath;
+    ResetState();
+    if (bytes->Seek(0, SEEK_SET) < 0) {
+      lastError = Format("%s: cannot go back to the start", name.c_str());
+      return false;
+    }
+    return OpenFromReader(std::move(bytes), name, path);
   }
 
   std::string RefusedText(const std::string& name) const {
@@ -356,6 +489,7 @@ struct TFFDecoder::Impl {
       if (parameters->codec_type != AVMEDIA_TYPE_VIDEO) continue;
       if (SizeIsAbsurd(parameters->width, parameters->height)) {
         lastError = name + ": video " + AbsurdSizeText(parameters->width, parameters->height);
+        failure = Failure::PictureTooLarge;
         CloseFile();
         return false;
       }
@@ -395,6 +529,7 @@ struct TFFDecoder::Impl {
       return false;
     }
     draining = false;
+    paletteGiven = false;
     return true;
   }
 
@@ -405,6 +540,7 @@ struct TFFDecoder::Impl {
     if (status < 0) return false;
     if (SizeIsAbsurd(incoming->width, incoming->height)) {
       lastError = "video " + AbsurdSizeText(incoming->width, incoming->height);
+      failure = Failure::PictureTooLarge;
       av_frame_unref(incoming);
       status = kRefusedPicture;
       return false;
@@ -436,6 +572,10 @@ struct TFFDecoder::Impl {
       }
       decodeStream = firstVideo;
     }
+    if (Stopped()) {
+      FailStopped();
+      return false;
+    }
     if (pictureReady && isImage2) return true;
     if (endOfStream) {
       lastError = "stream eof reached.";
@@ -460,8 +600,17 @@ struct TFFDecoder::Impl {
         return false;
       }
 
+      if (Stopped()) {
+        FailStopped();
+        return false;
+      }
       const int read = av_read_frame(container, packet);
       if (read < 0) {
+        // A stopped read also marks the reader's end; it is not the end of the video.
+        if (Stopped()) {
+          FailStopped();
+          return false;
+        }
         if (read == AVERROR(EAGAIN)) {
           lastError = "no data, please try again.";
           return false;
@@ -476,6 +625,7 @@ struct TFFDecoder::Impl {
         return false;
       }
       if (packet->stream_index == decodeStream) {
+        GivePalette(*packet);
         // A packet the decoder rejects (damaged data) is dropped and reading goes on.
         avcodec_send_packet(codec, packet);
       }
@@ -501,21 +651,36 @@ struct TFFDecoder::Impl {
     // (A damaged time base without a positive numerator has no usable ticks: time 0.)
     std::int64_t target =
         base.num > 0 ? av_rescale_q(std::max<platform::Microseconds>(time, 0), kMicrosecondBase, base) : 0;
-    if (startTime > 0) target += startTime;
+    // Picture times count from the stream's start, so the target does too. The start can be
+    // negative: FFmpeg moves the times of a transport stream whose clock wraps around (or is
+    // about to) below zero to keep them in order.
+    target += startTime;
 
     if (codec) avcodec_flush_buffers(codec);
     draining = false;
+    paletteGiven = false;
     endOfStream = false;
     pictureReady = false;
     keyFrame = false;
     av_frame_unref(frame);
     frameTime = platform::NoTimestamp;
 
+    // Reading may have hit the end before; demuxers that only move their sample index (MP4)
+    // leave that mark on the reader, and the seek would look like one past the end.
+    if (container->pb) container->pb->eof_reached = 0;
     int result;
     if (time > 0) {
       result = av_seek_frame(container, stream, target, 0);
     } else {
-      result = av_seek_frame(container, stream, 0, AVSEEK_FLAG_BACKWARD);
+      // The key frame at or before 0 is the first picture. Below a negative start the search
+      // begins well before it: a transport stream's search for exactly its first time lands
+      // one packet past it, and the first key frame would be skipped.
+      std::int64_t first = 0;
+      if (startTime < 0) {
+        const std::int64_t margin = base.num > 0 ? av_rescale_q(10'000'000, kMicrosecondBase, base) : 0;
+        first = startTime > std::numeric_limits<std::int64_t>::min() + margin ? startTime - margin : startTime;
+      }
+      result = av_seek_frame(container, stream, first, AVSEEK_FLAG_BACKWARD);
       if (result < 0) result = av_seek_frame(container, stream, target, 0);
     }
     // A stream without times (a raw H.264 stream) cannot be sought at all, and the failed
@@ -523,10 +688,13 @@ struct TFFDecoder::Impl {
     // work, so the file is opened afresh, which puts the reader before its first picture.
     bool reopened = false;
     if (result < 0 && time <= 0) {
-      const std::string name = fileName;
-      reopened = Open(name);
+      reopened = Reopen();
       if (!reopened) return false;  // Open said why; the file is closed
       result = 0;
+    }
+    if (Stopped()) {
+      FailStopped();
+      return false;
     }
     if (result < 0) {
       lastError = Format("could not seek to position %0.3f seconds", static_cast<double>(time) / 1e6);
@@ -549,32 +717,6 @@ struct TFFDecoder::Impl {
       case 8: return AV_PIX_FMT_BGR8;
       default: return AV_PIX_FMT_NONE;
     }
-  }
-
-  SwsContext* Scaler(int width, int height, int source, int target) {
-    if (scaler && width == scalerWidth && height == scalerHeight && source == scalerSource && target == scalerTarget) {
-      return scaler;
-    }
-    sws_freeContext(scaler);
-    scaler = sws_alloc_context();
-    if (!scaler) return nullptr;
-    av_opt_set_int(scaler, "srcw", width, 0);
-    av_opt_set_int(scaler, "srch", height, 0);
-    av_opt_set_int(scaler, "src_format", source, 0);
-    av_opt_set_int(scaler, "dstw", width, 0);
-    av_opt_set_int(scaler, "dsth", height, 0);
-    av_opt_set_int(scaler, "dst_format", target, 0);
-    av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-      sws_freeContext(scaler);
-      scaler = nullptr;
-      return nullptr;
-    }
-    scalerWidth = width;
-    scalerHeight = height;
-    scalerSource = source;
-    scalerTarget = target;
-    return scaler;
   }
 
   bool CopyTo(platform::Picture& picture) {
@@ -605,20 +747,11 @@ struct TFFDecoder::Impl {
       }
     }
 
-    const int rowBytes = width * outputBits / 8;
-    if (frame->format == target && width % 2 == 0 && height % 2 == 0 && frame->linesize[0] == picture.stride()) {
-      for (int y = 0; y < height; ++y) std::memcpy(picture.row(y), frame->data[0] + y * frame->linesize[0], rowBytes);
-      return true;
-    }
-    SwsContext* context = Scaler(width, height, frame->format, target);
-    if (!context) {
+    if (!converter.Convert(*frame, target, picture.bits(), picture.stride())) {
       picture.fill(0);
       lastError = "Cannot initialize the toRGB conversion context";
       return false;
     }
-    std::uint8_t* destination[4] = {picture.bits(), nullptr, nullptr, nullptr};
-    int destinationStride[4] = {picture.stride(), 0, 0, 0};
-    sws_scale(context, frame->data, frame->linesize, 0, height, destination, destinationStride);
     return true;
   }
 };
@@ -665,11 +798,23 @@ bool TFFDecoder::LoadLibraries(const std::string& folder) {
 }
 
 bool TFFDecoder::OpenFile(const std::string& fileName) {
+  impl_->failure = Failure::None;
   if (!impl_->librariesLoaded && !LoadLibraries(impl_->libraryFolder)) {
     throw std::runtime_error(impl_->failedLibraryText);
   }
   return impl_->Open(fileName);
 }
+
+bool TFFDecoder::OpenReader(std::unique_ptr<ByteReader> reader, const std::string& name) {
+  if (!impl_->librariesLoaded && !LoadLibraries(impl_->libraryFolder)) {
+    throw std::runtime_error(impl_->failedLibraryText);
+  }
+  impl_->failure = Failure::None;
+  impl_->ResetState();
+  return impl_->OpenFromReader(std::move(reader), name, name);
+}
+
+void TFFDecoder::SetStopCheck(std::function<bool()> check) { impl_->stopCheck = std::move(check); }
 
 bool TFFDecoder::GetFileInfo(TFileStreamInfo& info) {
   info = TFileStreamInfo{};
@@ -753,9 +898,15 @@ bool TFFDecoder::GetVideoStreamInfo(TVideoStreamInfo& info, int streamIndex) {
   return true;
 }
 
-bool TFFDecoder::Seek(platform::Microseconds time) { return impl_->SeekTo(time); }
+bool TFFDecoder::Seek(platform::Microseconds time) {
+  impl_->failure = Failure::None;
+  return impl_->SeekTo(time);
+}
 
-bool TFFDecoder::DecodeNextFrame() { return impl_->DecodeNext(); }
+bool TFFDecoder::DecodeNextFrame() {
+  impl_->failure = Failure::None;
+  return impl_->DecodeNext();
+}
 
 void TFFDecoder::SetOutputBits(int bits) {
   if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) {
@@ -775,6 +926,7 @@ bool TFFDecoder::EndOfStream() const { return impl_->endOfStream; }
 bool TFFDecoder::PictureReady() const { return impl_->pictureReady; }
 bool TFFDecoder::KeyFrame() const { return impl_->pictureReady && impl_->keyFrame; }
 const std::string& TFFDecoder::LastError() const { return impl_->lastError; }
+TFFDecoder::Failure TFFDecoder::LastFailure() const { return impl_->failure; }
 int TFFDecoder::VideoStreamCount() const { return impl_->videoCount; }
 
 }  // namespace video

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/picture.h"
 #include "platform/timing.h"
+#include "video/byte_reader.h"
 
 namespace video {
 
@@ -73,6 +75,14 @@ class TFFDecoder {
   // files that name further files, and video larger than kMaxPictureSide or
   // Picture::kMaxPixels are refused. Throws std::runtime_error when FFmpeg is unusable.
   bool OpenFile(const std::string& fileName);
+  // Opens the bytes of reader as a media file called name in messages, with OpenFile's checks;
+  // demuxers that open files by name (still pictures) do not apply.
+  bool OpenReader(std::unique_ptr<ByteReader> reader, const std::string& name);
+
+  // Asked while a read waits (a pipe without data: at least every 100 ms) and between packets.
+  // Once it returns true, the call in progress and every later one that reads fail with
+  // "reading the video was stopped" until it returns false again. Empty (the default): never.
+  void SetStopCheck(std::function<bool()> check);
   // Fills info with the container's facts; without a file all numbers are -1 and it returns false.
   bool GetFileInfo(TFileStreamInfo& info);
   // Fills info for the first video stream, or for streamIndex when it is not negative.
@@ -106,6 +116,10 @@ class TFFDecoder {
   bool KeyFrame() const;
   // Text of the last error or position note; never cleared.
   const std::string& LastError() const;
+  // What kind of failure the last OpenFile, OpenReader, Seek or DecodeNextFrame met, for
+  // callers that word it themselves (None when it succeeded or failed otherwise).
+  enum class Failure { None, Stopped, PictureTooLarge };
+  Failure LastFailure() const;
   // Video streams in the open file; -1 while no file is open.
   int VideoStreamCount() const;
 

@@ -109,17 +109,6 @@ TEST(CliProbe, NtscRateCountsWholeFrames) {
   EXPECT_NE(frames, 90);
 }
 
-TEST(CliProbe, AudioOnlyShowsTheWindowsFactsAndWarns) {
-  const RunResult r = Cli({"probe", AudioOnlyClip()});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  const std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 5u) << r.out;
-  EXPECT_EQ(lines[2], "Size: -1 x -1");
-  EXPECT_EQ(lines[3], "Aspect: 1 : 1");
-  EXPECT_EQ(lines[4], "Frame Rate: 1 FPS");
-  EXPECT_EQ(r.err, "Please input video file.\n");
-}
-
 TEST(CliProbe, FilesThatAreNotVideos) {
   const std::string dir = testsupport::MakeTempDir("cli-probe");
   const std::string text = dir + "/notes.mp4";

@@ -55,3 +55,61 @@ TEST(AtomicFile, MissingFolderIsReportedNotThrown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The temporary name does not grow with the target's: names up to the folder's limit work.
+TEST(AtomicFile, LongestNamesTheFolderAllowsCanBeWritten) {
+  const fs::path folder = testsupport::MakeTempDir("atomic");
+  for (const std::size_t length : {std::size_t{200}, std::size_t{239}, std::size_t{251}, std::size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".gif";
+    platform::AtomicFile file((folder / name).string());
+    ASSERT_TRUE(file.isOpen()) << file.error();
+    std::fputs("long", file.file());
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(Slurp(folder / name), "long");
+  }
+  EXPECT_EQ(EntriesIn(folder), 4);
+}
+
+// Keeping an existing target: the commit fails and says so, whoever made the target and
+// however late; a free name is written as usual.
+TEST(AtomicFile, CommitThatKeepsAnExistingTargetNeverReplacesIt) {
+  const fs::path folder = testsupport::MakeTempDir("atomic");
+  const fs::path taken = folder / "taken.png";
+  std::ofstream(taken) << "first";
+  {
+    platform::AtomicFile file(taken.string());
+    ASSERT_TRUE(file.isOpen());
+    std::fputs("second", file.file());
+    EXPECT_FALSE(file.commit(platform::AtomicFile::Existing::Keep));
+    EXPECT_TRUE(file.targetExisted());
+    EXPECT_EQ(file.error(), "\"" + taken.string() + "\" already exists");
+  }
+  EXPECT_EQ(Slurp(taken), "first");
+  EXPECT_EQ(EntriesIn(folder), 1);
+
+  // Two writers of one name that both found it free: the first commit wins, the second keeps it.
+  const fs::path race = folder / "race.png";
+  platform::AtomicFile one(race.string());
+  platform::AtomicFile two(race.string());
+  ASSERT_TRUE(one.isOpen() && two.isOpen());
+  std::fputs("one", one.file());
+  std::fputs("two", two.file());
+  EXPECT_TRUE(one.commit(platform::AtomicFile::Existing::Keep)) << one.error();
+  EXPECT_FALSE(one.targetExisted());
+  EXPECT_FALSE(two.commit(platform::AtomicFile::Existing::Keep));
+  EXPECT_TRUE(two.targetExisted());
+  EXPECT_EQ(Slurp(race), "one");
+  EXPECT_EQ(EntriesIn(folder), 2);
+
+  // Replacing stays the default.
+  platform::AtomicFile three(race.string());
+  std::fputs("three", three.file());
+  EXPECT_TRUE(three.commit()) << three.error();
+  EXPECT_FALSE(three.targetExisted());
+  EXPECT_EQ(Slurp(race), "three");
+}
+
+}  // namespace

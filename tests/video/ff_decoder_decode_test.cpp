@@ -209,14 +209,14 @@ TEST(FFDecoderDecode, RawStreamPicturesHaveNoTime) {
   }
 }
 
-TEST(FFDecoderDecode, ImageSequenceKeepsItsPicture) {
+TEST(FFDecoderDecode, Image2PictureKeepsItsPicture) {
   TFFDecoder decoder;
-  ASSERT_TRUE(decoder.OpenFile(videotest::ImageSequence()));
+  ASSERT_TRUE(decoder.OpenFile(videotest::PatternNamedPicture())) << decoder.LastError();
   ASSERT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
   platform::Picture first;
   ASSERT_TRUE(decoder.CopyFrameTo(first));
-  EXPECT_EQ(first.width(), 48);
-  EXPECT_EQ(first.height(), 32);
+  EXPECT_EQ(first.width(), 20);
+  EXPECT_EQ(first.height(), 10);
   const Microseconds time = decoder.FrameTime();
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(decoder.DecodeNextFrame());
@@ -249,6 +249,10 @@ TEST(FFDecoderDecode, TruncatedClipsEndCleanly) {
       EXPECT_LT(pictures.size(), static_cast<std::size_t>(videotest::kBars25Frames));
       EXPECT_FALSE(decoder.DecodeNextFrame());
       EXPECT_FALSE(decoder.LastError().empty());
+      // Reading hit the cut; going back still gives every picture before it, again.
+      decoder.Seek(0);
+      EXPECT_FALSE(decoder.EndOfStream());
+      EXPECT_EQ(DecodeAll(decoder).size(), pictures.size());
       EXPECT_EQ(videotest::ReadFile(path), cut);
     }
   }
@@ -298,6 +302,44 @@ TEST(FFDecoderDecode, OpeningAnotherFileForgetsTheOldState) {
   ASSERT_TRUE(decoder.CopyFrameTo(picture));
   EXPECT_EQ(picture.width(), 160);
   EXPECT_EQ(decoder.FrameTime(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A transport stream's 33-bit clock wraps around after about 26.5 hours. FFmpeg then gives
+// times below zero (when the wrap is near) or continues past it; either way every picture comes
+// out in order from time 0, and seeks find the pictures of the clip.
+TEST(FFDecoderDecode, TransportStreamWhoseClockWrapsDecodesAndSeeks) {
+  struct Case {
+    const char* offset;  // seconds added to every time by the muxer; the clock wraps at 95443.7
+  } cases[] = {{"95400"}, {"95442"}, {"95443.6"}, {"0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const std::string clip = testsupport::MakeClip(
+        std::string("video-wrap-") + c.offset + ".ts",
+        {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=4", "-pix_fmt", "yuv420p", "-c:v", "libx264",
+         "-preset", "veryfast", "-g", "25", "-output_ts_offset", c.offset});
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.OpenFile(clip)) << decoder.LastError();
+    decoder.SetOutputBits(32);
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "as opened" : "after a seek to 0");
+      if (pass == 1) decoder.Seek(0);
+      const std::vector<Decoded> pictures = DecodeAll(decoder);
+      ASSERT_EQ(pictures.size(), 100u);
+      for (std::size_t i = 0; i < pictures.size(); ++i) ASSERT_EQ(pictures[i].time, static_cast<Microseconds>(i) * 40'000);
+    }
+    // A key frame every second: a seek lands on one of them, after which the clip goes on.
+    decoder.Seek(2'000'000);
+    const std::vector<Decoded> rest = DecodeAll(decoder);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_TRUE(rest.front().key);
+    EXPECT_GE(rest.front().time, 1'000'000);
+    EXPECT_LE(rest.front().time, 3'000'000);
+    EXPECT_EQ(rest.back().time, 3'960'000);
+  }
 }
 
 }  // namespace

@@ -336,6 +336,9 @@ TEST(FFDecoderOpen, AbsurdPictureSizeIsRefused) {
       EXPECT_EQ(decoder.LastError(), path + ": video picture size " + std::to_string(size.width) + " x " +
                                          std::to_string(size.height) +
                                          " is too large (at most 16384 pixels on a side and 268435456 pixels)");
+      EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::PictureTooLarge);
+    } else {
+      EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::None);
     }
     if (!opened) {
       EXPECT_EQ(decoder.VideoStreamCount(), -1);
@@ -385,12 +388,30 @@ TEST(FFDecoderOpen, DamagedStreamHeadersAreReportedAtDecode) {
   }
 }
 
-TEST(FFDecoderOpen, ImageSequenceCannotBeSought) {
+// A picture read by FFmpeg's "image2" demuxer (a name with a number pattern).
+TEST(FFDecoderOpen, Image2PictureCannotBeSought) {
   TFFDecoder decoder;
-  ASSERT_TRUE(decoder.OpenFile(videotest::ImageSequence())) << decoder.LastError();
+  ASSERT_TRUE(decoder.OpenFile(videotest::PatternNamedPicture())) << decoder.LastError();
   EXPECT_EQ(decoder.VideoStreamCount(), 1);
   EXPECT_FALSE(decoder.Seek(0));
   EXPECT_EQ(decoder.LastError(), "\"image2\" format cannot to be seeked.");
+}
+
+// A picture named like a numbered pattern is that one picture; the numbered files beside it
+// are not read, and the pattern alone names no file.
+TEST(FFDecoderOpen, NameLikeANumberPatternOpensThatFileOnly) {
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(videotest::PatternNamedPicture())) << decoder.LastError();
+  ASSERT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
+  decoder.SetOutputBits(24);
+  platform::Picture picture;
+  ASSERT_TRUE(decoder.CopyFrameTo(picture)) << decoder.LastError();
+  EXPECT_EQ(picture.width(), 20);
+  EXPECT_EQ(picture.height(), 10);
+
+  EXPECT_FALSE(decoder.OpenFile(videotest::NumberedPicturesPattern()));
+  EXPECT_EQ(decoder.LastError(), "No such file or directory");
+  EXPECT_EQ(decoder.VideoStreamCount(), -1);
 }
 
 }  // namespace

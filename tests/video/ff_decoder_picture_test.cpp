@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "clips.h"
 #include "video/ff_decoder.h"
 #include "video_fixtures.h"
 
@@ -136,6 +137,79 @@ TEST(FFDecoderPicture, SolidColourSurvivesTheConversion) {
       EXPECT_NEAR(got.r, kTop.r, 4) << x << "," << y;
       EXPECT_NEAR(got.g, kTop.g, 4) << x << "," << y;
       EXPECT_NEAR(got.b, kTop.b, 4) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Clips whose widths made the copy run past the end of the picture (the program aborted with a
+// corrupted heap): every picture of each copies out whole, of its one colour, at both depths.
+TEST(FFDecoderPicture, ClipsOfAwkwardSizesCopyOutWhole) {
+  const std::pair<int, int> sizes[] = {{426, 240}, {250, 140}, {568, 320}, {636, 360}, {1000, 562}, {202, 360},
+                                       {2, 2},     {4, 4},     {5, 5},     {6, 6},     {7, 7},      {8, 8},
+                                       {9, 9},     {10, 10},   {3, 2},     {17, 6}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.OpenFile(videotest::FlatClip(width, height))) << decoder.LastError();
+    int pictures = 0;
+    while (decoder.DecodeNextFrame()) {
+      ++pictures;
+      for (const int bits : {32, 24}) {
+        decoder.SetOutputBits(bits);
+        platform::Picture picture;
+        ASSERT_TRUE(decoder.CopyFrameTo(picture)) << decoder.LastError();
+        ASSERT_EQ(picture.width(), width);
+        ASSERT_EQ(picture.height(), height);
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x) {
+            const Rgb got = picture.pixel(x, y);
+            ASSERT_NEAR(got.r, kTop.r, 4) << x << "," << y << " at " << bits << " bits";
+            ASSERT_NEAR(got.g, kTop.g, 4) << x << "," << y << " at " << bits << " bits";
+            ASSERT_NEAR(got.b, kTop.b, 4) << x << "," << y << " at " << bits << " bits";
+          }
+        }
+      }
+    }
+    EXPECT_EQ(pictures, 3);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 8-bit palette video (each picture's colours are indexes into a table the container carries
+// once): its colours come out, also after seeks, which make the demuxer read the pictures again
+// without that table.
+TEST(FFDecoderPicture, PaletteVideoKeepsItsColours) {
+  // A palette made for the picture and no dithering: every index names exactly 0x3366CC.
+  const std::vector<std::string> args = {
+      "-f", "lavfi", "-i",
+      "color=c=0x3366CC:size=64x48:rate=25:duration=2,split[a][b];[a]palettegen[p];[b][p]paletteuse=dither=none",
+      "-pix_fmt", "pal8", "-c:v", "rawvideo"};
+  const std::string clips[] = {testsupport::MakeClip("video-palette.avi", args),
+                               testsupport::MakeClip("video-palette.mov", args)};
+  for (const std::string& clip : clips) {
+    for (const platform::Microseconds seek : {platform::Microseconds{-2}, platform::Microseconds{0},
+                                              platform::Microseconds{1'000'000}}) {
+      SCOPED_TRACE(clip + (seek == -2 ? std::string(" without a seek") : " after a seek to " + std::to_string(seek)));
+      TFFDecoder decoder;
+      ASSERT_TRUE(decoder.OpenFile(clip)) << decoder.LastError();
+      if (seek != -2) decoder.Seek(seek);
+      decoder.SetOutputBits(24);
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
+        platform::Picture picture;
+        ASSERT_TRUE(decoder.CopyFrameTo(picture)) << decoder.LastError();
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{20, 30}}) {
+          const Rgb got = picture.pixel(x, y);
+          EXPECT_EQ(got, kTop) << x << "," << y << ": " << int{got.r} << "," << int{got.g} << "," << int{got.b};
+        }
+      }
     }
   }
 }

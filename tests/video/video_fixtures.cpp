@@ -40,19 +40,48 @@ std::string AudioOnly() {
   return testsupport::MakeClip("video-tone.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"});
 }
 
-std::string ImageSequence() {
-  const fs::path folder = fs::path(testsupport::TestDataDir()) / "video-sequence";
-  const fs::path last = folder / "img003.png";
-  if (!fs::exists(last)) {
-    const std::string work = testsupport::MakeTempDir("video-sequence");
-    const testsupport::RunResult run =
-        testsupport::Run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
-                          "testsrc2=size=48x32:rate=25", "-frames:v", "3", "-start_number", "1", work + "/img%03d.png"});
-    if (run.exitCode != 0) throw std::runtime_error("ffmpeg could not make the image sequence: " + run.err);
+namespace {
+
+// A folder made once under the test data folder by running make(work folder) in a fresh
+// folder and renaming it into place (another test process may win the race; same content).
+std::string MakeFolder(const std::string& name, void (*make)(const std::string&)) {
+  const fs::path folder = fs::path(testsupport::TestDataDir()) / name;
+  if (!fs::exists(folder)) {
+    const std::string work = testsupport::MakeTempDir(name);
+    make(work);
     std::error_code error;
-    fs::rename(work, folder, error);  // another test process may have won the race; its copy is the same
+    fs::rename(work, folder, error);
   }
-  return (folder / "img%03d.png").string();
+  return folder.string();
+}
+
+void RunFfmpeg(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-v", "error"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const testsupport::RunResult run = testsupport::Run(argv);
+  if (run.exitCode != 0) throw std::runtime_error("ffmpeg failed: " + run.err);
+}
+
+void MakeNumbered(const std::string& work) {
+  // "-f image2" writes numbered files from the pattern; the literal name is written apart.
+  RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=48x32:rate=25", "-frames:v", "3", "-start_number", "1", "-f",
+             "image2", work + "/img%03d.png"});
+}
+
+}  // namespace
+
+std::string PatternNamedPicture() {
+  const std::string folder = MakeFolder("video-pattern-named", [](const std::string& work) {
+    MakeNumbered(work);
+    // "-update 1" writes one picture under exactly the name given.
+    RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:size=20x10", "-frames:v", "1", "-update", "1", "-f", "image2",
+               work + "/img%03d.png"});
+  });
+  return folder + "/img%03d.png";
+}
+
+std::string NumberedPicturesPattern() {
+  return MakeFolder("video-numbered", MakeNumbered) + "/img%03d.png";
 }
 
 std::string TwoBands() {
@@ -68,6 +97,23 @@ std::string SolidYuv() {
   return testsupport::MakeClip("video-solid.mp4",
                                {"-f", "lavfi", "-i", "color=c=0x3366CC:size=64x48:rate=25:duration=0.2", "-pix_fmt",
                                 "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-qp", "0"});
+}
+
+std::string FlatClip(int width, int height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const bool even = width % 2 == 0 && height % 2 == 0;
+  // The colour is made in 4:2:0 at even sides and then cut to size in 4:2:0, since the
+  // RGB-to-4:2:0 step of the ffmpeg tool gets the last chroma samples of odd sides wrong.
+  const std::string evenSize = std::to_string(width + width % 2) + "x" + std::to_string(height + height % 2);
+  std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                   "color=c=0x3366CC:size=" + evenSize + ":rate=25:duration=0.12,format=yuv420p,scale=" +
+                                       std::to_string(width) + ":" + std::to_string(height)};
+  if (even) {
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-qp", "0"});
+  } else {
+    args.insert(args.end(), {"-c:v", "ffv1"});
+  }
+  return testsupport::MakeClip("video-flat-" + size + (even ? ".mp4" : ".mkv"), args);
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {

@@ -24,8 +24,12 @@ inline constexpr int kNtscFrames = 30;
 std::string RawH264();
 // One second of a sine tone, no video.
 std::string AudioOnly();
-// Three numbered PNG pictures; returns the pattern name (".../img%03d.png").
-std::string ImageSequence();
+// A folder of three numbered 48 x 32 PNG pictures (img001.png to img003.png) and one 20 x 10
+// PNG picture whose name is their pattern, "img%03d.png"; returns that picture's path. FFmpeg
+// reads such a name with its "image2" demuxer.
+std::string PatternNamedPicture();
+// The same numbered pictures without the one named like their pattern; returns the pattern.
+std::string NumberedPicturesPattern();
 // 64 x 48, lossless (FFV1, 8-bit RGB): top half colour 0x3366CC, bottom half 0xCC9933; 5 pictures.
 std::string TwoBands();
 // 64 x 48 H.264 (4:2:0) of the solid colour 0x3366CC; 5 pictures.
@@ -34,5 +38,13 @@ std::string SolidYuv();
 // Writes bytes to a new file in a fresh folder and returns its path.
 std::string WriteFile(const std::string& name, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+
+}  // namespace videotest
+
+namespace videotest {
+
+// A clip of one flat colour (0x3366CC, 3 pictures) at the given size: lossless H.264 4:2:0 when
+// both sides are even, FFV1 4:2:0 otherwise (H.264 4:2:0 needs even sides).
+std::string FlatClip(int width, int height);
 
 }  // namespace videotest
