@@ -158,7 +158,12 @@ class RunFormCallbacks : public output::GenerationCallbacks {
     main_.PipButton3->setEnabled(true);
   }
   void OpenFolder(const std::string& folder) override {
-    platform::Shell().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    const QString path = QString::fromStdString(folder);
+    // Without a file manager nothing would happen: say where the files are instead.
+    if (!platform::Shell().OpenUrl(QUrl::fromLocalFile(path))) {
+      Dialogs().ShowNotice(&form_, QStringLiteral("The folder could not be opened. The files are in:\n") +
+                                       QDir::toNativeSeparators(path));
+    }
   }
   void SetWindowEnabled(bool enabled) override { form_.setEnabled(enabled); }
 

@@ -240,6 +240,21 @@ TEST_F(RunFormTest, FinishQuestionOkOpensTheFolder) {
   EXPECT_TRUE(form_->PipButton3->isEnabled());
 }
 
+// Without a file manager the request fails: the user is told where the files are instead of
+// being left with nothing happening.
+TEST_F(RunFormTest, AFolderThatCannotBeOpenedIsNamedInANotice) {
+  ExtractSmall();
+  Run().show();
+  Choose(Run().ComboBox1, 7);
+  shell_.works = false;
+  dialogs_.sureAnswers.push_back({true, false, false});
+  const QString out = StartInto(folder_ + QStringLiteral("/nofm"));
+  ASSERT_EQ(shell_.opened.size(), 1u);
+  ASSERT_EQ(dialogs_.notices.size(), 1u);
+  EXPECT_TRUE(dialogs_.notices[0].contains(QDir::toNativeSeparators(out))) << dialogs_.notices[0].toStdString();
+  EXPECT_EQ(FilesIn(out).size(), 6);
+}
+
 TEST_F(RunFormTest, LoopCountsInTheWrittenGif) {
   struct Row {
     int cycle;
