@@ -80,7 +80,8 @@ QString DialogHooks::OpenFileName(QWidget* parent, const QString& caption, const
 QString DialogHooks::SaveFileName(QWidget* parent, const QString& caption, const QString& folder,
                                   const QString& filters, QString* selectedFilter) {
   QFileDialog dialog(parent, caption, folder);
-  dialog.setOptions(FileDialogOptions());
+  // The program asks its own overwrite question once a name is chosen; Qt's would be a second.
+  dialog.setOptions(FileDialogOptions() | QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setSizeGripEnabled(true);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "app/about_form.h"
 #include "app/artwork.h"
 #include "app/build_settings.h"
+#include "app/dialogs.h"
 #include "app/sure_form.h"
 #include "app/effect_picker.h"
 #include "app/picker_artwork.h"
@@ -396,7 +398,10 @@ void TForm1::EMAIL_BUTTONClick() { platform::OpenMail(QString::fromUtf8(build::k
 
 void TForm1::PipButton3Click() {
   if (LastOutputPath.isEmpty() || !QFileInfo(LastOutputPath).isFile()) return;
-  platform::Shell().ShowInFileManager(LastOutputPath);
+  if (!platform::Shell().ShowInFileManager(LastOutputPath)) {
+    Dialogs().ShowNotice(this, QStringLiteral("The folder could not be opened. The last file written is:\n") +
+                                   QDir::toNativeSeparators(LastOutputPath));
+  }
 }
 
 void TForm1::PipButton1Click() {

@@ -234,7 +234,10 @@ void TForm1::ForgetClip() {
   WriteStartFields(0);
   WriteEndFields(0);
   SuppressTimeEdits = false;
-  TotalAbout();
+  // Without a clip there is no stretch to count: the line reads as before any load.
+  RangeSeconds = 0;
+  RangeFrameCount = 0;
+  total_info->setText(QStringLiteral(" "));
   display->clear();
   work_image->hide();
   RepaintSeekBar();

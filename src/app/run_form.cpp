@@ -79,8 +79,8 @@ QImage Background(qreal ratio) {
     painter.setBrush(look::kGroupBox);
     painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   };
-  panel(QRect(10, 40, kWidth - 20, 250));
-  panel(QRect(10, 296, kWidth - 20, kHeight - 306));
+  panel(TRUN_FORM::StripPanel());
+  panel(TRUN_FORM::SettingsPanel());
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(look::kOutline, 1));
   painter.drawRoundedRect(QRectF(0.5, 0.5, kWidth - 1, kHeight - 1), 4.5, 4.5);
@@ -158,7 +158,12 @@ class RunFormCallbacks : public output::GenerationCallbacks {
     main_.PipButton3->setEnabled(true);
   }
   void OpenFolder(const std::string& folder) override {
-    platform::Shell().OpenUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    const QString path = QString::fromStdString(folder);
+    // Without a file manager nothing would happen: say where the files are instead.
+    if (!platform::Shell().OpenUrl(QUrl::fromLocalFile(path))) {
+      Dialogs().ShowNotice(&form_, QStringLiteral("The folder could not be opened. The files are in:\n") +
+                                       QDir::toNativeSeparators(path));
+    }
   }
   void SetWindowEnabled(bool enabled) override { form_.setEnabled(enabled); }
 
@@ -285,6 +290,10 @@ TRUN_FORM::TRUN_FORM(TForm1* main, QWidget* parent)
 }
 
 TRUN_FORM::~TRUN_FORM() = default;
+
+QRect TRUN_FORM::StripPanel() { return {10, 40, kWidth - 20, 250}; }
+
+QRect TRUN_FORM::SettingsPanel() { return {10, 296, kWidth - 20, kHeight - 306}; }
 
 void TRUN_FORM::CreateControls() {
   const QColor title = look::kTitleBand;
@@ -470,17 +479,18 @@ void TRUN_FORM::CreateControls() {
     hint->setStyleSheet(QStringLiteral("QLabel { font-size: 10px; }"));
   }
 
-  Label4 = MakeLabel(this, "Label4", QStringLiteral("Current Progress :"), {24, 598, 200, 16});
+  Label4 = MakeLabel(this, "Label4", QStringLiteral("Current Progress :"), {24, 595, 200, 16});
   Gauge1 = new QProgressBar(this);
   Gauge1->setObjectName(QStringLiteral("Gauge1"));
-  Gauge1->setGeometry(24, 616, 340, 14);
+  // Gauge and start button end six pixels above the settings panel's bottom edge.
+  Gauge1->setGeometry(24, 612, 340, 12);
   Gauge1->setTextVisible(false);
   Gauge1->setRange(0, 100);
   Gauge1->setValue(0);
 
-  ButtonArt start = Art(QSize(84, 84), Glyph::Convert, QStringLiteral("Start"), ButtonKind::Primary, look::kWindowBody);
+  ButtonArt start = Art(QSize(76, 76), Glyph::Convert, QStringLiteral("Start"), ButtonKind::Primary, look::kWindowBody);
   start.bold = true;
-  PipButton1 = MakeButton(this, "PipButton1", {kWidth - 94, 548, 84, 84}, start, QStringLiteral("Start / Stop"));
+  PipButton1 = MakeButton(this, "PipButton1", {kWidth - 92, 548, 76, 76}, start, QStringLiteral("Start / Stop"));
 
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));

@@ -128,6 +128,11 @@ class TRUN_FORM : public QDialog {
   explicit TRUN_FORM(TForm1* main, QWidget* parent = nullptr);
   ~TRUN_FORM() override;
 
+  // The two panels drawn on the background: the strip and preview above, the settings below.
+  // Every control but the close button sits inside one of them.
+  static QRect StripPanel();
+  static QRect SettingsPanel();
+
   QLabel* Image1;
   controls::TPipButton* PipButton2;  // close
   QLabel* Label17;                   // "Total N frames."

@@ -1,6 +1,9 @@
 #include "app/sure_form.h"
 
+#include <algorithm>
+
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +23,12 @@ namespace look = controls::look;
 constexpr int kBoxWidth = 380;
 constexpr int kBoxHeight = 218;
 constexpr int kBandHeight = 24;
+// Room for the text: from Label1's corner to the box's right margin and to the line above
+// the answer buttons.
+constexpr int kTextLeft = 72;
+constexpr int kTextTop = 70;
+constexpr int kTextRight = kBoxWidth - 14;
+constexpr int kTextBottom = 134;
 
 // Rows of the answer sprite.
 constexpr int kRowOk = 58;
@@ -103,6 +112,38 @@ QImage MessageButtonSprite(qreal devicePixelRatio) {
   return sprite;
 }
 
+QString FitMessageLines(const QString& text, const QFontMetrics& metrics, int width, int maxLines) {
+  QStringList fitted;
+  for (const QString& line : text.split(QLatin1Char('\n'))) {
+    QString rest = line;
+    while (rest.size() > 1 && metrics.horizontalAdvance(rest) > width) {
+      // The longest head that fits (at least one character), moved back to just after a space
+      // or a slash when the head holds one.
+      int cut = 1;
+      while (cut < rest.size() && metrics.horizontalAdvance(rest.left(cut + 1)) <= width) ++cut;
+      int breakAt = cut;
+      for (int i = cut; i > 1; --i) {
+        const QChar c = rest.at(i - 1);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('/') || c == QLatin1Char('\\')) {
+          breakAt = i;
+          break;
+        }
+      }
+      fitted << rest.left(breakAt);
+      rest = rest.mid(breakAt);
+    }
+    fitted << rest;
+  }
+  if (maxLines > 0 && fitted.size() > maxLines) {
+    fitted = fitted.mid(0, maxLines);
+    QString& last = fitted.last();
+    const QString mark(QChar(0x2026));
+    while (!last.isEmpty() && metrics.horizontalAdvance(last + mark) > width) last.chop(1);
+    last += mark;
+  }
+  return fitted.join(QLatin1Char('\n'));
+}
+
 void SetSureForm(Tsure_Form* box) { registeredBox = box; }
 
 Tsure_Form* SureForm() { return registeredBox; }
@@ -136,7 +177,7 @@ Tsure_Form::Tsure_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   Label1->setStyleSheet(QStringLiteral("QLabel#Label1 { color: %1; background: transparent; }")
                             .arg(look::kInfoText.name()));
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Label1->move(72, 70);
+  Label1->move(kTextLeft, kTextTop);
 
   auto answer = [this](const char* name) {
     auto* button = new controls::TPipImage(this);
@@ -250,7 +291,18 @@ void Tsure_Form::FormActivate() {
   QString text = MessageText;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  Label1->setText(text);
+  const int lineHeight = std::max(1, Label1->fontMetrics().lineSpacing());
+  const QString fitted = FitMessageLines(text, Label1->fontMetrics(), kTextRight - kTextLeft,
+                                         std::max(1, (kTextBottom - kTextTop) / lineHeight));
+  // The whole text stays at hand as the tooltip when it had to be broken or shortened, unless
+  // the caller put a hint there.
+  if (ownTooltip_) Label1->setToolTip(QString());
+  ownTooltip_ = false;
+  if (fitted != text && Label1->toolTip().isEmpty()) {
+    Label1->setToolTip(text);
+    ownTooltip_ = true;
+  }
+  Label1->setText(fitted);
   Label1->adjustSize();
   Label1->raise();
 }

@@ -31,8 +31,11 @@ inline bool MessageCancelled = false;          // Cancel
 QImage MessageButtonSprite(qreal devicePixelRatio = 1.0);
 
 // 380 x 218, borderless with a rounded outline; dragging the background moves it. Label1
-// shows MessageText as plain text (carriage returns break lines, nothing wraps). Answer
-// buttons act when the mouse button (not the right one) is released over them.
+// shows MessageText as plain text (carriage returns break lines). A line too wide for the box
+// (a long path in a failure notice) is broken where it must, preferably after a space or a
+// slash, so that nothing runs off the box; text beyond the room above the answer buttons ends
+// in "…" and the whole text becomes the label's tooltip. Answer buttons act when the mouse
+// button (not the right one) is released over them.
 class Tsure_Form : public QDialog {
   Q_OBJECT
 
@@ -71,7 +74,12 @@ class Tsure_Form : public QDialog {
   void CancelAct();
 
   QImage sprite_;
+  bool ownTooltip_ = false;  // Label1's tooltip was set by FormActivate, not by a caller
 };
+
+// Breaks `text` (lines separated by '\n') into lines no wider than `width` pixels in
+// `metrics`, at most `maxLines` of them; the last one ends in "…" when text had to be left out.
+QString FitMessageLines(const QString& text, const QFontMetrics& metrics, int width, int maxLines);
 
 // The box ShowSure uses: start-up registers the program's one box; without one, ShowSure
 // makes a box for the occasion. A registered box unregisters itself when destroyed.

@@ -8,7 +8,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <functional>
 
 #include "qt_test_app.h"
@@ -85,6 +90,49 @@ TEST(Dialogs, TheSaveDialogPreselectsTheNamedEntry) {
     EXPECT_EQ(selectedOnScreen, QString::fromUtf8(c.selected));
     EXPECT_EQ(filter, QString::fromUtf8(c.wanted));  // cancelled: left as it was
   }
+}
+
+// Choosing a file that exists returns it at once: the program asks its own overwrite question
+// afterwards, so the dialog must not ask a second one of its own first.
+TEST(Dialogs, TheSaveDialogLeavesTheOverwriteQuestionToTheProgram) {
+  testqt::App();
+  testqt::Watchdog watchdog;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString existing = folder.filePath(QStringLiteral("capture.png"));
+  QFile file(existing);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("picture");
+  file.close();
+
+  bool dialogAsked = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    // Should the dialog ask, its question is answered "Yes" so the test goes on.
+    QTimer::singleShot(100, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        dialogAsked = true;
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+          yes->click();
+        } else {
+          box->reject();
+        }
+      }
+      // Whatever happened, the dialog does not stay up.
+      QTimer::singleShot(100, [] {
+        if (auto* still = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) still->reject();
+      });
+    });
+    dialog->selectFile(existing);
+    QMetaObject::invokeMethod(dialog, "accept");  // the Save button
+  });
+  QString filter = QStringLiteral("Portable Network Graphics (PNG)");
+  const QString chosen = app::Dialogs().SaveFileName(nullptr, QStringLiteral("Save"), folder.path(),
+                                                     QStringLiteral("Portable Network Graphics (PNG) (*.png)"), &filter);
+  QTest::qWait(200);  // the look-out above has had its turn
+  EXPECT_FALSE(dialogAsked);
+  EXPECT_EQ(QFileInfo(chosen).canonicalFilePath(), QFileInfo(existing).canonicalFilePath());
 }
 
 TEST(Dialogs, TheNoticeShowsItsTextAsPlainText) {

@@ -219,6 +219,9 @@ TEST_F(LoadTest, AClipThatCannotBeWorkedWithFailsWithoutAHalfReplacedClip) {
     EXPECT_EQ(Text("path"), QString());
     EXPECT_EQ(form_->ClipFrameCount, 0);
     for (const char* label : kInfoLabels) EXPECT_EQ(Text(label), QString()) << label;
+    // No frame count for a stretch that is gone: the line reads as before any load.
+    EXPECT_EQ(Text("total_info"), QStringLiteral(" "));
+    EXPECT_EQ(form_->RangeFrameCount, 0);
     for (const char* button : kPlayerButtons) EXPECT_FALSE(Enabled(button)) << button;
     EXPECT_TRUE(Enabled("OPEN_BUTTON"));
     EXPECT_FALSE(Find("work_image")->isVisible());

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -20,6 +21,7 @@
 #include "app/window_placement.h"
 #include "controls/pip_button.h"
 #include "qt_test_app.h"
+#include "recording_dialogs.h"
 #include "recording_shell.h"
 
 namespace {
@@ -300,6 +302,28 @@ TEST_F(MainFormTest, ShowLastOutputOnlyForAnExistingFile) {
     ASSERT_EQ(shell_.shown.size(), c.shown ? 1u : 0u);
     if (c.shown) {
       EXPECT_EQ(shell_.shown[0], written);
+    }
+  }
+}
+
+TEST_F(MainFormTest, ShowLastOutputWithoutAFileManagerNamesTheFile) {
+  testqt::RecordingDialogs dialogs;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString written = dir.filePath(QStringLiteral("clip.gif"));
+  QFile file(written);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  form_->PipButton3->setEnabled(true);
+  form_->LastOutputPath = written;
+  for (const bool works : {true, false}) {
+    SCOPED_TRACE(works);
+    dialogs.notices.clear();
+    shell_.works = works;
+    Click("PipButton3");
+    ASSERT_EQ(dialogs.notices.size(), works ? 0u : 1u);
+    if (!works) {
+      EXPECT_TRUE(dialogs.notices[0].contains(QDir::toNativeSeparators(written))) << dialogs.notices[0].toStdString();
     }
   }
 }

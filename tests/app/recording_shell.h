@@ -18,12 +18,15 @@ class RecordingShell : public platform::ShellRequests {
 
   bool OpenUrl(const QUrl& url) override {
     opened.push_back(url);
-    return true;
+    return works;
   }
   bool ShowInFileManager(const QString& file) override {
     shown.push_back(file);
-    return true;
+    return works;
   }
+
+  // False stands for a desktop without a file manager or URL handler.
+  bool works = true;
 
   std::vector<QUrl> opened;
   std::vector<QString> shown;

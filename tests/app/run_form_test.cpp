@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "conversion_fixture.h"
@@ -40,6 +41,26 @@ class RunFormTest : public ConversionFixture {
   }
   static QStringList FilesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 };
+
+// Nothing may hang over a panel's edge or its rounded corners: the gauge and the start button
+// sit at the bottom of the settings panel, the format pages change what else is shown.
+TEST_F(RunFormTest, EveryControlSitsInsideItsPanelOnEveryFormatPage) {
+  Run().show();
+  const QRect panels[] = {app::TRUN_FORM::StripPanel(), app::TRUN_FORM::SettingsPanel()};
+  // One pixel of outline and a little air inside it.
+  constexpr int kInset = 3;
+  for (int format = 0; format < Run().ComboBox1->count(); ++format) {
+    Choose(Run().ComboBox1, format);
+    for (QWidget* child : Run().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisible() || child == Run().Image1 || child == Run().PipButton2) continue;
+      const bool inside = std::any_of(std::begin(panels), std::end(panels), [&](const QRect& panel) {
+        return panel.adjusted(kInset, kInset, -kInset, -kInset).contains(child->geometry());
+      });
+      EXPECT_TRUE(inside) << "format " << format << ": " << child->objectName().toStdString() << " at "
+                          << child->x() << "," << child->y() << " " << child->width() << "x" << child->height();
+    }
+  }
+}
 
 TEST_F(RunFormTest, WithoutSetupIniTheWindowOpensWithItsDefaults) {
   Run().show();
@@ -217,6 +238,21 @@ TEST_F(RunFormTest, FinishQuestionOkOpensTheFolder) {
   EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(out));
   EXPECT_EQ(form_->LastOutputPath, out + QStringLiteral("/app_bars64x48_10fps5.png"));
   EXPECT_TRUE(form_->PipButton3->isEnabled());
+}
+
+// Without a file manager the request fails: the user is told where the files are instead of
+// being left with nothing happening.
+TEST_F(RunFormTest, AFolderThatCannotBeOpenedIsNamedInANotice) {
+  ExtractSmall();
+  Run().show();
+  Choose(Run().ComboBox1, 7);
+  shell_.works = false;
+  dialogs_.sureAnswers.push_back({true, false, false});
+  const QString out = StartInto(folder_ + QStringLiteral("/nofm"));
+  ASSERT_EQ(shell_.opened.size(), 1u);
+  ASSERT_EQ(dialogs_.notices.size(), 1u);
+  EXPECT_TRUE(dialogs_.notices[0].contains(QDir::toNativeSeparators(out))) << dialogs_.notices[0].toStdString();
+  EXPECT_EQ(FilesIn(out).size(), 6);
 }
 
 TEST_F(RunFormTest, LoopCountsInTheWrittenGif) {

@@ -89,6 +89,11 @@ TEST(Screenshots, MessageBoxInEachMode) {
       {app::kSureOkCancel, "  Finished!\rDo you want to open the destination folder?", "message_ok_cancel"},
       {app::kSureOk, "       Can not be recognize the video format!", "message_ok"},
       {app::kSureOverwrite, "clip_0001.png already exists.\rDo you want to replace it?", "message_overwrite"},
+      // A failure notice with a long path and the system's reason.
+      {app::kSureOk,
+       "1 picture could not be written.\r/home/user/Videos/holiday/clip709.gif: Cannot replace "
+       "\"/home/user/Videos/holiday/clip709.gif\": Is a directory",
+       "message_failure_notice"},
   };
   for (const auto& shot : shots) {
     app::MessageMode = shot.mode;

@@ -205,6 +205,47 @@ TEST_F(SureFormTest, TheTextIsPlainAndCarriageReturnsBreakLines) {
   EXPECT_GE(box_->Label1->height(), one * 2 - 2);
 }
 
+// A failure notice carries a path and a system reason that are far wider than the box: the
+// text is broken into lines that stay inside the box and above the answer buttons, and what
+// does not fit is marked and kept in the tooltip.
+TEST_F(SureFormTest, LongLinesAreBrokenToStayInsideTheBox) {
+  const QString path = QStringLiteral("/tmp/holiday/out/clip709.gif");
+  const struct {
+    QString given;
+    bool whole;  // every character is still shown
+  } cases[] = {
+      {QStringLiteral("1 picture could not be written.\r") + path + QStringLiteral(": Cannot replace \"") + path +
+           QStringLiteral("\": Is a directory"),
+       true},
+      {QStringLiteral("A").repeated(90), true},
+      {QStringLiteral("/very/long/folder/name/that/goes/on/and/on/without/any/space/at/all/clip.gif"), true},
+      {QStringLiteral("word ").repeated(120), false},
+      {QStringLiteral("short\rlines\rstay\ras\rthey\rare\rwritten"), false},
+      {QStringLiteral("Generation process finish!\r Do you want to open destination folder?"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given.toStdString());
+    ShowWith(1, c.given);
+    const QRect label = box_->Label1->geometry();
+    EXPECT_LE(label.right(), box_->width() - 8);
+    EXPECT_LE(label.bottom(), Tsure_Form::kButtonTop - 12);
+    QString given = c.given;
+    given.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (c.whole) {
+      QString shown = box_->Label1->text();
+      EXPECT_EQ(shown.remove(QLatin1Char('\n')), QString(given).remove(QLatin1Char('\n')));
+    } else {
+      EXPECT_TRUE(box_->Label1->text().endsWith(QChar(0x2026)));
+      EXPECT_EQ(box_->Label1->toolTip(), given);
+    }
+    box_->hide();
+  }
+  // A text that fits shows as written, without the tooltip a long one left behind.
+  ShowWith(1, QStringLiteral("Please select output folder!"));
+  EXPECT_EQ(box_->Label1->text(), QStringLiteral("Please select output folder!"));
+  EXPECT_EQ(box_->Label1->toolTip(), QString());
+}
+
 TEST(SureFormCentring, TheBoxIsCentredOverTheCaller) {
   const struct {
     QRect caller;
