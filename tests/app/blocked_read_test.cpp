@@ -24,6 +24,7 @@
 #include "app/main_form.h"
 #include "app/wait_form.h"
 #include "clips.h"
+#include "controls/paint_box.h"
 #include "controls/pip_button.h"
 #include "qt_test_app.h"
 #include "recording_dialogs.h"
@@ -228,15 +229,35 @@ TEST_F(BlockedReadTest, StopEndsPlaybackWhoseReadWaits) {
   Load(fifo);
   ASSERT_GT(form_->ClipFrameCount, 0) << "the first part of the stream did not load";
   ASSERT_TRUE(form_->PLAY_BUTTON->isEnabled());
-  WhenReadWaits waits(*form_, [this] { Click(form_->STOP_BUTTON); });
+  // While the read waits, commands that would start other work with the decoder do nothing
+  // (they would run nested inside its read); then Stop.
+  std::size_t opensBefore = 0;
+  std::int64_t frameBefore = -1;
+  std::int64_t frameAfter = -2;
+  WhenReadWaits waits(*form_, [&] {
+    opensBefore = dialogs_.openCalls.size();
+    frameBefore = form_->PreviewFrame;
+    for (QWidget* button : std::initializer_list<QWidget*>{form_->OPEN_BUTTON, form_->NEXT_BUTTON, form_->PREV_BUTTON,
+                                                           form_->CAP_BUTTON, form_->RUN_BUTTON}) {
+      EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+      Click(button);
+    }
+    QTest::mouseClick(form_->PaintBox1, Qt::LeftButton, {}, QPoint(200, 5));
+    frameAfter = form_->PreviewFrame;
+    Click(form_->STOP_BUTTON);
+  });
   Click(form_->PLAY_BUTTON);
   EXPECT_EQ(waits.Waits(), 1);
+  EXPECT_EQ(dialogs_.openCalls.size(), opensBefore);
+  EXPECT_EQ(frameAfter, frameBefore);
+  EXPECT_TRUE(dialogs_.saveCalls.empty());
+  EXPECT_TRUE(dialogs_.modals.empty());
+  EXPECT_TRUE(dialogs_.notices.empty()) << dialogs_.notices.front().toStdString();
   EXPECT_TRUE(fifo.AllWritten());
   EXPECT_TRUE(form_->PlaybackStopped);
   EXPECT_EQ(form_->PlayLoopDepth(), 0);
   EXPECT_TRUE(form_->PLAY_BUTTON->isEnabled());
   EXPECT_FALSE(form_->PAUSE_BUTTON->isEnabled());
-  // Play pressed while the read waited would have run nested in it; it was not.
   // (The seek back that Stop asks for waits for a new writer of the pipe: the window closes.)
   form_->close();
   QCoreApplication::processEvents();
