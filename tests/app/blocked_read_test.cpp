@@ -55,8 +55,8 @@ std::vector<unsigned char> Head(const std::string& file, int percent) {
 // nothing more, until the object ends.
 class Fifo {
  public:
-  Fifo(std::vector<unsigned char> bytes, bool opensWriter) : bytes_(std::move(bytes)) {
-    path_ = testsupport::MakeTempDir("blocked_read") + "/video.mkv";
+  Fifo(std::vector<unsigned char> bytes, bool opensWriter, const char* name = "video.mkv") : bytes_(std::move(bytes)) {
+    path_ = testsupport::MakeTempDir("blocked_read") + "/" + name;
     if (::mkfifo(path_.c_str(), 0600) != 0) return;
     made_ = true;
     if (opensWriter) thread_ = std::thread([this] { Write(); });
@@ -182,14 +182,18 @@ class BlockedReadTest : public ::testing::Test {
 struct LoadCase {
   const char* name;
   bool opensWriter;
+  const char* fileName;
 };
 
 // A load whose read waits (nobody writing yet, or a writer that sends nothing) ends with Esc:
 // the load fails as stopped and the window stays usable.
 TEST_F(BlockedReadTest, EscapeEndsALoadWhoseReadWaits) {
-  for (const LoadCase& c : {LoadCase{"no writer", false}, LoadCase{"silent writer", true}}) {
+  // A picture's name takes another way in (the picture reader opens files by name).
+  for (const LoadCase& c : {LoadCase{"no writer", false, "video.mkv"}, LoadCase{"silent writer", true, "video.mkv"},
+                            LoadCase{"no writer, picture name", false, "still.png"},
+                            LoadCase{"silent writer, picture name", true, "still.png"}}) {
     SCOPED_TRACE(c.name);
-    Fifo fifo({}, c.opensWriter);
+    Fifo fifo({}, c.opensWriter, c.fileName);
     ASSERT_TRUE(fifo.Made());
     dialogs_.sure.clear();
     WhenReadWaits waits(*form_, [this] { PressEscape(); });
