@@ -169,7 +169,8 @@ void TForm3::PipButton4Click() {
 void TForm3::RedrawPreview() {
   // The main window may have closed while the panel slid in: its decoder is gone then.
   PreviewSource* source = main_->Source();
-  if (!source) return;
+  // Nor while a read of the decoder waits: its picture is being replaced.
+  if (!source || main_->InsideDecoderCall()) return;
   // Only a fresh copy is drawn: the preview picture already carries the previous effect.
   if (!source->CopyFrameTo(main_->PreviewBitmap) || main_->PreviewBitmap.empty()) return;
   main_->DrawPreview(main_->PreviewBitmap);

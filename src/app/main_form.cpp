@@ -128,6 +128,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   setMask(controls::RoundedOutline(rect()));
   AppDir = platform::AppDir();
   FAVProbe = std::make_unique<video::TFFDecoder>();
+  InstallDecoderStopCheck();
   ConstrainActive = true;
   PlaybackStopped = true;
   SeekBarBuffer = artwork::SeekBarEmpty();
@@ -418,7 +419,7 @@ void TForm1::PaintBox1Paint(QPainter& painter) {
 void TForm1::FormCloseQuery() {
   PlaybackStopped = true;
   Timer1->stop();
-  FAVProbe.reset();
+  ReleaseDecoder();
   PreviewBitmap = platform::Picture();
   SeekBarBuffer = QImage();
   FrameList.clear();

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "app/main_state.h"
@@ -264,6 +265,31 @@ class TForm1 : public QWidget, public MainState {
   int playLoopDepth_ = 0;
   bool loading_ = false;
   // ---- end of loading and playback ----
+
+  // ---- Stopping a read that waits for data (main_form_stop.cpp) ----
+ public:
+  // Asked by FAVProbe while it reads: lets window messages run (at most every 100 ms) and
+  // says whether the user asked the work in progress to stop: Stop or Pause during play, Esc
+  // or Stop during a seek, Esc during a load, Cancel during extraction or generation, or the
+  // window closing.
+  bool DecoderStopCheck();
+  // True while window messages run from inside a decoder call: handlers that would start new
+  // decoder work do nothing then.
+  bool InsideDecoderCall() const { return decoderPumpDepth_ > 0; }
+
+ private:
+  // Puts DecoderStopCheck on FAVProbe.
+  void InstallDecoderStopCheck();
+  // The close sequence's end of the decoder: at once, or, when it ran from inside one of the
+  // decoder's calls, once that call has returned.
+  void ReleaseDecoder();
+  int decoderPumpDepth_ = 0;
+  int seekDepth_ = 0;
+  unsigned stopPresses_ = 0;  // Stop and Pause presses, so a seek hears one made during it
+  unsigned seekStopMark_ = 0;
+  std::chrono::steady_clock::time_point lastDecoderPump_{};
+  std::unique_ptr<video::TFFDecoder> closedDecoder_;
+  // ---- end of stopping a read ----
 
   // ---- The stretch (main_form_range.cpp), the output settings
   //      (main_form_output_settings.cpp) and the effect button (effect_picker.cpp) ----

@@ -42,6 +42,7 @@ QString DefaultFilterEntry() {
 }  // namespace
 
 void TForm1::CAP_BUTTONClick() {
+  if (InsideDecoderCall()) return;  // the decoder is busy with a read that waits
   if (!FAVProbe || !FAVProbe->PictureReady()) {
     const QString reason = FAVProbe ? QString::fromStdString(FAVProbe->LastError()) : QString();
     Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + reason);

@@ -27,6 +27,7 @@ void TForm1::CreateConversionWindows() {
 }
 
 void TForm1::RUN_BUTTONClick() {
+  if (InsideDecoderCall()) return;  // the decoder is busy with a read that waits
   if (!FAVProbe || FAVProbe->VideoStreamCount() <= 0) {
     Dialogs().ShowNotice(this, QStringLiteral("Please input video file."));
     return;

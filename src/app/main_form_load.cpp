@@ -80,7 +80,7 @@ void TForm1::OPEN_BUTTONClick() { RunLoad(nullptr); }
 void TForm1::OpenVideoFile(const QString& fileName) { RunLoad(&fileName); }
 
 void TForm1::RunLoad(const QString* givenFile) {
-  if (loading_ || Closed()) return;
+  if (loading_ || Closed() || InsideDecoderCall()) return;
   loading_ = true;
   struct Done {
     bool& flag;

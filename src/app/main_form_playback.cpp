@@ -143,6 +143,8 @@ void TForm1::DrawPreview(platform::Picture& frame) {
 }
 
 bool TForm1::ShowNextFrame() {
+  // Not from inside a read that waits: the decoder is busy with it.
+  if (InsideDecoderCall()) return false;
   PreviewSource* source = Source();
   if (!source || !source->DecodeNextFrame()) return false;
   EstimatedPosition += FrameStep;
@@ -153,8 +155,15 @@ bool TForm1::ShowNextFrame() {
 }
 
 bool TForm1::SeekAndShow(Microseconds time) {
+  if (InsideDecoderCall()) return false;
   PreviewSource* source = Source();
   if (!source) return false;
+  // Esc, or Stop pressed from now on, ends a read of this seek that waits for data.
+  struct Seeking {
+    int& depth;
+    ~Seeking() { --depth; }
+  } seeking{++seekDepth_};
+  seekStopMark_ = stopPresses_;
   // The decoder lands on the first key frame at or after where it is sent. When that is past
   // the target (or past the last key frame of the clip), the picture on display would be seconds
   // late, so the seek goes further back until it lands at or before the target. A target past
@@ -218,6 +227,7 @@ void TForm1::RepaintSeekBar() {
 }
 
 void TForm1::PLAY_BUTTONClick() {
+  if (InsideDecoderCall()) return;
   Timer1->start();
   PlaybackStopped = false;
   PLAY_BUTTON->setEnabled(false);
@@ -244,13 +254,23 @@ void TForm1::PLAY_BUTTONClick() {
 }
 
 void TForm1::PAUSE_BUTTONClick() {
+  ++stopPresses_;
   PlaybackStopped = true;
   Timer1->stop();
 }
 
 void TForm1::STOP_BUTTONClick() {
+  ++stopPresses_;
   PlaybackStopped = true;
   Timer1->stop();
+  if (InsideDecoderCall()) {
+    // Pressed while a read waits: the flags above end that read; the seek back to the start
+    // of the stretch follows once the decoder is free again.
+    QTimer::singleShot(0, this, [this] {
+      if (!Closed() && PlaybackStopped) STOP_BUTTONClick();
+    });
+    return;
+  }
   PreviewTime = RangeStart;
   SeekAndShow(RangeStart);
   if (Closed()) return;
@@ -263,6 +283,7 @@ void TForm1::STOP_BUTTONClick() {
 }
 
 void TForm1::PREV_BUTTONClick() {
+  if (InsideDecoderCall()) return;
   const Microseconds target = CurrentPosition() - kStepBack;
   if (target < 0 || !SeekAndShow(target)) return;
   WriteStartFields(target);
@@ -272,6 +293,7 @@ void TForm1::PREV_BUTTONClick() {
 }
 
 void TForm1::NEXT_BUTTONClick() {
+  if (InsideDecoderCall()) return;
   ShowNextFrame();
   if (Closed()) return;
   const Microseconds position = CurrentPosition();
@@ -293,7 +315,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::PaintBox1MouseDown(int x) {
-  if (ClipFrameCount == 0 || x - kBarStart < 0) return;
+  if (InsideDecoderCall() || ClipFrameCount == 0 || x - kBarStart < 0) return;
   PreviewFrame = platform::RoundHalfEven((x - kBarStart) / (kBarSpan / static_cast<double>(ClipFrameCount)));
   const Microseconds time =
       platform::RoundHalfEven(static_cast<double>(PreviewFrame) / ClipFrameRate * 1'000'000.0);
