@@ -282,8 +282,9 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
   plan.SetThreads(o.threads);
 }
 
-int RunProbe(const std::string& path, Console& console, bool json) {
+int RunProbe(const std::string& path, Console& console, bool json, const std::atomic<bool>* interrupted) {
   output::Conversion conversion;
+  if (interrupted) conversion.SetStopCheck([interrupted] { return interrupted->load(); });
   std::string message;
   if (const int code = OpenClip(conversion, path, message); code != kExitDone) {
     console.err << message << "\n";

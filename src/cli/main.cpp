@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
     return cli::kExitDone;
   }
   cli::Console console{std::cin, std::cout, std::cerr};
+  CatchInterrupts();
   try {
-    if (line.kind == cli::CommandLine::Kind::Probe) return cli::RunProbe(line.video, console, line.json);
+    if (line.kind == cli::CommandLine::Kind::Probe) return cli::RunProbe(line.video, console, line.json, &interrupted);
     console.progress = !line.convert.quiet && isatty(STDERR_FILENO) != 0;
     console.interactive = isatty(STDIN_FILENO) != 0;
-    CatchInterrupts();
     return cli::RunConvert(line.convert, console, interrupted);
   } catch (const std::bad_alloc&) {
     std::cerr << "mottlecast-cli: out of memory\n";

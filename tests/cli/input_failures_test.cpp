@@ -114,6 +114,19 @@ TEST(CliInput, CtrlCEndsAWaitForAPipe) {
   }
 }
 
+// probe of a pipe nobody writes to waits for data; Ctrl-C ends that wait as it ends a convert's.
+TEST(CliInput, CtrlCEndsAProbeWaitingForAPipe) {
+  const std::string dir = testsupport::MakeTempDir("cli-probe-pipe");
+  const std::string pipe = dir + "/clip.mkv";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const pid_t pid = SpawnQuiet({kCli, "probe", pipe});
+  ASSERT_GT(pid, 0);
+  // Give it time to start and settle into waiting; the interrupt must end that wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 4);
+}
+
 TEST(CliInput, ProbeOfAFileWithoutPicturesSaysSo) {
   const std::string audio =
       testsupport::MakeClip("cli_audio.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"});
