@@ -858,6 +858,7 @@ void TRUN_FORM::reject() {
 void TRUN_FORM::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);
+  if (!event->spontaneous()) ScheduleSizeEstimate();
   FormActivate();
 }
 

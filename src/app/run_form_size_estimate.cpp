@@ -76,6 +76,8 @@ void TRUN_FORM::UpdateSizeEstimate() {
   SizeEstimate.reset();
   gif_size->clear();
   gif_size->hide();
+  // Only for the window on screen: once it is closed the main window owns the decoder again.
+  if (!isVisible()) return;
   const output::GenerationSettings settings = CollectSettings();
   if (settings.Format != output::OutputFormat::AnimatedGif || settings.TvWall || Strip.IncludedCount <= 0) return;
   const output::FrameList& frames = main_->FrameList;

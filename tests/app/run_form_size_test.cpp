@@ -93,6 +93,16 @@ TEST_F(RunFormSizeTest, TheEstimateShowsOnceTheStripIsBuiltAndFollowsTheSettings
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(Run().SizeEstimate.has_value());
   EXPECT_TRUE(Run().gif_size->isVisible());
+
+  // A change made as the window closes estimates nothing: the decoder is the main window's again.
+  Choose(Run().ComboBox2, 0);
+  Run().hide();
+  ASSERT_TRUE(Settle());
+  EXPECT_FALSE(Run().SizeEstimate.has_value());
+  // Shown again, it estimates again.
+  Run().show();
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(Run().SizeEstimate.has_value());
 }
 
 // The figure is near the file a run then writes, from the kept output pictures and from
