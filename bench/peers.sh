@@ -45,12 +45,20 @@ fi
 start=2 end=7 ips=10 width=480
 rate=30  # both clips are made at 30 frames per second
 
+# Every clip says which matrix its colours were coded with (BT.601, the one ffmpeg converts
+# RGB sources with), so every reader turns it back into the same RGB: a stream that says
+# nothing leaves each decoder to guess, and HD is commonly guessed to be BT.709.
+# The recipe's mark is kept in each clip; a clip made by an older recipe is made again.
+recipe=peers-clips-3
+tagged=(-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -color_range tv -metadata comment=$recipe)
 make_clip() {  # name, then the ffmpeg arguments that make it; made once and kept
   local name=$1
   shift
-  [ -s "$work/clips/$name" ] && return
+  if [ -s "$work/clips/$name" ]; then
+    [ "$(ffprobe -v error -show_entries format_tags=comment -of csv=p=0 "$work/clips/$name")" = "$recipe" ] && return
+  fi
   echo "making $name ..." >&2
-  ffmpeg -nostdin -v error -y "$@" "$work/clips/$name.tmp.mp4"
+  ffmpeg -nostdin -v error -y "$@" "${tagged[@]}" "$work/clips/$name.tmp.mp4"
   mv "$work/clips/$name.tmp.mp4" "$work/clips/$name"
 }
 
@@ -59,12 +67,13 @@ make_clip() {  # name, then the ffmpeg arguments that make it; made once and kep
 make_clip detail1080.mp4 -f lavfi -i "testsrc2=s=1920x1080:r=$rate" -f lavfi -i "mandelbrot=s=480x270:r=$rate:end_scale=0.02" \
   -filter_complex "[0:v]rotate=a=t*0.15:c=navy[bg];[1:v]scale=960:540:flags=bicubic[m];[bg][m]overlay=x=(W-w)*t/12:y=(H-h)/2*(1+sin(t)),format=yuv420p" \
   -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
-# 640 x 480, 30 fps, 12 s: slowly turning smooth colour gradients (banding shows at once).
-make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:n=4" \
+# 640 x 480, 30 fps, 12 s: slowly turning smooth colour gradients (banding shows at once);
+# fixed seeds, as the gradients source picks random colours (and noise random grain) otherwise.
+make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:n=4:seed=1" \
   -t 12 -c:v libx264 -preset veryfast -crf 18 -g 60 -pix_fmt yuv420p
 # 960 x 540, 30 fps, 12 s: the same kind of gradients under film-like grain that changes
 # every frame (nothing stays still for a GIF to reuse).
-make_clip grain540.mp4 -f lavfi -i "gradients=s=960x540:r=$rate:speed=0.02:n=4,noise=alls=10:allf=t" \
+make_clip grain540.mp4 -f lavfi -i "gradients=s=960x540:r=$rate:speed=0.02:n=4:seed=2,noise=alls=10:allf=t:all_seed=3" \
   -t 12 -c:v libx264 -preset veryfast -crf 23 -g 60 -pix_fmt yuv420p
 
 # Runs a command RUNS times under GNU time; prints "median_seconds peak_kilobytes".

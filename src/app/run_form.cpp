@@ -401,6 +401,11 @@ void TRUN_FORM::CreateControls() {
   DitherColor->setObjectName(QStringLiteral("DitherColor"));
   DitherColor->setChecked(true);
   DitherColor->setGeometry(12, 58, 200, 20);
+  // The animated GIF's estimated size, right of "Dither Color".
+  gif_size = MakeLabel(gif_setup, "gif_size", QString(), {214, 58, 110, 20});
+  gif_size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  gif_size->setProperty("role", QLatin1String("info"));
+  gif_size->hide();
 
   jpeg_setup = MakeGroup(this, "jpeg_setup");
   Label8 = MakeLabel(jpeg_setup, "Label8", QStringLiteral("Quality :"), {12, 20, 200, 16});
@@ -512,6 +517,16 @@ void TRUN_FORM::CreateControls() {
   connect(PipButton7, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton7Click);
   connect(PipButton8, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton8Click);
   connect(Timer2, &QTimer::timeout, this, &TRUN_FORM::Timer2Timer);
+
+  // The size estimate follows the format, the quality and the dithering a moment after the last change.
+  SizeTimer = new QTimer(this);
+  SizeTimer->setObjectName(QStringLiteral("SizeTimer"));
+  SizeTimer->setSingleShot(true);
+  SizeTimer->setInterval(200);
+  connect(SizeTimer, &QTimer::timeout, this, &TRUN_FORM::UpdateSizeEstimate);
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TRUN_FORM::ScheduleSizeEstimate);
+  connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TRUN_FORM::ScheduleSizeEstimate);
+  connect(DitherColor, &QCheckBox::toggled, this, &TRUN_FORM::ScheduleSizeEstimate);
 }
 
 // Beside the program, or under the user's configuration folder for an installed copy or a
@@ -534,6 +549,10 @@ void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
   Label17->setText(QStringLiteral("Total %1 frames.").arg(Strip.IncludedCount));
   LoopCount = 0;
   ScrollBox1->ScrollToStart();
+  // A new strip: the last strip's estimate goes until this one's is made.
+  SizeEstimate.reset();
+  gif_size->hide();
+  ScheduleSizeEstimate();
 }
 
 void TRUN_FORM::FormShow() {
@@ -801,6 +820,7 @@ void TRUN_FORM::RefreshStrip(bool toEnd) {
     ScrollBox1->ScrollToStart();
   }
   Preview.PreviewIndex = 0;
+  ScheduleSizeEstimate();
 }
 
 void TRUN_FORM::PipButton7Click() {
@@ -848,6 +868,7 @@ void TRUN_FORM::reject() {
 void TRUN_FORM::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);
+  if (!event->spontaneous()) ScheduleSizeEstimate();
   FormActivate();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "output/frame_strip.h"
@@ -79,6 +80,13 @@ QString DelayTextForPreset(const QString& preset);
 // "~/" (or a lone "~") taken as the home folder. Nothing when the result is a relative path,
 // which would depend on the folder the program happened to start in.
 std::optional<QString> ResolveDestinationFolder(const QString& typed, const QString& home);
+
+// The estimated size of a file as the output window shows it: "about 900 bytes", "about 340 KB",
+// "about 1.2 MB" (powers of 1024, as the command line's sizes).
+QString AboutSizeText(std::uint64_t bytes);
+
+// At most this many consecutive included frames make the sample the size estimate is judged from.
+inline constexpr std::size_t kSizeSampleFrames = 8;
 
 // Shows the message box in `mode`'s layout with `text` through the dialog hooks and returns its
 // answer flags; `hint` (when not empty) is the text's tool tip while the box is up: the whole
@@ -256,6 +264,16 @@ class TRUN_FORM : public QDialog {
   // The gauge; an empty range shows as 0..1 and values are clamped into the range.
   void SetGaugeRange(int minimum, int maximum);
   void SetGaugeValue(int value);
+
+  // The estimated size of the animated GIF the current settings give, inside gif_setup: shown
+  // once the strip is built, judged from a few of its frames at output size with the effect
+  // (the kept output pictures, else a few decoded again), refreshed a moment after the
+  // quality, the dithering or the included frames change, so choosing never waits on it.
+  QLabel* gif_size;
+  QTimer* SizeTimer;                          // single shot: the estimate after the last change
+  std::optional<std::uint64_t> SizeEstimate;  // bytes; none while no estimate is shown
+  void ScheduleSizeEstimate();
+  void UpdateSizeEstimate();
 
  public slots:
   void reject() override;

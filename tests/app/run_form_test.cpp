@@ -166,6 +166,16 @@ TEST_F(RunFormTest, DelayPresetsAndThePreviewInterval) {
   Run().ani_delay->setText(QStringLiteral("0.25"));
   Choose(Run().ComboBox2, 1);
   EXPECT_EQ(Run().ani_delay->text(), QStringLiteral("0.5"));
+  // Every quality, "High Fidelity" too, does the same with whatever preset is selected.
+  EXPECT_EQ(Run().ComboBox2->itemText(Run().ComboBox2->count() - 1), QStringLiteral("High Fidelity"));
+  const char* const presetTexts[] = {"0", "0.05", "0.1", "0.5", "0.8", "1", "2", "5"};
+  for (int quality = 0; quality < Run().ComboBox2->count(); ++quality) {
+    const int preset = (quality + 5) % 8;
+    Choose(Run().ani_delay1, preset);
+    Run().ani_delay->setText(QStringLiteral("0.33"));
+    Choose(Run().ComboBox2, quality);
+    EXPECT_EQ(Run().ani_delay->text(), QString::fromUtf8(presetTexts[preset])) << quality;
+  }
 }
 
 TEST_F(RunFormTest, DelayTextForEachPreset) {
