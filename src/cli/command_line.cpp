@@ -407,14 +407,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     throw UsageError("unknown command '" + args[0] + "' (use probe or convert; --help lists the options)");
   }
   std::vector<std::string> reversed(args.rbegin(), args.rend());
+  const auto helpLine = [](std::string text) {
+    CommandLine line;
+    line.kind = CommandLine::Kind::Help;
+    line.helpText = std::move(text);
+    return line;
+  };
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    return CommandLine{CommandLine::Kind::Help, app.help(), {}, {}};
+    return helpLine(app.help());
   } catch (const CLI::CallForAllHelp&) {
-    return CommandLine{CommandLine::Kind::Help, app.help("", CLI::AppFormatMode::All), {}, {}};
+    return helpLine(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion&) {
-    return CommandLine{CommandLine::Kind::Help, app.version() + "\n", {}, {}};
+    return helpLine(app.version() + "\n");
   } catch (const CLI::ParseError& e) {
     throw UsageError(e.what());
   }

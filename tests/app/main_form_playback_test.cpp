@@ -219,7 +219,9 @@ TEST_F(PlaybackTest, SeekLandingAfterTheTargetGoesBackToShowTheTarget) {
     const int before = log_.lastCopied;
     form_->SeekAndShow(c.target);
     EXPECT_EQ(log_.lastCopied, c.shown == -1 ? before : c.shown);
-    if (c.shown != -1) EXPECT_EQ(Shown(), ColourOf(c.shown));
+    if (c.shown != -1) {
+      EXPECT_EQ(Shown(), ColourOf(c.shown));
+    }
   }
 }
 

@@ -179,7 +179,9 @@ TEST_F(StretchTest, DragLimitsAndWhenTheHandlesStayPut) {
     if (c.stretchChanges) ExpectBarBetweenHandles();
     testqt::SendMouse(c.holdDuringMoves ? target : form_->MAIN_IMAGE, QEvent::MouseButtonRelease, c.button, Qt::NoButton,
                       x0 + c.dx);
-    if (c.loaded) EXPECT_FALSE(form_->DragActive);
+    if (c.loaded) {
+      EXPECT_FALSE(form_->DragActive);
+    }
     const bool changed = form_->RangeStart != startBefore || form_->RangeEnd != endBefore ||
                          StartFields() + EndFields() != fieldsBefore;
     EXPECT_EQ(changed, c.stretchChanges);
@@ -361,7 +363,9 @@ TEST_F(StretchTest, StartAndEndButtonsTakeThePreviewPosition) {
                          c.timesKnown ? testqt::ScriptedSource::Times(100, 25)
                                       : std::vector<std::int64_t>(100, platform::NoTimestamp));
     ASSERT_EQ(form_->ClipFrameCount, 100);
-    if (c.standAt >= 0) ASSERT_TRUE(form_->SeekAndShow(c.standAt));
+    if (c.standAt >= 0) {
+      ASSERT_TRUE(form_->SeekAndShow(c.standAt));
+    }
     form_->EstimatedPosition = c.estimated;
     form_->RangeStart = c.rangeStartBefore;
     form_->RangeEnd = c.rangeEndBefore;
@@ -369,7 +373,9 @@ TEST_F(StretchTest, StartAndEndButtonsTakeThePreviewPosition) {
     form_->WriteEndFields(c.rangeEndBefore);
     const std::int64_t frameTime = form_->Source()->FrameTime();
     const std::int64_t here = frameTime == 0 ? c.estimated : frameTime;
-    if (c.standAt >= 0) ASSERT_GE(here, c.standAt);
+    if (c.standAt >= 0) {
+      ASSERT_GE(here, c.standAt);
+    }
     const int startLeft = form_->Panel1->x();
     const int endLeft = form_->Panel2->x();
     log_.seeks.clear();

@@ -471,7 +471,9 @@ TEST_F(RunFormTest, EveryLabelShowsPlainText) {
     const QList<QLabel*> labels = window->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
     for (QLabel* label : labels)
-      if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+      if (!label->text().isEmpty()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+      }
   }
 }
 

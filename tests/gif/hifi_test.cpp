@@ -497,7 +497,9 @@ TEST(HifiFit, ChoosesAStepThatFitsRightAfterOneThatDoesNot) {
     EXPECT_LE(fit.bytes, limit);
     EXPECT_EQ(gif::EncodedSize(*fit.document), fit.bytes);
     EXPECT_EQ(fit.settings, ladder[static_cast<std::size_t>(fit.step)]);
-    if (fit.step > 0) EXPECT_GT(sizeOf(ladder[static_cast<std::size_t>(fit.step - 1)]), limit);
+    if (fit.step > 0) {
+      EXPECT_GT(sizeOf(ladder[static_cast<std::size_t>(fit.step - 1)]), limit);
+    }
     // The same frames and limit choose the same step and bytes.
     const gif::HifiFit again = gif::FitHighFidelity(frames, delays, std::uint16_t{0}, limit);
     EXPECT_EQ(again.step, fit.step);

@@ -151,7 +151,9 @@ TEST(Extraction, CancelStopsAndStillMarksThePartialList) {
     const ExtractionResult r = ExtractFrames(source, settings, frames, callbacks, cancel);
     EXPECT_TRUE(r.Cancelled);
     EXPECT_EQ(source.decodes, decodesAtCancel);
-    if (threads == 1) EXPECT_LT(source.decodes, 45);
+    if (threads == 1) {
+      EXPECT_LT(source.decodes, 45);
+    }
     EXPECT_FALSE(frames.empty());
     EXPECT_EQ(r.Counters.LastIndex, static_cast<std::int64_t>(frames.size()) - 1);
     EXPECT_EQ(r.Counters.IncludedCount, CountIncluded(frames));

@@ -56,7 +56,9 @@ TEST(FramePipeline, DeliversInOrderWhateverOrderTheWorkFinishes) {
         if (i % 3 != 0) work = [i, &results] { Busy(i), results[static_cast<std::size_t>(i)] = i * i; };
         pipeline.Submit(std::move(work), [i, &results, &delivered](std::exception_ptr error) {
           EXPECT_FALSE(error);
-          if (i % 3 != 0) EXPECT_EQ(results[static_cast<std::size_t>(i)], i * i);  // the work is done and seen
+          if (i % 3 != 0) {  // the work is done and seen
+            EXPECT_EQ(results[static_cast<std::size_t>(i)], i * i);
+          }
           delivered.push_back(i);
           return true;
         });
@@ -247,7 +249,9 @@ RunOutput Convert(const RunCase& c, int threads, const std::string& folder, int 
   EXPECT_EQ(plan.SetImagesPerSecond(5), PlanError::None);
   EXPECT_EQ(plan.SetSize(40, std::nullopt), PlanError::None);
   EXPECT_EQ(plan.SetEffect(c.effect), PlanError::None);
-  if (c.tvWall) EXPECT_EQ(plan.SetTvWall(2, 3, 4), PlanError::None);
+  if (c.tvWall) {
+    EXPECT_EQ(plan.SetTvWall(2, 3, 4), PlanError::None);
+  }
   EXPECT_EQ(plan.SetFormat(c.format), PlanError::None);
   EXPECT_EQ(plan.SetGifQuality(c.quality, c.dither), PlanError::None);
   plan.SetDestination(true, folder);

@@ -179,7 +179,9 @@ TEST_F(InstallTest, FullInstallWritesThePayloadTheListTheEntryAndTheShortcuts) {
 
     const QString desktop_entry = Desktop() + kProduct + QStringLiteral(".desktop");
     EXPECT_EQ(QFileInfo::exists(desktop_entry), desktop_icon);
-    if (desktop_icon) EXPECT_EQ(ModeOf(desktop_entry), 0755u);
+    if (desktop_icon) {
+      EXPECT_EQ(ModeOf(desktop_entry), 0755u);
+    }
     const QString web = QString::fromUtf8(Read(Menu() + kProduct + QStringLiteral(" on the Web.desktop")));
     EXPECT_EQ(testsetup::EntryValue(web, QStringLiteral("Type")), QStringLiteral("Link"));
     EXPECT_EQ(testsetup::EntryValue(web, QStringLiteral("URL")), QString::fromUtf8(setup::build::kHomePage));

@@ -153,7 +153,9 @@ TEST_F(UninstallerTest, NeverTouchesWhatItMayNotRemove) {
   for (const auto& c : cases) {
     const setup::RemovalReport report = setup::RemoveListedFiles(dir_, {c.listed});
     EXPECT_EQ(report.removed.contains(c.listed), c.removed) << c.listed.toStdString();
-    if (!c.removed) EXPECT_FALSE(report.left.filter(c.listed).isEmpty()) << c.listed.toStdString();
+    if (!c.removed) {
+      EXPECT_FALSE(report.left.filter(c.listed).isEmpty()) << c.listed.toStdString();
+    }
     EXPECT_TRUE(QFileInfo::exists(c.survivor)) << c.listed.toStdString();
   }
   EXPECT_EQ(QFile(outside + QStringLiteral("letter.txt")).size(), 7);
