@@ -118,8 +118,9 @@ void TForm1::ReleaseStartHandle() {
   const range::HandleTime at = range::TimeAtHandle(Panel1->x(), ClipFrameCount, ClipFrameRate);
   const std::int64_t t = range::ReleasedTime(at.time, ClipDuration);
   if (t >= RangeEnd) {
-    // Two handles a pixel apart can still name the same frame on a long clip; such a start
-    // is refused like a typed one, and the handle goes back to where the drag began.
+    // Neighbouring pixels can name the same frame (a clip of fewer frames than the bar has
+    // pixels), and "Start" / "End" can put both handles on one pixel. Such a start is refused
+    // like a typed one, and the handle goes back to where the drag began.
     Panel1->move(dragStartLeft_, Panel1->y());
     FollowSelectionBar();
     return;

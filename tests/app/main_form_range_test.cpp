@@ -189,6 +189,31 @@ TEST_F(StretchTest, DragLimitsAndWhenTheHandlesStayPut) {
   }
 }
 
+TEST_F(StretchTest, HandlesStayPutWhilePlaybackRuns) {
+  testqt::ScriptedSource& clip = testqt::LoadFrames(*form_, log_, 250);
+  bool dragged = false;
+  clip.onDecode = [&](int picture) {
+    if (picture < 5 || dragged) return;
+    dragged = true;
+    EXPECT_FALSE(form_->PLAY_BUTTON->isEnabled());  // the player is running
+    testqt::DragHandle(form_->Panel1, 50);
+    testqt::DragHandle(form_->Panel2, -50);
+    form_->PAUSE_BUTTONClick();
+  };
+  form_->PLAY_BUTTONClick();
+  ASSERT_TRUE(dragged);
+  EXPECT_TRUE(form_->PLAY_BUTTON->isEnabled());
+  EXPECT_EQ(form_->Panel1->x(), 282);
+  EXPECT_EQ(form_->Panel2->x(), 489);
+  EXPECT_EQ(form_->RangeStart, 0);
+  EXPECT_EQ(form_->RangeEnd, 10'000'000);
+  EXPECT_TRUE(log_.seeks.empty());
+  // Once it stopped, the same drag works.
+  testqt::DragHandle(form_->Panel1, 50);
+  EXPECT_EQ(form_->Panel1->x(), 332);
+  EXPECT_EQ(log_.seeks.size(), 1u);
+}
+
 TEST_F(StretchTest, MouseEventsLeaveTheTimeFieldGuardAsTheyFoundIt) {
   Load(250);
   for (bool guard : {true, false}) {

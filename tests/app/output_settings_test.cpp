@@ -15,6 +15,7 @@
 #include "loaded_form.h"
 #include "qt_test_app.h"
 #include "recording_dialogs.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ class OutputSettingsTest : public ::testing::Test {
     QTest::keyClicks(field, text);
     if (enter) QTest::keyClick(field, Qt::Key_Return);
   }
+  testqt::Watchdog watchdog_;
   std::unique_ptr<TForm1> form_;
 };
 
