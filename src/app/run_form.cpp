@@ -312,7 +312,7 @@ void TRUN_FORM::CreateControls() {
   Label17->setProperty("role", QLatin1String("section"));
 
   // Strip buttons: add above, remove below; start on the left of the preview, end on the right.
-  struct StripButtonSpec {
+  struct StripButtonPlace {
     controls::TPipButton** field;
     const char* name;
     QPoint at;
@@ -320,7 +320,7 @@ void TRUN_FORM::CreateControls() {
     const char* hint;
     output::StripButton button;
   };
-  const StripButtonSpec specs[] = {
+  const StripButtonPlace places[] = {
       {&PipButton3, "PipButton3", {50, 85}, "+1", "Add one frame at the start", output::StripButton::AddOneAtStart},
       {&PipButton4, "PipButton4", {50, 118}, "-1", "Remove one frame at the start", output::StripButton::RemoveOneAtStart},
       {&PipButton9, "PipButton9", {102, 85}, "+10", "Add ten frames at the start", output::StripButton::AddTenAtStart},
@@ -330,13 +330,13 @@ void TRUN_FORM::CreateControls() {
       {&PipButton11, "PipButton11", {386, 85}, "+10", "Add ten frames at the end", output::StripButton::AddTenAtEnd},
       {&PipButton12, "PipButton12", {386, 118}, "-10", "Remove ten frames at the end", output::StripButton::RemoveTenAtEnd},
   };
-  for (const StripButtonSpec& spec : specs) {
-    *spec.field = MakeButton(this, spec.name, QRect(spec.at, QSize(39, 28)),
-                             Art(QSize(39, 28), Glyph::None, QString::fromUtf8(spec.text), ButtonKind::Standard, group),
-                             QString::fromUtf8(spec.hint));
-    stripButtons_[static_cast<std::size_t>(spec.button)] = *spec.field;
-    const output::StripButton button = spec.button;
-    connect(*spec.field, &controls::TPipButton::OnClick, this, [this, button] { StripButtonClick(button); });
+  for (const StripButtonPlace& place : places) {
+    *place.field = MakeButton(this, place.name, QRect(place.at, QSize(39, 28)),
+                              Art(QSize(39, 28), Glyph::None, QString::fromUtf8(place.text), ButtonKind::Standard, group),
+                              QString::fromUtf8(place.hint));
+    stripButtons_[static_cast<std::size_t>(place.button)] = *place.field;
+    const output::StripButton button = place.button;
+    connect(*place.field, &controls::TPipButton::OnClick, this, [this, button] { StripButtonClick(button); });
   }
 
   PaintBox3 = new controls::TPaintBox(this);
