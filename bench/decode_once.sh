@@ -12,39 +12,16 @@
 #              BENCH_DIR (clips and outputs; default <build>/bench-peers, shared with peers.sh),
 #              BENCH_TIMEOUT (seconds allowed for one command, default 300).
 set -euo pipefail
-export LC_ALL=C
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${MOTTLECAST_BUILD_DIR:-$root/build}
-case $build in /*) ;; *) build=$root/$build ;; esac
-cli=${MOTTLECAST_CLI:-$build/src/cli/mottlecast-cli}
-runs=${RUNS:-3}
-limit=${BENCH_TIMEOUT:-300}
-work=${BENCH_DIR:-$build/bench-peers}
-
-for tool in ffmpeg /usr/bin/time timeout awk; do
-  command -v "$tool" >/dev/null || { echo "decode_once.sh: $tool is missing; run scripts/install-deps" >&2; exit 1; }
-done
-[ -x "$cli" ] || { echo "decode_once.sh: $cli is missing; build it: cmake --build $build --target mottlecast-cli" >&2; exit 1; }
-mkdir -p "$work/clips" "$work/out"
+bench=decode_once.sh
+source "$(dirname "$0")/common.sh"
+require_tools ffmpeg ffprobe /usr/bin/time timeout awk
 
 # The stretch every command is given, and where decoding it starts.
 start=7 end=12 ips=10 width=480
 seek=$((start > 5 ? start - 5 : 0))
-rate=30
 
-make_clip() {  # name, then the ffmpeg arguments that make it; made once and kept
-  local name=$1
-  shift
-  [ -s "$work/clips/$name" ] && return
-  echo "making $name ..." >&2
-  ffmpeg -nostdin -v error -y "$@" "$work/clips/$name.tmp.mp4"
-  mv "$work/clips/$name.tmp.mp4" "$work/clips/$name"
-}
-# The 1080p clip of peers.sh: a turning test pattern under a travelling Mandelbrot inset.
-make_clip detail1080.mp4 -f lavfi -i "testsrc2=s=1920x1080:r=$rate" -f lavfi -i "mandelbrot=s=480x270:r=$rate:end_scale=0.02" \
-  -filter_complex "[0:v]rotate=a=t*0.15:c=navy[bg];[1:v]scale=960:540:flags=bicubic[m];[bg][m]overlay=x=(W-w)*t/12:y=(H-h)/2*(1+sin(t)),format=yuv420p" \
-  -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
+# The 1080p clip of peers.sh.
+make_detail_clip
 
 # Runs a command RUNS times; prints "median_wall median_cpu" in seconds.
 measure() {

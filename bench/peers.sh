@@ -17,64 +17,17 @@
 #              BENCH_DIR (where clips and outputs go; default <build>/bench-peers),
 #              BENCH_TIMEOUT (seconds allowed for one command, default 300).
 set -euo pipefail
-export LC_ALL=C
+bench=peers.sh
+source "$(dirname "$0")/common.sh"
+require_tools ffmpeg ffprobe gifsicle /usr/bin/time timeout awk
+find_gifski
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${MOTTLECAST_BUILD_DIR:-$root/build}
-case $build in /*) ;; *) build=$root/$build ;; esac
-cli=${MOTTLECAST_CLI:-$build/src/cli/mottlecast-cli}
-runs=${RUNS:-3}
-limit=${BENCH_TIMEOUT:-300}
-work=${BENCH_DIR:-$build/bench-peers}
-
-for tool in ffmpeg gifsicle /usr/bin/time timeout awk; do
-  command -v "$tool" >/dev/null || { echo "peers.sh: $tool is missing; run scripts/install-deps" >&2; exit 1; }
-done
-[ -x "$cli" ] || { echo "peers.sh: $cli is missing; build it: cmake --build $build --target mottlecast-cli" >&2; exit 1; }
-mkdir -p "$work/clips" "$work/out"
-
-gifski=$work/gifski/node_modules/gifski/bin/debian/gifski
-if [ ! -x "$gifski" ] && command -v npm >/dev/null; then
-  echo "installing gifski from npm into $work/gifski ..." >&2
-  mkdir -p "$work/gifski"
-  (cd "$work/gifski" && npm install --no-audit --no-fund gifski >/dev/null 2>&1) || echo "peers.sh: npm install gifski failed" >&2
-fi
-[ -x "$gifski" ] || gifski=
-
-# The stretch and the rate every tool is given.
+# The stretch every tool is given (the clips are made at $rate frames per second).
 start=2 end=7 ips=10 width=480
-rate=30  # both clips are made at 30 frames per second
 
-# Every clip says which matrix its colours were coded with (BT.601, the one ffmpeg converts
-# RGB sources with), so every reader turns it back into the same RGB: a stream that says
-# nothing leaves each decoder to guess, and HD is commonly guessed to be BT.709.
-# The recipe's mark is kept in each clip; a clip made by an older recipe is made again.
-recipe=peers-clips-3
-tagged=(-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -color_range tv -metadata comment=$recipe)
-make_clip() {  # name, then the ffmpeg arguments that make it; made once and kept
-  local name=$1
-  shift
-  if [ -s "$work/clips/$name" ]; then
-    [ "$(ffprobe -v error -show_entries format_tags=comment -of csv=p=0 "$work/clips/$name")" = "$recipe" ] && return
-  fi
-  echo "making $name ..." >&2
-  ffmpeg -nostdin -v error -y "$@" "${tagged[@]}" "$work/clips/$name.tmp.mp4"
-  mv "$work/clips/$name.tmp.mp4" "$work/clips/$name"
-}
-
-# 1080p, 30 fps, 12 s: a turning test pattern (edges, text, a moving scale) under a
-# zooming Mandelbrot inset that travels across it.
-make_clip detail1080.mp4 -f lavfi -i "testsrc2=s=1920x1080:r=$rate" -f lavfi -i "mandelbrot=s=480x270:r=$rate:end_scale=0.02" \
-  -filter_complex "[0:v]rotate=a=t*0.15:c=navy[bg];[1:v]scale=960:540:flags=bicubic[m];[bg][m]overlay=x=(W-w)*t/12:y=(H-h)/2*(1+sin(t)),format=yuv420p" \
-  -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
-# 640 x 480, 30 fps, 12 s: slowly turning smooth colour gradients (banding shows at once);
-# fixed seeds, as the gradients source picks random colours (and noise random grain) otherwise.
-make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:n=4:seed=1" \
-  -t 12 -c:v libx264 -preset veryfast -crf 18 -g 60 -pix_fmt yuv420p
-# 960 x 540, 30 fps, 12 s: the same kind of gradients under film-like grain that changes
-# every frame (nothing stays still for a GIF to reuse).
-make_clip grain540.mp4 -f lavfi -i "gradients=s=960x540:r=$rate:speed=0.02:n=4:seed=2,noise=alls=10:allf=t:all_seed=3" \
-  -t 12 -c:v libx264 -preset veryfast -crf 23 -g 60 -pix_fmt yuv420p
+make_detail_clip
+make_gradients_clip
+make_grain_clip
 
 # Runs a command RUNS times under GNU time; prints "median_seconds peak_kilobytes".
 measure() {

@@ -18,48 +18,17 @@
 #              BASELINE_CLI (another mottlecast-cli, e.g. a build of an earlier commit, timed on the
 #              same two commands for a before-and-after in one run).
 set -euo pipefail
-export LC_ALL=C
-
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${MOTTLECAST_BUILD_DIR:-$root/build}
-case $build in /*) ;; *) build=$root/$build ;; esac
-cli=${MOTTLECAST_CLI:-$build/src/cli/mottlecast-cli}
-runs=${RUNS:-3}
-limit=${BENCH_TIMEOUT:-300}
-work=${BENCH_DIR:-$build/bench-peers}
+bench=speed.sh
+source "$(dirname "$0")/common.sh"
 clip=${CLIP:-detail1080.mp4}
-
-for tool in ffmpeg /usr/bin/time timeout awk; do
-  command -v "$tool" >/dev/null || { echo "speed.sh: $tool is missing; run scripts/install-deps" >&2; exit 1; }
-done
-[ -x "$cli" ] || { echo "speed.sh: $cli is missing; build it: cmake --build $build --target mottlecast-cli" >&2; exit 1; }
-mkdir -p "$work/clips" "$work/out"
-
-gifski=$work/gifski/node_modules/gifski/bin/debian/gifski
-if [ ! -x "$gifski" ] && command -v npm >/dev/null; then
-  echo "installing gifski from npm into $work/gifski ..." >&2
-  mkdir -p "$work/gifski"
-  (cd "$work/gifski" && npm install --no-audit --no-fund gifski >/dev/null 2>&1) || echo "speed.sh: npm install gifski failed" >&2
-fi
-[ -x "$gifski" ] || gifski=
+require_tools ffmpeg ffprobe /usr/bin/time timeout awk
+find_gifski
 
 start=2 end=7 ips=10 width=480
-rate=30
 
-make_clip() {  # name, then the ffmpeg arguments that make it; made once and kept
-  local name=$1
-  shift
-  [ -s "$work/clips/$name" ] && return
-  echo "making $name ..." >&2
-  ffmpeg -nostdin -v error -y "$@" "$work/clips/$name.tmp.mp4"
-  mv "$work/clips/$name.tmp.mp4" "$work/clips/$name"
-}
-# The clips of peers.sh, made the same way.
-make_clip detail1080.mp4 -f lavfi -i "testsrc2=s=1920x1080:r=$rate" -f lavfi -i "mandelbrot=s=480x270:r=$rate:end_scale=0.02" \
-  -filter_complex "[0:v]rotate=a=t*0.15:c=navy[bg];[1:v]scale=960:540:flags=bicubic[m];[bg][m]overlay=x=(W-w)*t/12:y=(H-h)/2*(1+sin(t)),format=yuv420p" \
-  -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
-make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:n=4" \
-  -t 12 -c:v libx264 -preset veryfast -crf 18 -g 60 -pix_fmt yuv420p
+# The clips of peers.sh.
+make_detail_clip
+make_gradients_clip
 src=$work/clips/$clip
 [ -s "$src" ] || { echo "speed.sh: no clip $src" >&2; exit 1; }
 
