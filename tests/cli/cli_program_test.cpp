@@ -368,22 +368,6 @@ TEST(CliTerminal, AsksBeforeOverwritingAndShowsProgress) {
   EXPECT_EQ(replaced.frames.at(0).delay, 50);
 }
 
-// Starts the program without waiting for it.
-pid_t Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 bool EndsWithIend(const std::vector<unsigned char>& png) {
   static const unsigned char trailer[] = {'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
   return png.size() > 8 && std::equal(std::end(trailer) - 8, std::end(trailer), png.end() - 8);
@@ -394,7 +378,7 @@ TEST(CliExitCodes, CtrlCStopsCleanly) {
   const std::string clip = testsupport::MakeClip(
       "cli_long.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=40", "-pix_fmt", "yuv420p"});
   const std::string dir = testsupport::MakeTempDir("cli-interrupt");
-  const pid_t pid = Spawn({kCli, "convert", clip, "--ips", "25", "--format", "png", "--effect", "Blur", "-o", dir});
+  const pid_t pid = testsupport::SpawnQuiet({kCli, "convert", clip, "--ips", "25", "--format", "png", "--effect", "Blur", "-o", dir});
   ASSERT_GT(pid, 0);
   // Interrupt once the first picture is out, so the run is surely inside the frame loop.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -32,21 +32,6 @@ testsupport::RunResult Cli(std::vector<std::string> args) {
   return testsupport::Run(args);
 }
 
-pid_t SpawnQuiet(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 // Exit status of pid, or -1 after killing it when it has not ended within the limit.
 int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
   const auto giveUp = std::chrono::steady_clock::now() + limit;
@@ -94,7 +79,7 @@ TEST(CliInput, CtrlCEndsAWaitForAPipe) {
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       close(fd);
     });
-    const pid_t pid = SpawnQuiet({kCli, "convert", pipe, "--format", "png", "-o", dir + "/out"});
+    const pid_t pid = testsupport::SpawnQuiet({kCli, "convert", pipe, "--format", "png", "-o", dir + "/out"});
     ASSERT_GT(pid, 0);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!wrote && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -119,7 +104,7 @@ TEST(CliInput, CtrlCEndsAProbeWaitingForAPipe) {
   const std::string dir = testsupport::MakeTempDir("cli-probe-pipe");
   const std::string pipe = dir + "/clip.mkv";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  const pid_t pid = SpawnQuiet({kCli, "probe", pipe});
+  const pid_t pid = testsupport::SpawnQuiet({kCli, "probe", pipe});
   ASSERT_GT(pid, 0);
   // Give it time to start and settle into waiting; the interrupt must end that wait.
   std::this_thread::sleep_for(std::chrono::milliseconds(800));

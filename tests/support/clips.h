@@ -29,6 +29,10 @@ struct RunResult {
 };
 RunResult Run(const std::vector<std::string>& argv, const std::string& input = {});
 
+// Starts a program (argv[0] a path) without waiting for it, its standard streams on /dev/null;
+// its process id, or -1 when it could not be started.
+int SpawnQuiet(const std::vector<std::string>& argv);
+
 // Whole file as bytes; empty when it cannot be read.
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 
