@@ -20,6 +20,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/parseutils.h>
@@ -518,7 +519,7 @@ struct TFFDecoder::Impl {
     av_dict_set_int(&options, "max_pixels", platform::Picture::kMaxPixels, 0);
     // The codec's own threads hand pictures back in the same order and with the same
     // packet times as one thread would (FFmpeg keeps each picture's packet fields).
-    codec->thread_count = threadCount;
+    codec->thread_count = threadCount > 0 ? threadCount : DefaultDecoderThreads();
     codec->pkt_timebase = stream->time_base;
     int error = avcodec_parameters_to_context(codec, parameters);
     if (error >= 0) error = avcodec_open2(codec, decoder, &options);
@@ -920,6 +921,8 @@ int TFFDecoder::OutputBits() const { return impl_->outputBits; }
 bool TFFDecoder::CopyFrameTo(platform::Picture& picture) { return impl_->CopyTo(picture); }
 
 void TFFDecoder::SetThreadCount(int count) { impl_->threadCount = std::max(count, 0); }
+
+int DefaultDecoderThreads() { return std::clamp(av_cpu_count(), 1, kMostDefaultDecoderThreads); }
 
 platform::Microseconds TFFDecoder::FrameTime() const { return impl_->frameTime; }
 bool TFFDecoder::EndOfStream() const { return impl_->endOfStream; }

@@ -54,6 +54,12 @@ struct TVideoStreamInfo {
 // has another major number than the program was built against; empty when it matches.
 std::string LibraryVersionError(const std::string& libraryPath, unsigned runtimeVersion, int builtMajor);
 
+// The codec threads a decoder uses unless told otherwise: one per core, at most six. Frame
+// threads past about six add memory (a picture and a decoding context each) but no speed,
+// and they would compete for the cores with the conversion's own workers.
+constexpr int kMostDefaultDecoderThreads = 6;
+int DefaultDecoderThreads();
+
 // One open file at a time; every caller seeks before it reads, since the reader is shared.
 // Failures are reported by the result plus LastError(); only SetOutputBits (bad depth) and
 // OpenFile (FFmpeg unusable) throw std::invalid_argument / std::runtime_error.
@@ -102,8 +108,9 @@ class TFFDecoder {
   // 15 and 16 bits have no Picture form and fail with a message.
   bool CopyFrameTo(platform::Picture& picture);
 
-  // Threads of the video codec: 0 (the default) lets it choose, 1 decodes on the calling thread.
-  // Pictures and their times are the same either way. Takes effect at the next file's first decode.
+  // Threads of the video codec: 0 (the default) is DefaultDecoderThreads(), 1 decodes on the
+  // calling thread. Pictures and their times are the same either way. Takes effect at the next
+  // file's first decode.
   void SetThreadCount(int count);
 
   // Time of the last decoded picture from the stream's start; NoTimestamp when unknown.
