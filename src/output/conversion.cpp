@@ -76,13 +76,19 @@ ExtractionResult Conversion::Extract(ConversionEvents& events, bool thumbnails) 
     nothing.Error = "no clip is open";
     return nothing;
   }
-  ExtractionResult result = ExtractFrames(*source_, plan_->Extraction(thumbnails), frames_, events, extractCancel_);
+  return Extract(plan_->Extraction(thumbnails), events);
+}
+
+ExtractionResult Conversion::Extract(const ExtractionSettings& settings, ConversionEvents& events) {
+  ExtractionResult result = ExtractFrames(*source_, settings, frames_, events, extractCancel_);
   videoEndedAt_ = result.VideoEndedEarly ? result.VideoEndedAt : platform::NoTimestamp;
   plannedPictures_ = result.PlannedPictures;
   return result;
 }
 
-GenerationResult Conversion::Generate(ConversionEvents& events) {
+GenerationResult Conversion::Generate(ConversionEvents& events) { return Generate(events, false); }
+
+GenerationResult Conversion::Generate(ConversionEvents& events, bool stretchOnly) {
   if (source_ == nullptr) {
     GenerationResult nothing;
     nothing.Outcome = GenerationOutcome::Failed;
@@ -92,6 +98,7 @@ GenerationResult Conversion::Generate(ConversionEvents& events) {
   GenerationSettings settings = plan_->Generation();
   settings.VideoEndedAt = videoEndedAt_;
   settings.PlannedPictures = plannedPictures_;
+  settings.StretchOnly = stretchOnly;
   return output::Generate(*source_, frames_, settings, events, state_);
 }
 
@@ -108,7 +115,9 @@ ConversionResult Conversion::Run(ConversionEvents& events) {
     result.Outcome = RunOutcome::NoVideo;
     return result;
   }
-  result.Extraction = Extract(events, false);
+  ExtractionSettings settings = plan_->Extraction(false);
+  settings.StretchOnly = true;
+  result.Extraction = Extract(settings, events);
   if (result.Extraction.Cancelled || stop_.load()) {
     ReleaseKeptFrames();
     result.Outcome = RunOutcome::Stopped;
@@ -124,7 +133,7 @@ ConversionResult Conversion::Run(ConversionEvents& events) {
                                                                         : RunOutcome::NothingInStretch;
     return result;
   }
-  result.Generation = Generate(events);
+  result.Generation = Generate(events, true);
   ReleaseKeptFrames();
   return result;
 }

@@ -112,6 +112,10 @@ class Conversion {
   GenerationState& State() { return state_; }
 
  private:
+  ExtractionResult Extract(const ExtractionSettings& settings, ConversionEvents& events);
+  // stretchOnly: the list came from Run's extraction, which reads the stretch alone.
+  GenerationResult Generate(ConversionEvents& events, bool stretchOnly);
+
   std::unique_ptr<video::TFFDecoder> decoder_;
   std::unique_ptr<FrameSource> ownSource_;
   FrameSource* source_ = nullptr;

@@ -126,10 +126,14 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   result.Plan = PlanStepping(settings.RangeStart, settings.RangeEnd, frameRate, settings.IPS);
   callbacks.LetEventsRun();
   const std::int64_t limit = result.Plan.Limit;
-  callbacks.StageStarted(Stage::Extracting, limit);
+  // Progress counts the pictures from the seek target, or from the stretch's start alone.
+  const std::int64_t shownTotal = settings.StretchOnly ? result.Plan.RangeFrameCount + 1 : limit;
+  std::int64_t notShown = 0;  // pictures of the pre-roll counted on the calling thread
+  callbacks.StageStarted(Stage::Extracting, shownTotal);
 
   std::int64_t decoded = 0;  // pictures counted from the seek target
-  StretchReader reader(source, result.Plan);
+  StretchReader reader(source, result.Plan,
+                       settings.StretchOnly ? StretchReader::Start::AtStretch : StretchReader::Start::AtSeekTarget);
   StretchStepper stepper(result.Plan);
   Keeper keeper(settings);
   // The calling thread decodes; thumbnails and kept pictures are made on the pipeline's
@@ -166,12 +170,14 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
         });
         continue;
       }
+      if (settings.StretchOnly && stepper.LastBeforeStart()) ++notShown;
+      const std::int64_t hidden = settings.StretchOnly ? notShown : 0;
       if (verdict == StretchStepper::Verdict::Skip) {  // decoded but never converted
         ++decodedAhead;
-        pipeline.Submit(nullptr, [&](std::exception_ptr) {
+        pipeline.Submit(nullptr, [&, hidden](std::exception_ptr) {
           if (extractCancel) return false;
           ++decoded;
-          callbacks.Progress(Stage::Extracting, decoded, limit);
+          callbacks.Progress(Stage::Extracting, decoded - hidden, shownTotal);
           callbacks.LetEventsRun();
           return !extractCancel;
         });
@@ -217,18 +223,21 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
       }
       pipeline.Submit(
           std::move(work),
-          [&, grab](std::exception_ptr error) {
+          [&, grab, hidden](std::exception_ptr error) {
             if (extractCancel) return false;
             if (grab->Prepared) keeper.Keep(grab->Entry, std::move(grab->Prepared), frames);
             if (error) std::rethrow_exception(error);
             frames.push_back(std::move(grab->Entry));
-            callbacks.Progress(Stage::Extracting, decoded, limit);
+            callbacks.Progress(Stage::Extracting, std::max<std::int64_t>(decoded - hidden, 0), shownTotal);
             ++decoded;
             callbacks.LetEventsRun();
             return !extractCancel;
           },
           bytes);
       ++decodedAhead;
+      // The first picture kept past the end still joins the list (excluded), as the strip's
+      // first picture past the stretch would; nothing after it can be included.
+      if (settings.StretchOnly && stepper.LastPastEnd()) break;
     }
     pipeline.Finish();
   } catch (const std::bad_alloc&) {

@@ -35,6 +35,11 @@ struct ExtractionSettings {
   bool KeepFrames = false;
   FrameLook Look;
   std::int64_t KeepBudgetBytes = kDefaultKeepBudgetBytes;
+  // True for callers that never show the strip (the one-call conversion): pictures outside the
+  // stretch are of no use to them, so the reading starts at the key frame before the stretch
+  // rather than the pre-roll's and ends at the first picture kept past the stretch, and
+  // progress counts the pictures of the stretch. The entries of the stretch are the same.
+  bool StretchOnly = false;
   // Threads that make thumbnails and kept pictures: 0 one per core, 1 all on the calling
   // thread. The result is the same whatever the number.
   int Threads = 0;

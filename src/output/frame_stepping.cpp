@@ -62,11 +62,13 @@ StretchStepper::Verdict StretchStepper::Next(Microseconds time) {
 bool StretchReader::Next() {
   if (started_) return source_.DecodeNextFrame();
   started_ = true;
-  return Start();
+  if (start_ == Start::AtStretch && plan_.RangeStart > plan_.SeekTarget) {
+    if (SeekAndDecode(plan_.RangeStart) && source_.FrameTime() != platform::NoTimestamp) return true;
+  }
+  return SeekAndDecode(plan_.SeekTarget);
 }
 
-bool StretchReader::Start() {
-  const Microseconds target = plan_.SeekTarget;
+bool StretchReader::SeekAndDecode(Microseconds target) {
   const auto tolerance = static_cast<Microseconds>(std::min(1000.0, 250000.0 / plan_.FrameRate));
   Microseconds back = 0;
   for (;;) {

@@ -52,8 +52,10 @@ class StretchStepper {
   Verdict Next(platform::Microseconds time);
   // The time the last picture was taken to have.
   platform::Microseconds LastTime() const { return static_cast<platform::Microseconds>(lastTime_); }
-  // Whether the last picture lies in the stretch.
+  // Whether the last picture lies in the stretch, or before or after it.
   bool LastIncluded() const { return Includes(lastTime_); }
+  bool LastBeforeStart() const { return lastTime_ < start_ - tolerance_; }
+  bool LastPastEnd() const { return lastTime_ > end_ + tolerance_; }
   // Pictures counted so far (Before ones are not).
   std::int64_t Counted() const { return counted_; }
 
@@ -75,17 +77,28 @@ class StretchStepper {
 // Puts a source at the start of a stretch and hands out its pictures: seeks to the key frame
 // at or before the seek target (seeking further back while the source lands after it, or past
 // its last picture) and decodes forward from there.
+//
+// A caller that needs no pictures of the pre-roll may start at the key frame at or before the
+// stretch's start instead (Start::AtStretch): the StretchStepper of the same plan gives every
+// picture from the start of the stretch on the same verdict either way, since its sampling
+// times are counted from the start. Pictures without times are counted from where the reading
+// begins, so for a source whose first picture has none the reading starts at the seek target
+// all the same.
 class StretchReader {
  public:
-  StretchReader(FrameSource& source, const SteppingPlan& plan) : source_(source), plan_(plan) {}
+  enum class Start { AtSeekTarget, AtStretch };
+
+  StretchReader(FrameSource& source, const SteppingPlan& plan, Start start = Start::AtSeekTarget)
+      : source_(source), plan_(plan), start_(start) {}
   // Decodes the next picture; false at the end of the stream or when decoding fails.
   bool Next();
 
  private:
-  bool Start();
+  bool SeekAndDecode(platform::Microseconds target);
 
   FrameSource& source_;
   SteppingPlan plan_;
+  Start start_;
   bool started_ = false;
 };
 

@@ -290,7 +290,8 @@ GenerationResult Generation::Run() {
   if (!prepared_) {
     const double rate = s_.FrameRate > 0 ? s_.FrameRate : std::max(s_.ClipFrameRate, 1);
     const SteppingPlan plan = PlanStepping(s_.RangeStart, s_.RangeEnd, rate, s_.IPS);
-    reader_ = std::make_unique<StretchReader>(source_, plan);
+    reader_ = std::make_unique<StretchReader>(
+        source_, plan, s_.StretchOnly ? StretchReader::Start::AtStretch : StretchReader::Start::AtSeekTarget);
     stepper_ = std::make_unique<StretchStepper>(plan);
   }
   state_.GenerationCancel = false;

@@ -57,6 +57,9 @@ struct GenerationSettings {
   // short): the finish then says how far it got.
   platform::Microseconds VideoEndedAt = platform::NoTimestamp;
   std::int64_t PlannedPictures = 0;
+  // The frame list came from an extraction with StretchOnly: when its pictures must be decoded
+  // again, the reading starts where that extraction's did.
+  bool StretchOnly = false;
   // Threads that make the pictures: 0 one per core, 1 all on the calling thread. The files,
   // questions and progress are the same whatever the number.
   int Threads = 0;

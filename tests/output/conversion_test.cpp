@@ -43,7 +43,11 @@ struct RecordingEvents : ConversionEvents {
   int finished = 0;
   OverwriteAnswer answer = OverwriteAnswer::Yes;
   std::function<void()> onEvents;
-  void StageStarted(Stage stage, std::int64_t) override { stages.push_back(stage); }
+  std::function<void(Stage)> onStage;
+  void StageStarted(Stage stage, std::int64_t) override {
+    stages.push_back(stage);
+    if (onStage) onStage(stage);
+  }
   void Progress(Stage stage, std::int64_t done, std::int64_t total) override {
     if (stage == Stage::Decoding) decoding.emplace_back(done, total);
   }
@@ -138,15 +142,35 @@ TEST(Conversion, OneCallDecodesTheStretchOnceAndWritesWhatTheStagesWrite) {
     EXPECT_EQ(staged.source.seeks, 2);
     EXPECT_GT(staged.source.decodes, extractionDecodes);
 
-    // The one call: the extraction's decodes only, one seek, the same files byte for byte.
+    // The one call: the generation neither seeks nor decodes, the extraction reads nothing
+    // past the first picture kept after the stretch, the same files byte for byte.
     const std::string onceDir = testsupport::MakeTempDir("conversion-once");
     FakeRun once(choice, onceDir, true);
+    int seeksBefore = -1;
+    int decodesBefore = -1;
+    once.events.onStage = [&once, &seeksBefore, &decodesBefore](Stage stage) {
+      if (stage != Stage::Extracting && decodesBefore < 0) {
+        seeksBefore = once.source.seeks;
+        decodesBefore = once.source.decodes;
+      }
+    };
     const ConversionResult run = once.conversion.Run(once.events);
     ASSERT_EQ(run.Outcome, RunOutcome::Generated);
     EXPECT_TRUE(run.Extraction.KeptFrames);
     EXPECT_TRUE(run.Generation.FromKeptFrames);
-    EXPECT_EQ(once.source.seeks, 1);
-    EXPECT_EQ(once.source.decodes, extractionDecodes);
+    EXPECT_EQ(once.source.seeks, seeksBefore);
+    EXPECT_EQ(once.source.decodes, decodesBefore);
+    // (This source has no picture times: the reading tries the stretch's key frame first,
+    // then starts again from the pre-roll's, which costs one picture.)
+    EXPECT_LE(once.source.decodes, extractionDecodes + 1);
+    const FrameList& read = once.conversion.Frames();
+    ASSERT_FALSE(read.empty());
+    if (!read.back().Included) {
+      EXPECT_GT(read.back().Time, once.conversion.Plan().Generation().RangeEnd);
+      EXPECT_TRUE(read[read.size() - 2].Included);
+    } else {
+      EXPECT_TRUE(once.source.EndOfStream());  // the stretch runs to the clip's end
+    }
     EXPECT_EQ(run.Generation.Written.size(), twice.Written.size());
     const Files expected = FilesIn(stagedDir);
     ASSERT_FALSE(expected.empty());

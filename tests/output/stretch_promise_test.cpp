@@ -143,7 +143,26 @@ TEST(StretchPromise, EveryPictureComesFromTheChosenTimes) {
         for (const std::string& path : run.Generation.Written)
           written.push_back(FrameOfBmp(path, static_cast<int>(clip.times.size())));
         EXPECT_EQ(written, promised);
+
+        // The one call with the pictures kept reads the stretch alone (from its key frame,
+        // not the pre-roll's, and to the first picture kept past it): the same frames again.
+        const std::string onceDir = testsupport::MakeTempDir("promise-once");
+        TimedFrameSource stretchOnly(clip.times, keyEvery);
+        Conversion once;
+        once.Attach(stretchOnly, facts, onceDir + "/clip.mp4");
+        once.Plan().SetRange(start, end);
+        once.Plan().SetImagesPerSecond(s.ips);
+        once.Plan().SetFormat(OutputFormat::Bmp);
+        const ConversionResult onceRun = once.Run(quiet);
+        ASSERT_EQ(onceRun.Generation.Outcome, GenerationOutcome::Finished);
+        EXPECT_TRUE(onceRun.Generation.FromKeptFrames);
+        std::vector<int> writtenOnce;
+        for (const std::string& path : onceRun.Generation.Written)
+          writtenOnce.push_back(FrameOfBmp(path, static_cast<int>(clip.times.size())));
+        EXPECT_EQ(writtenOnce, promised);
+        EXPECT_LE(stretchOnly.decodes, kept.decodes);
         fs::remove_all(dir);
+        fs::remove_all(onceDir);
         ++checked;
       }
     }
