@@ -117,6 +117,7 @@ ConversionResult Conversion::Run(ConversionEvents& events) {
   }
   ExtractionSettings settings = plan_->Extraction(false);
   settings.StretchOnly = true;
+  settings.Reduce = ReductionAhead(plan_->Generation());
   result.Extraction = Extract(settings, events);
   if (result.Extraction.Cancelled || stop_.load()) {
     ReleaseKeptFrames();

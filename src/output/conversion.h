@@ -103,7 +103,8 @@ class Conversion {
 
   // The whole conversion in one call: extraction without thumbnails, then generation from
   // the frames it kept, so the stretch is decoded once (twice only when the kept pictures
-  // would pass the budget).
+  // would pass the budget). With no strip to show, the extraction reads the stretch alone
+  // and, for an animated GIF whose frames are reduced each on its own, keeps them reduced.
   ConversionResult Run(ConversionEvents& events);
 
   // Asks the running stage to stop; lock-free, so a signal handler may call it.

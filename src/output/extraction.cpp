@@ -19,13 +19,22 @@ class Keeper {
   explicit Keeper(const ExtractionSettings& settings)
       : on_(settings.KeepFrames && settings.Look.Width > 0 && settings.Look.Height > 0),
         look_(settings.Look),
+        reduce_(settings.Reduce),
         budget_(settings.KeepBudgetBytes) {}
   bool On() const { return on_; }
-  // Makes the picture to keep (on any thread).
-  std::shared_ptr<PreparedFrame> Make(const platform::Picture& frame) const {
+  // Makes the picture to keep (on any thread); calls doneWithFrame once frame is no longer
+  // needed, which may be before the picture is finished.
+  template <typename DoneWithFrame>
+  std::shared_ptr<PreparedFrame> Make(const platform::Picture& frame, DoneWithFrame doneWithFrame) const {
     auto prepared = std::make_shared<PreparedFrame>();
     prepared->Look = look_;
     prepared->Picture = PrepareFrame(frame, look_);
+    doneWithFrame();
+    // Pictures the GIF format cannot hold stay unreduced: the generation reports them.
+    if (reduce_ && prepared->Picture.width() <= 0xFFFF && prepared->Picture.height() <= 0xFFFF) {
+      prepared->Picture = gif::ReducePicture(prepared->Picture, reduce_->Mode, reduce_->Dither, reduce_->PaletteBits);
+      prepared->Reduced = reduce_;
+    }
     return prepared;
   }
   // Keeps a picture Make made, in frame order; past the budget everything kept is freed and
@@ -44,6 +53,7 @@ class Keeper {
  private:
   bool on_;
   FrameLook look_;
+  std::optional<FrameReduction> reduce_;
   std::int64_t budget_;
   std::int64_t used_ = 0;
 };
@@ -211,14 +221,17 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
             std::shared_ptr<platform::Picture>& frame;
             ~GiveBack() { pool.Give(std::move(frame)); }
           } giveBack{pool, frame};
+          if (thumbnail) MakeThumbnail(*frame, stripHeight, grab->Entry.Thumbnail);
           // A picture that cannot be made is left to the generation, which reports it.
           if (grab->Keep) {
             try {
-              grab->Prepared = keeper.Make(*frame);
+              grab->Prepared = keeper.Make(*frame, [&] {
+                pool.Give(std::move(frame));
+                FramePipeline::InputReleased();
+              });
             } catch (const std::exception&) {
             }
           }
-          if (thumbnail) MakeThumbnail(*frame, stripHeight, grab->Entry.Thumbnail);
         };
       }
       pipeline.Submit(
@@ -262,7 +275,8 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   result.Decoded = decoded;
   result.Counters = CountersOf(frames);
   result.Cancelled = extractCancel;
-  result.KeptFrames = settings.KeepFrames && PreparedForAll(frames, settings.Look);
+  result.KeptFrames =
+      settings.KeepFrames && PreparedForAll(frames, settings.Look, settings.Reduce ? &*settings.Reduce : nullptr);
   return result;
 }
 

@@ -35,6 +35,10 @@ struct ExtractionSettings {
   bool KeepFrames = false;
   FrameLook Look;
   std::int64_t KeepBudgetBytes = kDefaultKeepBudgetBytes;
+  // Set when the generation will reduce each frame alone to a fixed palette (ReductionAhead):
+  // kept pictures are then kept reduced, which takes that work off the generation and two
+  // thirds of their memory.
+  std::optional<FrameReduction> Reduce;
   // True for callers that never show the strip (the one-call conversion): pictures outside the
   // stretch are of no use to them, so the reading starts at the key frame before the stretch
   // rather than the pre-roll's and ends at the first picture kept past the stretch, and

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gif/color_reduction.h"
 #include "output/output_types.h"
 #include "platform/picture.h"
 #include "platform/timing.h"
@@ -22,10 +24,21 @@ struct FrameLook {
   friend bool operator==(const FrameLook&, const FrameLook&) = default;
 };
 
-// A frame kept at output size by an extraction (24 bits, after resize and effect, before any
-// colour reduction), so that generation need not decode it again.
+// The colour reduction of an animated GIF whose frames are each reduced alone to a fixed
+// palette: a kept frame may have gone through it already.
+struct FrameReduction {
+  gif::ReductionMode Mode = gif::ReductionMode::ReduceHalftone256;
+  gif::DitherKind Dither = gif::DitherKind::DitherFloydSteinberg;
+  unsigned PaletteBits = gif::kDefaultPaletteBits;
+  friend bool operator==(const FrameReduction&, const FrameReduction&) = default;
+};
+
+// A frame kept at output size by an extraction, so that generation need not decode it again:
+// 24 bits, after resize and effect, before any colour reduction; or, when Reduced is set,
+// the 8-bit picture that reduction makes of it (a third of the memory).
 struct PreparedFrame {
   FrameLook Look;
+  std::optional<FrameReduction> Reduced;
   platform::Picture Picture;
 };
 
@@ -57,8 +70,9 @@ struct StripCounters {
 // Number of entries with Included true.
 std::int32_t CountIncluded(const FrameList& frames);
 
-// True when every included entry holds a prepared frame made with look (and one is included).
-bool PreparedForAll(const FrameList& frames, const FrameLook& look);
+// True when every included entry holds a prepared frame made with look (and one is
+// included), each unreduced or reduced as `reduction` says (null: no reduced one will do).
+bool PreparedForAll(const FrameList& frames, const FrameLook& look, const FrameReduction* reduction = nullptr);
 
 // Frees the prepared frames of every entry.
 void ReleasePrepared(FrameList& frames);

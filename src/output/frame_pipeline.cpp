@@ -11,6 +11,12 @@ int WorkerThreadsFor(int setting) {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
+namespace {
+// The pipeline and item whose work the current thread runs, for InputReleased.
+thread_local FramePipeline* currentPipeline = nullptr;
+thread_local void* currentItem = nullptr;
+}  // namespace
+
 struct FramePipeline::Item {
   Work work;
   Deliver deliver;
@@ -52,17 +58,22 @@ void FramePipeline::WorkerLoop() {
     queue_.pop_front();
     lock.unlock();
     std::exception_ptr error;
+    currentPipeline = this;
+    currentItem = item.get();
     try {
       item->work();
     } catch (...) {
       error = std::current_exception();
     }
+    currentPipeline = nullptr;
+    currentItem = nullptr;
     // Whatever the work held (its input frame) goes now, not when the item is delivered.
     item->work = nullptr;
     lock.lock();
     item->error = error;
     item->done = true;
     bytesPending_ -= item->bytes;
+    item->bytes = 0;
     workDone_.notify_all();
   }
 }
@@ -102,24 +113,41 @@ void FramePipeline::Submit(Work work, Deliver deliver, std::int64_t bytes) {
   }
   DeliverReady();
   while (!stopped_ && OverBounds()) {
-    if (!WaitForHead()) break;
+    if (!WaitForHead(true)) break;
     DeliverReady();
   }
 }
 
-bool FramePipeline::OverBounds() const {
-  if (heavyInFlight_ >= 2 * threads_) return true;
+void FramePipeline::InputReleased() {
+  if (currentPipeline != nullptr && currentItem != nullptr)
+    currentPipeline->Release(*static_cast<Item*>(currentItem));
+}
+
+void FramePipeline::Release(Item& item) {
   std::lock_guard<std::mutex> lock(mutex_);
+  bytesPending_ -= item.bytes;
+  item.bytes = 0;
+  workDone_.notify_all();
+}
+
+bool FramePipeline::OverBounds() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return OverBoundsLocked();
+}
+
+bool FramePipeline::OverBoundsLocked() const {
+  if (heavyInFlight_ >= 2 * threads_) return true;
   return bytesPending_ > maxBytes_ && heavyInFlight_ > 1;
 }
 
-bool FramePipeline::WaitForHead() {
+bool FramePipeline::WaitForHead(bool orRoom) {
   if (order_.empty()) return false;
   const std::shared_ptr<Item> head = order_.front();
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!head->done) {
+  auto over = [&] { return !head->done && !(orRoom && !OverBoundsLocked()); };
+  while (over()) {
     workDone_.wait_for(lock, std::chrono::milliseconds(10));
-    if (head->done) break;
+    if (!over()) break;
     lock.unlock();
     if (letEventsRun_) letEventsRun_();
     lock.lock();

@@ -71,12 +71,20 @@ class FramePipeline {
   // A delivery returned false (or Discard was called): nothing more is delivered.
   bool Stopped() const { return stopped_; }
 
+  // Called from an item's work once the input its bytes counted is given back (a frame
+  // resized, with more work on the result to come), so that the calling thread may hand in
+  // more meanwhile. Does nothing outside a worker's work.
+  static void InputReleased();
+
  private:
   struct Item;
   void WorkerLoop();
-  // Waits until the head item's work is done (letting events run); false when there is none.
-  bool WaitForHead();
+  void Release(Item& item);
+  // Waits until the head item's work is done, or with orRoom until the bounds let another
+  // item in (letting events run meanwhile); false when there is no item.
+  bool WaitForHead(bool orRoom = false);
   bool OverBounds() const;
+  bool OverBoundsLocked() const;  // with mutex_ held
   // Delivers one finished head item; false when the delivery ended the run.
   bool DeliverHead();
 

@@ -44,6 +44,10 @@ constexpr const char* kOutOfMemory = "out of memory";
 // The largest side a GIF logical screen or frame can have: the format stores sides in 16 bits.
 constexpr std::int64_t kMaxGifSide = 65535;
 
+gif::DitherKind DitherFor(const GenerationSettings& settings) {
+  return settings.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone;
+}
+
 gif::ReductionMode ReductionFor(GifQuality quality) {
   switch (quality) {
     case GifQuality::BestQuality: return gif::ReductionMode::ReduceOptimized;
@@ -284,7 +288,8 @@ GenerationResult Generation::Run() {
   width_ = static_cast<int>(RoundClamped(s_.PicWidth));
   height_ = static_cast<int>(RoundClamped(s_.PicHeight));
   look_ = LookOf(s_);
-  prepared_ = PreparedForAll(frames_, look_);
+  const std::optional<FrameReduction> reducedAhead = ReductionAhead(s_);
+  prepared_ = PreparedForAll(frames_, look_, reducedAhead ? &*reducedAhead : nullptr);
   result_.FromKeptFrames = prepared_;
 
   if (!prepared_) {
@@ -300,7 +305,7 @@ GenerationResult Generation::Run() {
   if (animated_) {
     document_ = std::make_unique<gif::TGIFImage>();
     document_->SetColorReduction(ReductionFor(s_.Quality));
-    document_->SetDitherMode(s_.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone);
+    document_->SetDitherMode(DitherFor(s_));
     reduceAhead_ = !bestStrip_ && !hifi_ && !s_.TvWall;
     reduction_ = document_->ColorReduction();
     dither_ = document_->DitherMode();
@@ -491,7 +496,13 @@ void Generation::Work(Pass& pass) {
       pass.PrepareError = std::current_exception();
     }
     pool_.Give(std::move(frame));
+    FramePipeline::InputReleased();
     if (pass.PrepareError) return;
+  }
+  if (prepared_ && pass.KeptFrame->Reduced) {  // the extraction reduced it as the document would
+    pass.Indexed = pass.KeptFrame->Picture;
+    pass.Reduced = true;
+    return;
   }
   const platform::Picture& picture = prepared_ ? *pass.Kept : pass.Picture;
   // Only what the document itself would reduce: a failure is left to it, which meets it again.
@@ -842,6 +853,17 @@ void Generation::FinishHighFidelity() {
 }
 
 }  // namespace
+
+std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings) {
+  if (settings.Format != OutputFormat::AnimatedGif || settings.TvWall || settings.Measure ||
+      settings.Quality == GifQuality::BestQuality || settings.Quality == GifQuality::HighFidelity)
+    return std::nullopt;
+  FrameReduction reduction;
+  reduction.Mode = ReductionFor(settings.Quality);
+  reduction.Dither = DitherFor(settings);
+  reduction.PaletteBits = gif::kDefaultPaletteBits;
+  return reduction;
+}
 
 FrameLook LookOf(const GenerationSettings& settings) {
   auto side = [](double value) { return static_cast<int>(std::clamp<std::int64_t>(RoundClamped(value), 0, INT32_MAX)); };

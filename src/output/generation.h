@@ -198,6 +198,12 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
                           GenerationCallbacks& callbacks, GenerationState& state);
 
+// The reduction an animated GIF of these settings puts each frame through on its own, which
+// an extraction may do ahead (ExtractionSettings::Reduce); none for best quality and High
+// Fidelity (their palettes come from all the frames), TV Walls, and runs that measure the
+// reduction (they need the unreduced frames).
+std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings);
+
 // The look generation gives every picture: the rounded output size, the filter and the effect.
 FrameLook LookOf(const GenerationSettings& settings);
 

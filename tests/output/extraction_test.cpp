@@ -207,5 +207,42 @@ TEST(Extraction, WithoutThumbnailsNoFrameIsConverted) {
   for (const FrameEntry& e : frames) EXPECT_TRUE(e.Thumbnail.empty());
 }
 
+// An extraction told the generation's fixed-palette reduction keeps the included pictures
+// reduced (8 bits, the reduction noted); the generation only takes them for that reduction.
+TEST(Extraction, KeptPicturesMayBeKeptReduced) {
+  FakeFrameSource source(25, 40 * 25);
+  FrameList frames;
+  RecordingCallbacks callbacks;
+  std::atomic<bool> cancel{false};
+  ExtractionSettings settings = Settings(12, 14, 25, 5);
+  settings.KeepFrames = true;
+  settings.Look = FrameLook{8, 6, ResizeFilter::Sharpen, "None"};
+  FrameReduction win256;
+  win256.Mode = gif::ReductionMode::ReduceHalftone256;
+  settings.Reduce = win256;
+  const ExtractionResult r = ExtractFrames(source, settings, frames, callbacks, cancel);
+  EXPECT_TRUE(r.KeptFrames);
+  int kept = 0;
+  for (const FrameEntry& entry : frames) {
+    if (!entry.Included) continue;
+    ASSERT_TRUE(entry.Prepared);
+    ASSERT_TRUE(entry.Prepared->Reduced);
+    EXPECT_EQ(*entry.Prepared->Reduced, win256);
+    EXPECT_EQ(entry.Prepared->Picture.depth(), 8);
+    EXPECT_EQ(entry.Prepared->Picture.width(), 8);
+    ++kept;
+  }
+  EXPECT_EQ(kept, r.Counters.IncludedCount);
+
+  FrameReduction plain = win256;
+  plain.Dither = gif::DitherKind::DitherNone;
+  FrameReduction web = win256;
+  web.Mode = gif::ReductionMode::ReduceWebSafe216;
+  EXPECT_TRUE(PreparedForAll(frames, settings.Look, &win256));
+  EXPECT_FALSE(PreparedForAll(frames, settings.Look, &plain));
+  EXPECT_FALSE(PreparedForAll(frames, settings.Look, &web));
+  EXPECT_FALSE(PreparedForAll(frames, settings.Look));  // a generation that reduces otherwise
+}
+
 }  // namespace
 }  // namespace output

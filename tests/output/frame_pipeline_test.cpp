@@ -174,6 +174,35 @@ TEST(FramePipeline, MemoryBoundHoldsBackLargeItems) {
   EXPECT_LE(most.load(), 4);
 }
 
+// Work that gives its input back early (a frame resized, the reduction still to come) no
+// longer counts against the bound: more items run at once than the bound alone allows.
+TEST(FramePipeline, InputGivenBackEarlyLetsMoreItemsIn) {
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release ? "input given back" : "input held");
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    FramePipeline pipeline(8, {}, 100);
+    for (int i = 0; i < 24; ++i) {
+      pipeline.Submit(
+          [&, release] {
+            const int now = ++running;
+            if (now > most) most = now;
+            if (release) FramePipeline::InputReleased();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            --running;
+          },
+          [](std::exception_ptr) { return true; }, 80);
+    }
+    pipeline.Finish();
+    if (release) {
+      EXPECT_GT(most.load(), 2);
+    } else {
+      EXPECT_LE(most.load(), 2);
+    }
+  }
+  FramePipeline::InputReleased();  // outside any work: nothing happens
+}
+
 TEST(FramePipeline, ThreadSettingZeroMeansOnePerCore) {
   EXPECT_EQ(WorkerThreadsFor(1), 1);
   EXPECT_EQ(WorkerThreadsFor(6), 6);
@@ -334,6 +363,31 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"green", OutputFormat::AnimatedGif, GifQuality::Netscape216, true, "Green", false, true},
         RunCase{"blue", OutputFormat::Bmp, GifQuality::BestQuality, true, "Blue", false, true}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+
+// The one call keeps the frames of a GIF with a fixed palette already reduced: its file is
+// the one a generation that reduces every decoded frame itself writes.
+TEST(PipelineReducedAhead, KeptReducedFramesWriteTheSameGif) {
+  const RunCase cases[] = {
+      {"win256", OutputFormat::AnimatedGif, GifQuality::Windows256, true, "None", false, true},
+      {"win256_plain", OutputFormat::AnimatedGif, GifQuality::Windows256, false, "Invert", false, true},
+      {"web216", OutputFormat::AnimatedGif, GifQuality::Netscape216, true, "None", false, true},
+      {"gray", OutputFormat::AnimatedGif, GifQuality::GrayScale, true, "Emboss", false, true},
+      {"win20", OutputFormat::AnimatedGif, GifQuality::Windows20, true, "None", false, true},
+      {"gray4", OutputFormat::AnimatedGif, GifQuality::Windows4Gray, false, "None", false, true},
+      {"mono", OutputFormat::AnimatedGif, GifQuality::Monochrome, true, "Brighten", false, true},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunCase decodedCase = c;
+    decodedCase.keepFrames = false;
+    const RunOutput kept = Convert(c, 4, testsupport::MakeTempDir(std::string("ahead_") + c.name));
+    const RunOutput decoded = Convert(decodedCase, 4, testsupport::MakeTempDir(std::string("again_") + c.name));
+    EXPECT_TRUE(kept.result.Generation.FromKeptFrames);
+    EXPECT_FALSE(decoded.result.Generation.FromKeptFrames);
+    ASSERT_EQ(kept.files.size(), 1u);
+    EXPECT_TRUE(kept.files == decoded.files);
+  }
+}
 
 // With files already there, the questions, the declined files and what is written are the same.
 TEST(PipelineQuestions, OverwriteQuestionsComeInTheSameOrder) {
