@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What one conversion costs next to decoding its stretch once. On the same clip and stretch it
 # prints, for mottlecast-cli (animated GIF in "win256" and "best" quality, numbered PNGs) and for
-# ffmpeg decoding from the stretch's seek point (5 s before its start) to its end and throwing
-# the pictures away, the wall time and the CPU time (user + system, all threads; medians of
+# ffmpeg decoding the stretch (from the key frame at or before its start, where the one-call
+# conversion starts reading too) and throwing the pictures away, the wall time and the CPU time (user + system, all threads; medians of
 # RUNS runs), then our CPU time as a multiple of that decode. A conversion that decodes the
 # stretch twice shows about twice the decode's CPU time plus its own work.
 # Prints only; never fails on a figure.
@@ -16,9 +16,8 @@ bench=decode_once.sh
 source "$(dirname "$0")/common.sh"
 require_tools ffmpeg ffprobe /usr/bin/time timeout awk
 
-# The stretch every command is given, and where decoding it starts.
+# The stretch every command is given.
 start=7 end=12 ips=10 width=480
-seek=$((start > 5 ? start - 5 : 0))
 
 # The 1080p clip of peers.sh.
 make_detail_clip
@@ -51,11 +50,11 @@ clip=detail1080.mp4
 src=$work/clips/$clip
 out=$work/out/decode-once
 rm -rf "$out" && mkdir -p "$out"
-echo "Clip $clip, stretch ${start}s to ${end}s at $ips images per second, $width pixels wide; decoding starts at ${seek}s"
+echo "Clip $clip, stretch ${start}s to ${end}s at $ips images per second, $width pixels wide"
 printf '%-36s %10s %10s %14s\n' command "wall (s)" "CPU (s)" "CPU / decode"
 
-read -r w_dec c_dec < <(measure ffmpeg -nostdin -v error -ss $seek -to $end -i "$src" -an -f null -)
-printf '%-36s %10s %10s %14s\n' "ffmpeg: decode ${seek}s to ${end}s once" "$w_dec" "$c_dec" "1.00x"
+read -r w_dec c_dec < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -an -f null -)
+printf '%-36s %10s %10s %14s\n' "ffmpeg: decode ${start}s to ${end}s once" "$w_dec" "$c_dec" "1.00x"
 
 ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet -o "$out")
 for variant in "win256:--gif-quality win256" "best:--gif-quality best" "png:--format png"; do

@@ -91,10 +91,9 @@ fi
 chain="fps=$ips,scale=$width:-1:flags=lanczos"
 run ffmpeg bash -c "ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf '$chain,palettegen' '$out/palette.png' && \
   ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -i '$out/palette.png' -lavfi '$chain[x];[x][1:v]paletteuse' '$out/ffmpeg.gif'"
-# The floor: ffmpeg decoding the stretch alone; and what our run decodes, from the seek point
-# (5 s before the start) to the clip's end.
+# The floor: ffmpeg decoding the stretch alone (from the key frame at or before its start, as
+# our one-call conversion does).
 run floor ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -an -f null -
-run decoded ffmpeg -nostdin -v error -ss $((start > 5 ? start - 5 : 0)) -i "$src" -an -f null -
 
 printf '%-40s %9s %9s %9s\n' command "wall (s)" "CPU (s)" "peak MB"
 row() { [ -n "${W[$1]:-}" ] && printf '%-40s %9s %9s %9s\n' "$2" "${W[$1]}" "${C[$1]}" "$(mb "${M[$1]}")"; return 0; }
@@ -107,15 +106,14 @@ row base-best "baseline best"
 row gifski "ffmpeg PNGs + gifski"
 row ffmpeg "ffmpeg palettegen+paletteuse"
 row floor "floor: ffmpeg decodes the stretch"
-row decoded "ffmpeg decodes what we decode"
 
 echo
 echo "Ratios (ours / theirs):"
 for key in win256 best base-win256 base-best; do
   [ -n "${W[$key]:-}" ] || continue
-  printf '  %-11s wall: gifski %s, ffmpeg two passes %s, floor %s, our decode span %s; CPU: gifski %s, decode span %s\n' \
+  printf '  %-11s wall: gifski %s, ffmpeg two passes %s, floor %s; CPU: gifski %s, floor %s; peak memory: gifski %s\n' \
     "$key" "$(ratio "${W[$key]}" "${W[gifski]:-NA}")" "$(ratio "${W[$key]}" "${W[ffmpeg]}")" \
-    "$(ratio "${W[$key]}" "${W[floor]}")" "$(ratio "${W[$key]}" "${W[decoded]}")" \
-    "$(ratio "${C[$key]}" "${C[gifski]:-NA}")" "$(ratio "${C[$key]}" "${C[decoded]}")"
+    "$(ratio "${W[$key]}" "${W[floor]}")" "$(ratio "${C[$key]}" "${C[gifski]:-NA}")" \
+    "$(ratio "${C[$key]}" "${C[floor]}")" "$(ratio "${M[$key]}" "${M[gifski]:-NA}")"
 done
 echo "Targets: win256 at most 0.50x gifski and at most 2.50x the floor; best at most 1.00x gifski."

@@ -6,6 +6,8 @@ namespace output {
 
 bool DecoderFrameSource::Seek(platform::Microseconds time) { return decoder_.Seek(time); }
 
+bool DecoderFrameSource::SeekAtOrBefore(platform::Microseconds time) { return decoder_.SeekAtOrBefore(time); }
+
 bool DecoderFrameSource::DecodeNextFrame() { return decoder_.DecodeNextFrame(); }
 
 bool DecoderFrameSource::EndOfStream() const { return decoder_.EndOfStream(); }

@@ -14,6 +14,7 @@ class DecoderFrameSource : public FrameSource {
  public:
   explicit DecoderFrameSource(video::TFFDecoder& decoder) : decoder_(decoder) {}
   bool Seek(platform::Microseconds time) override;
+  bool SeekAtOrBefore(platform::Microseconds time) override;
   bool DecodeNextFrame() override;
   bool EndOfStream() const override;
   bool CopyFrameTo(platform::Picture& picture) override;

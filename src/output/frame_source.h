@@ -14,6 +14,9 @@ class FrameSource {
   // Positions the reader at a key frame near `time`; callers ignore the result, as the decoder
   // allows, and find where it landed from the pictures' times.
   virtual bool Seek(platform::Microseconds time) = 0;
+  // The same, asking for the key frame at or before `time` where the source can tell; by
+  // default as Seek. Callers check where it landed all the same.
+  virtual bool SeekAtOrBefore(platform::Microseconds time) { return Seek(time); }
   // Decodes the next picture; true when a new one is held.
   virtual bool DecodeNextFrame() = 0;
   // True once reading hit the end of the input (cleared by Seek).

@@ -82,8 +82,8 @@ class StretchStepper {
 // stretch's start instead (Start::AtStretch): the StretchStepper of the same plan gives every
 // picture from the start of the stretch on the same verdict either way, since its sampling
 // times are counted from the start. Pictures without times are counted from where the reading
-// begins, so for a source whose first picture has none the reading starts at the seek target
-// all the same.
+// begins, so when the first picture has none, or the source lands after the start, the
+// reading starts at the seek target all the same.
 class StretchReader {
  public:
   enum class Start { AtSeekTarget, AtStretch };

@@ -634,7 +634,7 @@ struct TFFDecoder::Impl {
     }
   }
 
-  bool SeekTo(platform::Microseconds time) {
+  bool SeekTo(platform::Microseconds time, bool atOrBefore = false) {
     if (!container) {
       lastError = "file not loaded.";
       return false;
@@ -671,7 +671,7 @@ struct TFFDecoder::Impl {
     if (container->pb) container->pb->eof_reached = 0;
     int result;
     if (time > 0) {
-      result = av_seek_frame(container, stream, target, 0);
+      result = av_seek_frame(container, stream, target, atOrBefore ? AVSEEK_FLAG_BACKWARD : 0);
     } else {
       // The key frame at or before 0 is the first picture. Below a negative start the search
       // begins well before it: a transport stream's search for exactly its first time lands
@@ -902,6 +902,11 @@ bool TFFDecoder::GetVideoStreamInfo(TVideoStreamInfo& info, int streamIndex) {
 bool TFFDecoder::Seek(platform::Microseconds time) {
   impl_->failure = Failure::None;
   return impl_->SeekTo(time);
+}
+
+bool TFFDecoder::SeekAtOrBefore(platform::Microseconds time) {
+  impl_->failure = Failure::None;
+  return impl_->SeekTo(time, true);
 }
 
 bool TFFDecoder::DecodeNextFrame() {

@@ -96,6 +96,9 @@ class TFFDecoder {
 
   // Puts the reader at a key frame near time (microseconds); 0 or less goes to the start.
   bool Seek(platform::Microseconds time);
+  // The same, asking for the key frame at or before time; formats without an index may still
+  // land after it (the first picture's time tells).
+  bool SeekAtOrBefore(platform::Microseconds time);
   // Decodes up to and including the next picture of the video stream; true when one is held.
   // At the end of the input the pictures the codec still holds come out before EndOfStream.
   bool DecodeNextFrame();

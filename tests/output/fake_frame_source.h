@@ -75,7 +75,8 @@ namespace output::testing {
 
 // A source whose pictures carry their times: picture k is shown at times[k] and has
 // FrameColour(k); Seek goes, as the video decoder does, to the first key frame at or after
-// the time asked for (every keyEvery-th picture is one; 0: only the first).
+// the time asked for, SeekAtOrBefore to the last at or before it (every keyEvery-th picture
+// is one; 0: only the first).
 class TimedFrameSource : public FrameSource {
  public:
   TimedFrameSource(std::vector<platform::Microseconds> times, int keyEvery)
@@ -93,6 +94,16 @@ class TimedFrameSource : public FrameSource {
           break;
         }
     }
+    held_ = -1;
+    endOfStream_ = false;
+    return true;
+  }
+  // The last key frame at or before the time, as the decoder finds it in an indexed file.
+  bool SeekAtOrBefore(platform::Microseconds time) override {
+    ++seeks;
+    position_ = 0;
+    for (int k = 0; k < static_cast<int>(times_.size()); ++k)
+      if (IsKey(k) && times_[static_cast<std::size_t>(k)] <= time) position_ = k;
     held_ = -1;
     endOfStream_ = false;
     return true;
