@@ -68,6 +68,7 @@ void Conversion::Attach(FrameSource& source, const ClipFacts& facts, const std::
   videoEndedAt_ = platform::NoTimestamp;
   plannedPictures_ = 0;
   frames_.clear();
+  listFromStretch_ = false;
 }
 
 ExtractionResult Conversion::Extract(ConversionEvents& events, bool thumbnails) {
@@ -81,14 +82,13 @@ ExtractionResult Conversion::Extract(ConversionEvents& events, bool thumbnails) 
 
 ExtractionResult Conversion::Extract(const ExtractionSettings& settings, ConversionEvents& events) {
   ExtractionResult result = ExtractFrames(*source_, settings, frames_, events, extractCancel_);
+  listFromStretch_ = settings.StretchOnly;
   videoEndedAt_ = result.VideoEndedEarly ? result.VideoEndedAt : platform::NoTimestamp;
   plannedPictures_ = result.PlannedPictures;
   return result;
 }
 
-GenerationResult Conversion::Generate(ConversionEvents& events) { return Generate(events, false); }
-
-GenerationResult Conversion::Generate(ConversionEvents& events, bool stretchOnly) {
+GenerationResult Conversion::Generate(ConversionEvents& events) {
   if (source_ == nullptr) {
     GenerationResult nothing;
     nothing.Outcome = GenerationOutcome::Failed;
@@ -98,7 +98,7 @@ GenerationResult Conversion::Generate(ConversionEvents& events, bool stretchOnly
   GenerationSettings settings = plan_->Generation();
   settings.VideoEndedAt = videoEndedAt_;
   settings.PlannedPictures = plannedPictures_;
-  settings.StretchOnly = stretchOnly;
+  settings.StretchOnly = listFromStretch_;
   return output::Generate(*source_, frames_, settings, events, state_);
 }
 
@@ -134,7 +134,7 @@ ConversionResult Conversion::Run(ConversionEvents& events) {
                                                                         : RunOutcome::NothingInStretch;
     return result;
   }
-  result.Generation = Generate(events, true);
+  result.Generation = Generate(events);
   ReleaseKeptFrames();
   return result;
 }

@@ -114,8 +114,6 @@ class Conversion {
 
  private:
   ExtractionResult Extract(const ExtractionSettings& settings, ConversionEvents& events);
-  // stretchOnly: the list came from Run's extraction, which reads the stretch alone.
-  GenerationResult Generate(ConversionEvents& events, bool stretchOnly);
 
   std::unique_ptr<video::TFFDecoder> decoder_;
   std::unique_ptr<FrameSource> ownSource_;
@@ -131,6 +129,9 @@ class Conversion {
   platform::Microseconds videoEndedAt_ = platform::NoTimestamp;
   std::int64_t plannedPictures_ = 0;
   std::string openDetail_;
+  // The frame list came from Run's reading of the stretch alone: a generation that decodes
+  // again must read it the same way for its pictures to meet their entries.
+  bool listFromStretch_ = false;
 };
 
 }  // namespace output

@@ -161,6 +161,15 @@ TEST(StretchPromise, EveryPictureComesFromTheChosenTimes) {
           writtenOnce.push_back(FrameOfBmp(path, static_cast<int>(clip.times.size())));
         EXPECT_EQ(writtenOnce, promised);
         EXPECT_LE(stretchOnly.decodes, kept.decodes);
+        // Generating again from that list (its pictures freed) reads the stretch the same way.
+        for (const std::string& path : onceRun.Generation.Written) fs::remove(path);
+        const GenerationResult again = once.Generate(quiet);
+        ASSERT_EQ(again.Outcome, GenerationOutcome::Finished);
+        EXPECT_FALSE(again.FromKeptFrames);
+        std::vector<int> writtenAgain;
+        for (const std::string& path : again.Written)
+          writtenAgain.push_back(FrameOfBmp(path, static_cast<int>(clip.times.size())));
+        EXPECT_EQ(writtenAgain, promised);
         fs::remove_all(dir);
         fs::remove_all(onceDir);
         ++checked;
