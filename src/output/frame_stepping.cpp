@@ -63,11 +63,10 @@ bool StretchReader::Next() {
   if (started_) return source_.DecodeNextFrame();
   started_ = true;
   if (start_ == Start::AtStretch && plan_.RangeStart > plan_.SeekTarget) {
-    // Where the source lands after the start (no key frame before it that it can find), the
-    // pre-roll's start is looked for as usual.
+    // Where the source cannot seek there, or lands after the start (no key frame before it
+    // that it can find), the pre-roll's start is looked for as usual.
     const auto tolerance = static_cast<Microseconds>(std::min(1000.0, 250000.0 / plan_.FrameRate));
-    source_.SeekAtOrBefore(plan_.RangeStart);
-    if (source_.DecodeNextFrame()) {
+    if (source_.SeekAtOrBefore(plan_.RangeStart) && source_.DecodeNextFrame()) {
       const Microseconds time = source_.FrameTime();
       if (time != platform::NoTimestamp && time <= plan_.RangeStart + tolerance) return true;
     }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "fake_frame_source.h"
+
 namespace output {
 namespace {
 
@@ -137,6 +139,45 @@ TEST(FrameStepping, TheFirstPictureOfTheStretchIsTheFirstAtOrAfterItsStart) {
       EXPECT_LT(time, start + 40'000);
     }
     EXPECT_TRUE(found);
+  }
+}
+
+// Where the stretch-only reading starts: at the key frame at or before the stretch's start;
+// from the pre-roll's start as usual when the source cannot seek backward (the search fails and
+// leaves the reader where it was) or has no picture times.
+TEST(StretchReader, TheStretchOnlyReadingStartsAtTheKeyFrameBeforeTheStretch) {
+  struct NoBackwardSeek : testing::TimedFrameSource {
+    using TimedFrameSource::TimedFrameSource;
+    bool SeekAtOrBefore(platform::Microseconds) override { return false; }
+  };
+  std::vector<platform::Microseconds> times;
+  for (int k = 0; k < 40 * 25; ++k) times.push_back(k * 40'000);
+  struct Case {
+    const char* name;
+    double start;
+    StretchReader::Start from;
+    bool backwardSeek;
+    double firstTime;  // seconds
+  } cases[] = {
+      // The pre-roll's reading looks for 7.5 s; this source lands after it (at 8 s), so the
+      // reading goes 5 s further back, and the first key frame after 2.5 s does.
+      {"the pre-roll's reading", 12.5, StretchReader::Start::AtSeekTarget, true, 3},
+      {"start between key frames", 12.5, StretchReader::Start::AtStretch, true, 12},
+      {"start on a key frame", 12, StretchReader::Start::AtStretch, true, 12},
+      {"start inside the first 5 s", 3.3, StretchReader::Start::AtStretch, true, 3},
+      {"no backward seek", 12.5, StretchReader::Start::AtStretch, false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TimedFrameSource timed(times, 25);
+    NoBackwardSeek stuck(times, 25);
+    testing::TimedFrameSource& source = c.backwardSeek ? timed : stuck;
+    source.Seek(5 * kSecond);  // the reader left somewhere else, mid-way between key frames
+    source.DecodeNextFrame();
+    const auto start = static_cast<platform::Microseconds>(c.start * kSecond);
+    StretchReader reader(source, PlanStepping(start, start + 2 * kSecond, 25, 5), c.from);
+    ASSERT_TRUE(reader.Next());
+    EXPECT_EQ(source.FrameTime(), static_cast<platform::Microseconds>(c.firstTime * kSecond));
   }
 }
 
