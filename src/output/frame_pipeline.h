@@ -42,8 +42,11 @@ class FramePipeline {
   // finished); returns false to end the run: later items are then never delivered.
   using Deliver = std::function<bool(std::exception_ptr)>;
 
-  // The memory the frames handed in but not yet worked on may hold by default.
-  static constexpr std::int64_t kDefaultMaxBytes = 8LL * 1024 * 1024;
+  // The memory the frames handed in but not yet worked on may hold by default: two full-size
+  // 1080p frames, so that while a worker resizes one the decoding thread can hand in the next
+  // (with less, a run that keeps every frame waits on the workers; with more, the frames
+  // only wait longer).
+  static constexpr std::int64_t kDefaultMaxBytes = 16LL * 1024 * 1024;
 
   // threads <= 1 runs everything on the calling thread. letEventsRun is called on the calling
   // thread while it waits for a worker (at least every 10 ms), so that windows stay alive and a
