@@ -127,49 +127,48 @@ TEST(StretchPromise, EveryPictureComesFromTheChosenTimes) {
         EXPECT_EQ(fromStrip, promised);
         EXPECT_EQ(r.Counters.IncludedCount, static_cast<int>(promised.size()));
 
+        // A conversion of the stretch into BMPs in dir, reading source; the frames it wrote.
+        auto planBmps = [&](Conversion& conversion, TimedFrameSource& source, const std::string& dir) {
+          conversion.Attach(source, facts, dir + "/clip.mp4");
+          conversion.Plan().SetRange(start, end);
+          conversion.Plan().SetImagesPerSecond(s.ips);
+          conversion.Plan().SetFormat(OutputFormat::Bmp);
+        };
+        auto framesWritten = [&clip](const GenerationResult& generated) {
+          std::vector<int> frames;
+          for (const std::string& path : generated.Written)
+            frames.push_back(FrameOfBmp(path, static_cast<int>(clip.times.size())));
+          return frames;
+        };
+
         // The generation, decoding the stretch itself, writes the same frames.
         const std::string dir = testsupport::MakeTempDir("promise");
         TimedFrameSource decoded(clip.times, keyEvery);
         Conversion generation;
-        generation.Attach(decoded, facts, dir + "/clip.mp4");
-        generation.Plan().SetRange(start, end);
-        generation.Plan().SetImagesPerSecond(s.ips);
-        generation.Plan().SetFormat(OutputFormat::Bmp);
+        planBmps(generation, decoded, dir);
         generation.Plan().SetKeepBudget(0);
         const ConversionResult run = generation.Run(quiet);
         ASSERT_EQ(run.Generation.Outcome, GenerationOutcome::Finished);
         EXPECT_FALSE(run.Generation.FromKeptFrames);
-        std::vector<int> written;
-        for (const std::string& path : run.Generation.Written)
-          written.push_back(FrameOfBmp(path, static_cast<int>(clip.times.size())));
-        EXPECT_EQ(written, promised);
+        EXPECT_EQ(framesWritten(run.Generation), promised);
 
         // The one call with the pictures kept reads the stretch alone (from its key frame,
         // not the pre-roll's, and to the first picture kept past it): the same frames again.
         const std::string onceDir = testsupport::MakeTempDir("promise-once");
         TimedFrameSource stretchOnly(clip.times, keyEvery);
         Conversion once;
-        once.Attach(stretchOnly, facts, onceDir + "/clip.mp4");
-        once.Plan().SetRange(start, end);
-        once.Plan().SetImagesPerSecond(s.ips);
-        once.Plan().SetFormat(OutputFormat::Bmp);
+        planBmps(once, stretchOnly, onceDir);
         const ConversionResult onceRun = once.Run(quiet);
         ASSERT_EQ(onceRun.Generation.Outcome, GenerationOutcome::Finished);
         EXPECT_TRUE(onceRun.Generation.FromKeptFrames);
-        std::vector<int> writtenOnce;
-        for (const std::string& path : onceRun.Generation.Written)
-          writtenOnce.push_back(FrameOfBmp(path, static_cast<int>(clip.times.size())));
-        EXPECT_EQ(writtenOnce, promised);
+        EXPECT_EQ(framesWritten(onceRun.Generation), promised);
         EXPECT_LE(stretchOnly.decodes, kept.decodes);
         // Generating again from that list (its pictures freed) reads the stretch the same way.
         for (const std::string& path : onceRun.Generation.Written) fs::remove(path);
         const GenerationResult again = once.Generate(quiet);
         ASSERT_EQ(again.Outcome, GenerationOutcome::Finished);
         EXPECT_FALSE(again.FromKeptFrames);
-        std::vector<int> writtenAgain;
-        for (const std::string& path : again.Written)
-          writtenAgain.push_back(FrameOfBmp(path, static_cast<int>(clip.times.size())));
-        EXPECT_EQ(writtenAgain, promised);
+        EXPECT_EQ(framesWritten(again), promised);
         fs::remove_all(dir);
         fs::remove_all(onceDir);
         ++checked;
