@@ -13,19 +13,12 @@ namespace look = controls::look;
 
 namespace {
 
-QFont SansPixels(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
 void Panel(QPainter& painter, const QRect& rect, const QString& caption = {}) {
   painter.setPen(QPen(look::kGroupBorder, 1));
   painter.setBrush(look::kGroupBox);
   painter.drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   if (caption.isEmpty()) return;
-  painter.setFont(SansPixels(12, true));
+  painter.setFont(look::SansPixels(12, true));
   painter.setPen(look::kInfoText);
   painter.drawText(QRect(rect.left() + 12, rect.top() + 5, rect.width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
                    caption);
@@ -81,12 +74,12 @@ QImage MainBackground(const QString& productName, qreal devicePixelRatio) {
   painter.setPen(QPen(look::kGroupBorder, 1));
   painter.drawLine(QPointF(0, kTitleBandHeight - 0.5), QPointF(kMainWidth, kTitleBandHeight - 0.5));
   painter.drawImage(QRect(12, 8, 24, 24), ProgramIcon());
-  painter.setFont(SansPixels(16, true));
+  painter.setFont(look::SansPixels(16, true));
   painter.setPen(look::kInfoText);
   const QRect nameBox(44, 0, 400, kTitleBandHeight);
   QRect used;
   painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, productName, &used);
-  painter.setFont(SansPixels(12));
+  painter.setFont(look::SansPixels(12));
   painter.setPen(look::kCaptionText);
   painter.drawText(QRect(used.right() + 10, 1, 300, kTitleBandHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Video to GIF converter"));
@@ -198,13 +191,13 @@ QImage SplashPicture(const QString& productName, qreal devicePixelRatio) {
   AccentBand(painter, QRectF(0, 0, 420, 160));
   FilmMotif(painter, QRectF(266, 34, 132, 48), QColor(255, 255, 255, 200), QColor(255, 210, 80));
   painter.setPen(QColor(255, 255, 255));
-  painter.setFont(SansPixels(36, true));
+  painter.setFont(look::SansPixels(36, true));
   painter.drawText(QRect(24, 22, 260, 60), Qt::AlignLeft | Qt::AlignVCenter, productName);
-  painter.setFont(SansPixels(13));
+  painter.setFont(look::SansPixels(13));
   painter.setPen(QColor(255, 255, 255, 220));
   painter.drawText(QRect(26, 84, 380, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Turn any stretch of video into an animated GIF"));
-  painter.setFont(SansPixels(11));
+  painter.setFont(look::SansPixels(11));
   painter.setPen(QColor(255, 255, 255, 170));
   painter.drawText(QRect(26, 126, 380, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Starting\u2026"));
   painter.setPen(QPen(QColor(255, 255, 255, 90), 1));
@@ -222,16 +215,16 @@ QImage AboutBackground(const QString& productName, qreal devicePixelRatio) {
   AccentBand(painter, QRectF(0, 0, 431, 128));
   FilmMotif(painter, QRectF(262, 46, 144, 46), QColor(255, 255, 255, 200), QColor(255, 210, 80));
   painter.setPen(QColor(255, 255, 255));
-  painter.setFont(SansPixels(30, true));
+  painter.setFont(look::SansPixels(30, true));
   painter.drawText(QRect(26, 34, 240, 44), Qt::AlignLeft | Qt::AlignVCenter, productName);
-  painter.setFont(SansPixels(13));
+  painter.setFont(look::SansPixels(13));
   painter.setPen(QColor(255, 255, 255, 220));
   painter.drawText(QRect(28, 78, 240, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Video to GIF converter"));
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setPen(look::kGroupBorder);
   painter.drawLine(24, 226, 406, 226);
   painter.setPen(look::kCaptionText);
-  painter.setFont(SansPixels(11));
+  painter.setFont(look::SansPixels(11));
   painter.drawText(QRect(24, 232, 383, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Animated GIF, still pictures and TV Wall from your videos."));
   painter.setRenderHint(QPainter::Antialiasing);

@@ -36,20 +36,11 @@
 namespace app {
 namespace {
 
+using controls::Art;
 using controls::ButtonArt;
 using controls::ButtonKind;
 using controls::Glyph;
 namespace look = controls::look;
-
-ButtonArt Art(QSize size, Glyph glyph, const QString& text, ButtonKind kind, const QColor& background) {
-  ButtonArt art;
-  art.size = size;
-  art.glyph = glyph;
-  art.text = text;
-  art.kind = kind;
-  art.background = background;
-  return art;
-}
 
 controls::TPipButton* MakeButton(QWidget* parent, const char* name, QPoint at, const ButtonArt& art,
                                  const QString& hint = {}) {

@@ -18,13 +18,6 @@ namespace {
 constexpr int kTitleBand = 30;
 constexpr QSize kEffectButton{192, 40};
 
-QFont SansPixels(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
 // The sample as a 24-bit picture for the effects, and back.
 platform::Picture ToPicture(const QImage& image) {
   platform::Picture picture(image.width(), image.height(), 24);
@@ -111,7 +104,7 @@ QImage PickerBackground(qreal devicePixelRatio) {
   painter.setPen(QPen(look::kGroupBorder, 1));
   painter.drawLine(QPointF(0, kTitleBand - 0.5), QPointF(kPickerWidth, kTitleBand - 0.5));
   controls::DrawGlyph(painter, controls::Glyph::Effects, QRectF(10, 7, 16, 16), look::kAccentDark, 1.6);
-  painter.setFont(SansPixels(look::kCaptionPixels, true));
+  painter.setFont(look::SansPixels(look::kCaptionPixels, true));
   painter.setPen(look::kInfoText);
   painter.drawText(QRect(32, 0, 110, kTitleBand), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Effects"));
   painter.setPen(QPen(look::kOutline, 1));
@@ -130,7 +123,7 @@ QImage EffectButtonStrip(const QImage& icon, const QString& name, qreal devicePi
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.setFont(SansPixels(13));
+  painter.setFont(look::SansPixels(13));
   const QColor ink[4] = {look::kGlyph, look::kAccentDark, look::Mix(look::kAccentDark, Qt::black, 0.15), look::kGlyph};
   for (int state = 0; state < 4; ++state) {
     const int shift = state == 2 ? 1 : 0;  // the pressed look moves its content by a pixel

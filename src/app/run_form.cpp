@@ -43,6 +43,7 @@
 namespace app {
 namespace {
 
+using controls::Art;
 using controls::ButtonArt;
 using controls::ButtonKind;
 using controls::Glyph;
@@ -55,13 +56,6 @@ const QPoint kFormatBoxAt(120, 450);
 const QColor kChosenText(0, 0, 0);
 const QColor kOtherText(158, 158, 158);
 
-QFont SansPixels(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
 // The window's surface: title band, outline and the two panels (strip, settings).
 QImage Background(qreal ratio) {
   QImage image(qRound(kWidth * ratio), qRound(kHeight * ratio), QImage::Format_RGB32);
@@ -71,7 +65,7 @@ QImage Background(qreal ratio) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(QRect(0, 0, kWidth, kTitleBand), look::kTitleBand);
   painter.setPen(look::kInfoText);
-  painter.setFont(SansPixels(13, true));
+  painter.setFont(look::SansPixels(13, true));
   painter.drawText(QRect(14, 0, 300, kTitleBand), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromUtf8(build::kProductName) + QStringLiteral(" \u2013 Output"));
   auto panel = [&](const QRect& rect) {
@@ -85,16 +79,6 @@ QImage Background(qreal ratio) {
   painter.setPen(QPen(look::kOutline, 1));
   painter.drawRoundedRect(QRectF(0.5, 0.5, kWidth - 1, kHeight - 1), 4.5, 4.5);
   return image;
-}
-
-ButtonArt Art(QSize size, Glyph glyph, const QString& text, ButtonKind kind, const QColor& background) {
-  ButtonArt art;
-  art.size = size;
-  art.glyph = glyph;
-  art.text = text;
-  art.kind = kind;
-  art.background = background;
-  return art;
 }
 
 controls::TPipButton* MakeButton(QWidget* parent, const char* name, const QRect& rect, const ButtonArt& art,
@@ -279,7 +263,7 @@ TRUN_FORM::TRUN_FORM(TForm1* main, QWidget* parent)
   setObjectName(QStringLiteral("RUN_FORM"));
   setWindowTitle(QStringLiteral("Output"));
   setFixedSize(kWidth, kHeight);
-  setFont(SansPixels(11));
+  setFont(look::SansPixels(11));
   setModal(true);
   CreateControls();
   // FormCreate: the outline, idle, and the look of the checked destination.

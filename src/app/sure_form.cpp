@@ -38,13 +38,6 @@ constexpr int kRowNo = 203;
 
 Tsure_Form* registeredBox = nullptr;
 
-QFont SansPixels(int pixels, bool bold = false) {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
 // The box's surface: body, title band with the product name, a notice mark, the outline.
 QImage SureBackground(qreal ratio) {
   QImage image(qRound(kBoxWidth * ratio), qRound(kBoxHeight * ratio), QImage::Format_RGB32);
@@ -57,7 +50,7 @@ QImage SureBackground(qreal ratio) {
   painter.setPen(look::kGroupBorder);
   painter.drawLine(QPointF(0, kBandHeight - 0.5), QPointF(kBoxWidth, kBandHeight - 0.5));
   painter.setPen(look::kInfoText);
-  painter.setFont(SansPixels(12, true));
+  painter.setFont(look::SansPixels(12, true));
   painter.drawText(QRect(12, 1, 280, kBandHeight - 1), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromUtf8(build::kProductName));
   // The notice mark: an accent disc with an exclamation, left of the text.
@@ -173,7 +166,7 @@ Tsure_Form::Tsure_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   Label1->setTextFormat(Qt::PlainText);
   Label1->setWordWrap(false);
   Label1->setAttribute(Qt::WA_TranslucentBackground);
-  Label1->setFont(SansPixels(12));
+  Label1->setFont(look::SansPixels(12));
   Label1->setStyleSheet(QStringLiteral("QLabel#Label1 { color: %1; background: transparent; }")
                             .arg(look::kInfoText.name()));
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);

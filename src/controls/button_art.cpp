@@ -103,6 +103,16 @@ QImage Disabled(const QImage& normal, const QColor& background) {
 
 }  // namespace
 
+ButtonArt Art(QSize size, Glyph glyph, const QString& text, ButtonKind kind, const QColor& background) {
+  ButtonArt art;
+  art.size = size;
+  art.glyph = glyph;
+  art.text = text;
+  art.kind = kind;
+  art.background = background;
+  return art;
+}
+
 QImage MakeButtonStrip(const ButtonArt& art, qreal devicePixelRatio) {
   if (art.size.isEmpty()) return {};
   const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;

@@ -33,6 +33,9 @@ struct ButtonArt {
   bool bold = false;
 };
 
+// The art most buttons take: size, glyph, text, kind and background; the rest as above.
+ButtonArt Art(QSize size, Glyph glyph, const QString& text, ButtonKind kind, const QColor& background);
+
 // An opaque strip of four states side by side (normal, hover, pressed, disabled), each
 // art.size window pixels at `devicePixelRatio` device pixels each; drawn at twice the size
 // and scaled down so lines stay crisp.

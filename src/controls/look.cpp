@@ -62,6 +62,13 @@ QToolTip { color: #222428; background: #ffffff; border: 1px solid #c8cad0; }
 )");
 }
 
+QFont SansPixels(int pixels, bool bold) {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
 void ApplyApplicationLook(QApplication& app) {
   InitLookResources();
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);

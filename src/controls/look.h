@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 class QApplication;
@@ -22,6 +23,9 @@ inline const QColor kDanger{222, 60, 60};
 
 // Pixel size of ordinary captions and of section captions.
 inline constexpr int kCaptionPixels = 12;
+
+// The desktop's sans-serif at a size in pixels (window pictures are laid out in pixels).
+QFont SansPixels(int pixels, bool bold = false);
 
 // `a` mixed with `b`: amount 0 gives a, 1 gives b.
 QColor Mix(const QColor& a, const QColor& b, double amount);
