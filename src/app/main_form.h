@@ -227,6 +227,9 @@ class TForm1 : public QWidget, public MainState {
   void DrawPreview(platform::Picture& frame);
   // Composes the seek bar from PreviewFrame and repaints it.
   void RepaintSeekBar();
+  // The preview now stands at `position`: the start fields and the seek bar follow it, the
+  // end fields show the stretch's end again.
+  void FollowPosition(platform::Microseconds position);
 
   // Plays from where the decoder stands to the end of the stretch, a frame every 30 ms or
   // slower; returns when paused, stopped, at the end, or once the window has closed.

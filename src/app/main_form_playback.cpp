@@ -286,10 +286,7 @@ void TForm1::PREV_BUTTONClick() {
   if (InsideDecoderCall()) return;
   const Microseconds target = CurrentPosition() - kStepBack;
   if (target < 0 || !SeekAndShow(target)) return;
-  WriteStartFields(target);
-  WriteEndFields(RangeEnd);
-  PreviewFrame = FrameAt(target, ClipFrameRate);
-  RepaintSeekBar();
+  FollowPosition(target);
 }
 
 void TForm1::NEXT_BUTTONClick() {
@@ -298,6 +295,10 @@ void TForm1::NEXT_BUTTONClick() {
   if (Closed()) return;
   const Microseconds position = CurrentPosition();
   if (position <= 0) return;
+  FollowPosition(position);
+}
+
+void TForm1::FollowPosition(Microseconds position) {
   WriteStartFields(position);
   WriteEndFields(RangeEnd);
   PreviewFrame = FrameAt(position, ClipFrameRate);
@@ -308,10 +309,7 @@ void TForm1::Timer1Timer() {
   if (Closed()) return;
   const Microseconds position = CurrentPosition();
   if (position <= 0) return;
-  WriteStartFields(position);
-  WriteEndFields(RangeEnd);
-  PreviewFrame = FrameAt(position, ClipFrameRate);
-  RepaintSeekBar();
+  FollowPosition(position);
 }
 
 void TForm1::PaintBox1MouseDown(int x) {
