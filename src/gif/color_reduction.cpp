@@ -53,7 +53,8 @@ void WalkWithDither(const platform::Picture& source, platform::Picture& target, 
   }
 }
 
-// The source as 24 or 32 bits; 8-bit pictures are expanded through their colour table.
+}  // namespace
+
 const platform::Picture& TrueColour(const platform::Picture& source, platform::Picture& scratch) {
   if (source.depth() != 8) return source;
   scratch = platform::Picture(source.width(), source.height(), 24);
@@ -61,8 +62,6 @@ const platform::Picture& TrueColour(const platform::Picture& source, platform::P
     for (int x = 0; x < source.width(); ++x) scratch.setPixel(x, y, source.pixel(x, y));
   return scratch;
 }
-
-}  // namespace
 
 platform::Picture ReducePicture(const platform::Picture& source, ReductionMode mode, DitherKind dither,
                                 unsigned paletteBits) {

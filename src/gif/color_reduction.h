@@ -32,6 +32,10 @@ inline constexpr ReductionMode kDefaultReductionMode = ReductionMode::ReduceWebS
 inline constexpr DitherKind kDefaultDitherKind = DitherKind::DitherNone;
 inline constexpr unsigned kDefaultPaletteBits = 8;
 
+// The source as 24 or 32 bits: itself, or for an 8-bit picture its expansion through its
+// colour table, made in scratch.
+const platform::Picture& TrueColour(const platform::Picture& source, platform::Picture& scratch);
+
 // Returns a new 8-bit indexed picture of the source's size whose colour table is the
 // whole palette of `mode` in order (2^paletteBits entries for ReduceOptimized, unused
 // entries black) and whose pixels are chosen by the lookup of `mode` under the engine of

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "gif/color_reduction.h"
 #include "gif/gif_exception.h"
 #include "gif/hifi_quantizer.h"
 #include "gif/optimize.h"
@@ -362,15 +363,6 @@ void AppendChangedFrame(TGIFImage& doc, const std::vector<std::uint8_t>& indices
     control->SetTransparentColorIndex(transparent);
   }
   lastControl = f->Extensions().Add(std::move(control));
-}
-
-// A true-colour view of a picture: 8-bit ones are expanded through their colour table.
-const platform::Picture& TrueColour(const platform::Picture& source, platform::Picture& scratch) {
-  if (source.depth() != 8) return source;
-  scratch = platform::Picture(source.width(), source.height(), 24);
-  for (int y = 0; y < source.height(); ++y)
-    for (int x = 0; x < source.width(); ++x) scratch.setPixel(x, y, source.pixel(x, y));
-  return scratch;
 }
 
 }  // namespace
