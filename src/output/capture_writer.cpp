@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 
 #include "output/generation.h"
+#include "output/magick_image.h"
 #include "output/picture_ops.h"
 #include "output/still_writer.h"
 
@@ -27,22 +26,6 @@ std::string ExtensionOf(const std::string& path) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
   return Lower(name.substr(dot + 1));
-}
-
-// A Magick++ image of a 24- or 32-bit picture, 8 bits per sample, no alpha.
-Magick::Image ToMagick(const platform::Picture& picture) {
-  static std::once_flag once;
-  std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
-  const platform::Picture packed = picture.depth() == 24 ? picture : ToDepth24(picture);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(packed.width()) * packed.height() * 3);
-  for (int y = 0; y < packed.height(); ++y)
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * packed.width() * 3, packed.row(y),
-                static_cast<std::size_t>(packed.width()) * 3);
-  Magick::Image image(packed.width(), packed.height(), "BGR", Magick::CharPixel, pixels.data());
-  image.quiet(true);
-  image.depth(8);
-  image.matte(false);
-  return image;
 }
 
 std::vector<std::uint8_t> Encode(Magick::Image& image, const char* magick) {

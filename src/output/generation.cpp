@@ -48,20 +48,6 @@ gif::DitherKind DitherFor(const GenerationSettings& settings) {
   return settings.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone;
 }
 
-gif::ReductionMode ReductionFor(GifQuality quality) {
-  switch (quality) {
-    case GifQuality::BestQuality: return gif::ReductionMode::ReduceOptimized;
-    case GifQuality::Windows256: return gif::ReductionMode::ReduceHalftone256;
-    case GifQuality::Netscape216: return gif::ReductionMode::ReduceWebSafe216;
-    case GifQuality::GrayScale: return gif::ReductionMode::ReduceGray256;
-    case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
-    case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
-    case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
-    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
-  }
-  return gif::ReductionMode::ReduceOptimized;
-}
-
 std::string SizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
@@ -853,6 +839,20 @@ void Generation::FinishHighFidelity() {
 }
 
 }  // namespace
+
+gif::ReductionMode ReductionFor(GifQuality quality) {
+  switch (quality) {
+    case GifQuality::BestQuality: return gif::ReductionMode::ReduceOptimized;
+    case GifQuality::Windows256: return gif::ReductionMode::ReduceHalftone256;
+    case GifQuality::Netscape216: return gif::ReductionMode::ReduceWebSafe216;
+    case GifQuality::GrayScale: return gif::ReductionMode::ReduceGray256;
+    case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
+    case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
+    case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
+    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
+  }
+  return gif::ReductionMode::ReduceOptimized;
+}
 
 std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings) {
   if (settings.Format != OutputFormat::AnimatedGif || settings.TvWall || settings.Measure ||

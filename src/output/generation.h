@@ -198,6 +198,9 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
                           GenerationCallbacks& callbacks, GenerationState& state);
 
+// The colour reduction of a GIF quality.
+gif::ReductionMode ReductionFor(GifQuality quality);
+
 // The reduction an animated GIF of these settings puts each frame through on its own, which
 // an extraction may do ahead (ExtractionSettings::Reduce); none for best quality and High
 // Fidelity (their palettes come from all the frames), TV Walls, and runs that measure the

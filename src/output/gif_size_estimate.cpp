@@ -12,20 +12,6 @@ namespace output {
 
 namespace {
 
-gif::ReductionMode ModeFor(GifQuality quality) {
-  switch (quality) {
-    case GifQuality::BestQuality: return gif::ReductionMode::ReduceOptimized;
-    case GifQuality::Windows256: return gif::ReductionMode::ReduceHalftone256;
-    case GifQuality::Netscape216: return gif::ReductionMode::ReduceWebSafe216;
-    case GifQuality::GrayScale: return gif::ReductionMode::ReduceGray256;
-    case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
-    case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
-    case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
-    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
-  }
-  return gif::ReductionMode::ReduceOptimized;
-}
-
 void AddDelay(gif::TGIFImage& doc, int index) {
   gif::TGIFSubImage& frame = doc.Frame(index);
   if (index == 0) frame.Extensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(&frame));
@@ -60,7 +46,7 @@ std::uint64_t EstimateAnimatedGifSize(const std::vector<platform::Picture>& samp
     }
     gif::OptimizeFrames(doc, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
   } else {
-    doc.SetColorReduction(ModeFor(quality));
+    doc.SetColorReduction(ReductionFor(quality));
     doc.SetDitherMode(dither ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone);
     for (const platform::Picture& picture : sample) AddDelay(doc, doc.AppendFrame(picture));
     gif::OptimizeFrames(doc, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <stdexcept>
 
 #include <unistd.h>
 
+#include "output/magick_image.h"
 #include "output/output_types.h"
 #include "output/picture_ops.h"
 #include "platform/atomic_file.h"
@@ -21,27 +21,8 @@
 namespace output {
 namespace {
 
-void InitializeMagickOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
-}
-
 std::string SizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
-}
-
-// A Magick++ image of a 24- or 32-bit picture, 8 bits per sample, no alpha.
-Magick::Image ToMagick(const platform::Picture& picture) {
-  const platform::Picture packed = picture.depth() == 24 ? picture : ToDepth24(picture);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(packed.width()) * packed.height() * 3);
-  for (int y = 0; y < packed.height(); ++y)
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * packed.width() * 3, packed.row(y),
-                static_cast<std::size_t>(packed.width()) * 3);
-  Magick::Image image(packed.width(), packed.height(), "BGR", Magick::CharPixel, pixels.data());
-  image.quiet(true);
-  image.depth(8);
-  image.matte(false);
-  return image;
 }
 
 // Pads the palette of a palette image with black entries up to `colours` entries. (Magick++'s
