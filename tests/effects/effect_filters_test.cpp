@@ -12,6 +12,7 @@
 
 #include "effects/pixel_buffer.h"
 #include "platform/picture.h"
+#include "pictures.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ using effects::TPixelBuffer;
 using effects::TRect;
 using platform::Picture;
 using platform::Rgb;
-
-Picture Uniform(int width, int height, int depth, Rgb colour) {
-  Picture picture(width, height, depth);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) picture.setPixel(x, y, colour);
-  return picture;
-}
+using testsupport::FlatPicture;
 
 Picture Pattern(int width, int height, int depth) {
   Picture picture(width, height, depth);
@@ -165,14 +160,14 @@ TEST(UniformPictureTest, EachEffectGivesItsExactColour) {
     SCOPED_TRACE(Describe(c));
     Picture result;
     if (c.path == Path::Preview) {
-      Picture target = Uniform(40, 30, 32, Rgb{7, 7, 7});
-      Picture frame = Uniform(80, 60, c.depth, c.in);
+      Picture target = FlatPicture(40, 30, 32, Rgb{7, 7, 7});
+      Picture frame = FlatPicture(80, 60, c.depth, c.in);
       effects::DrawFrameWithEffect(target, frame, c.effect);
       ASSERT_EQ(frame.width(), 40);
       ASSERT_EQ(frame.height(), 30);
       result = target;
     } else {
-      result = Uniform(6, 5, c.depth, c.in);
+      result = FlatPicture(6, 5, c.depth, c.in);
       effects::ApplyEffectInPlace(result, c.effect);
       ASSERT_EQ(result.depth(), c.depth);
     }
@@ -418,7 +413,7 @@ TEST(NoiseTest, StaysInRangeAndKeepsGreysGrey) {
 
 TEST(NoiseTest, PerChannelOffsetsAndAmplitudesWithoutNoise) {
   TPixelBuffer dib;
-  dib.LoadFromPicture(Uniform(40, 20, 24, Rgb{128, 128, 128}));
+  dib.LoadFromPicture(FlatPicture(40, 20, 24, Rgb{128, 128, 128}));
   effects::AddNoise(dib, 50, false);
   int coloured = 0;
   for (int k = 0; k < dib.AbsHeight(); ++k)
@@ -462,7 +457,7 @@ TEST(BlackWhiteTest, EveryPixelBecomesBlackOrWhiteByItsOwnBrightness) {
 
 TEST(DrawFrameTest, EmptyFrameDrawsNothing) {
   for (auto [width, height] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{0, 0}}) {
-    Picture target = Uniform(20, 10, 32, Rgb{77, 77, 77});
+    Picture target = FlatPicture(20, 10, 32, Rgb{77, 77, 77});
     const Picture before = target;
     Picture frame(width, height, 32);
     effects::DrawFrameWithEffect(target, frame, "Invert");
@@ -473,8 +468,8 @@ TEST(DrawFrameTest, EmptyFrameDrawsNothing) {
 
 TEST(DrawFrameTest, NoneStillFitsResamplesAndDrawsBlackBorders) {
   for (int depth : {24, 32}) {
-    Picture target = Uniform(478, 321, 32, Rgb{255, 255, 255});
-    Picture frame = Uniform(640, 480, depth, Rgb{50, 100, 150});
+    Picture target = FlatPicture(478, 321, 32, Rgb{255, 255, 255});
+    Picture frame = FlatPicture(640, 480, depth, Rgb{50, 100, 150});
     effects::DrawFrameWithEffect(target, frame, "None");
     EXPECT_EQ(frame.width(), 428);
     EXPECT_EQ(frame.height(), 321);
@@ -513,8 +508,8 @@ TEST(DrawFrameTest, IndexedFrameIsShownInColour) {
 TEST(DrawFrameTest, SliverFrameThinnerThanAPixelLeavesTheDisplayBlack) {
   for (auto [width, height] : {std::pair{1, 1000}, std::pair{2000, 1}}) {
     // An even-sized display: the fitted side (0.32 or 0.24 pixels) rounds to 0.
-    Picture target = Uniform(478, 320, 32, Rgb{9, 9, 9});
-    Picture frame = Uniform(width, height, 32, Rgb{200, 200, 200});
+    Picture target = FlatPicture(478, 320, 32, Rgb{9, 9, 9});
+    Picture frame = FlatPicture(width, height, 32, Rgb{200, 200, 200});
     EXPECT_NO_THROW(effects::DrawFrameWithEffect(target, frame, "Blur"));
     EXPECT_EQ(target, Picture(478, 320, 32)) << width << "x" << height;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "pictures.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ using effects::TColourEntry;
 using effects::TPixelBuffer;
 using platform::Picture;
 using platform::Rgb;
-
-Picture Uniform(int width, int height, int depth, Rgb colour) {
-  Picture picture(width, height, depth);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) picture.setPixel(x, y, colour);
-  return picture;
-}
+using testsupport::FlatPicture;
 
 // A picture whose every pixel differs, so row order and placement mistakes show.
 Picture Pattern(int width, int height, int depth) {
@@ -154,7 +149,7 @@ TEST(TPixelBufferTest, PaintAtPlacesTheImageAndClipsToTheTarget) {
     int x, y;
   };
   for (Offset at : {Offset{0, 0}, Offset{2, 1}, Offset{-1, -2}, Offset{3, 3}, Offset{5, 0}, Offset{-3, 0}}) {
-    Picture target = Uniform(4, 4, 32, Rgb{9, 9, 9});
+    Picture target = FlatPicture(4, 4, 32, Rgb{9, 9, 9});
     dib.PaintAt(target, at.x, at.y);
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 4; ++x) {
@@ -199,7 +194,7 @@ TEST_P(UniformResampleTest, UniformColourComesOutExactly) {
   const ResampleCase c = GetParam();
   for (Rgb colour : {Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{1, 128, 254}, Rgb{200, 17, 99}}) {
     TPixelBuffer source;
-    source.LoadFromPicture(Uniform(c.sourceWidth, c.sourceHeight, c.depth, colour));
+    source.LoadFromPicture(FlatPicture(c.sourceWidth, c.sourceHeight, c.depth, colour));
     TPixelBuffer destination;
     destination.SetGeometry(c.width, c.height, static_cast<std::uint8_t>(c.depth));
     source.ResampleInto(destination);
@@ -303,7 +298,7 @@ TEST(TPixelBufferResampleTest, ResamplingAPictureDirectlyEqualsLoadingItFirst) {
 
 TEST(TPixelBufferResampleTest, RefusesMixedDepthsAndLeavesEmptyBuffersAlone) {
   TPixelBuffer source;
-  source.LoadFromPicture(Uniform(4, 4, 24, Rgb{1, 2, 3}));
+  source.LoadFromPicture(FlatPicture(4, 4, 24, Rgb{1, 2, 3}));
   TPixelBuffer deeper;
   deeper.SetGeometry(2, 2, 32);
   EXPECT_THROW(source.ResampleInto(deeper), std::invalid_argument);

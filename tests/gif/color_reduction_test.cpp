@@ -14,6 +14,7 @@
 #include "gif/dither.h"
 #include "gif/fixed_palettes.h"
 #include "gif/gif_exception.h"
+#include "pictures.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ using gif::DitherKind;
 using gif::ReductionMode;
 using platform::Picture;
 using platform::Rgb;
-
-Picture Flat(int width, int height, Rgb colour, int depth = 24) {
-  Picture p(width, height, depth);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) p.setPixel(x, y, colour);
-  return p;
-}
+using testsupport::FlatPicture;
 
 std::uint8_t IndexAt(const Picture& p, int x, int y) { return p.row(y)[x]; }
 
@@ -185,7 +180,7 @@ TEST(FastColorLookup, System20SameBucketSameIndex) {
 }
 
 TEST(Octree, OneColourGivesOneLeaf) {
-  const Picture out = gif::ReducePicture(Flat(9, 7, {12, 34, 56}), ReductionMode::ReduceOptimized, DitherKind::DitherNone);
+  const Picture out = gif::ReducePicture(FlatPicture(9, 7, 24, {12, 34, 56}), ReductionMode::ReduceOptimized, DitherKind::DitherNone);
   ASSERT_EQ(out.colorTable().size(), 256u);
   EXPECT_EQ(out.colorTable()[0], (Rgb{12, 34, 56}));
   for (std::size_t i = 1; i < 256; ++i) EXPECT_EQ(out.colorTable()[i], (Rgb{0, 0, 0})) << i;
@@ -203,7 +198,7 @@ TEST(Octree, LargeOneColourAreaKeepsItsColour) {
 }
 
 TEST(Octree, PaletteBitsLimitTheTable) {
-  const Picture out = gif::ReducePicture(Flat(2, 2, {1, 2, 3}), ReductionMode::ReduceOptimized, DitherKind::DitherNone, 4);
+  const Picture out = gif::ReducePicture(FlatPicture(2, 2, 24, {1, 2, 3}), ReductionMode::ReduceOptimized, DitherKind::DitherNone, 4);
   EXPECT_EQ(out.colorTable().size(), 16u);
 }
 
@@ -392,7 +387,7 @@ TEST(Dithering, ColoursInThePaletteDitherLikeNone) {
 }
 
 TEST(Dithering, FlatMidGreyBlackWhite) {
-  const Picture grey = Flat(8, 6, {128, 128, 128});
+  const Picture grey = FlatPicture(8, 6, 24, {128, 128, 128});
   const Picture none = gif::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherNone);
   const Picture fs = gif::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherFloydSteinberg);
   const Picture stucki = gif::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherStucki);
@@ -473,13 +468,13 @@ TEST(Dithering, EnginesMatchTheReferenceIncludingEdgesAndOneColumn) {
 TEST(Dithering, OnePixelWidePassesOnlyVerticalError) {
   // Column of 100 grey: row 0 black (error 100); Floyd-Steinberg passes 5/16 down:
   // (500 + 8) / 16 = 31, so row 1 sees 131 and turns white.
-  const Picture out = gif::ReducePicture(Flat(1, 2, {100, 100, 100}), ReductionMode::ReduceBlackWhite,
+  const Picture out = gif::ReducePicture(FlatPicture(1, 2, 24, {100, 100, 100}), ReductionMode::ReduceBlackWhite,
                                          DitherKind::DitherFloydSteinberg);
   EXPECT_EQ(IndexAt(out, 0, 0), 0);
   EXPECT_EQ(IndexAt(out, 0, 1), 1);
   // Stucki passes 8/42 to the next row: (800 + 21) / 42 = 19, 119 stays black, then row 2
   // gets 4/42 of 100 plus 8/42 of 119: (400 + 952 + 21) / 42 = 32, 132 is white.
-  const Picture st = gif::ReducePicture(Flat(1, 3, {100, 100, 100}), ReductionMode::ReduceBlackWhite,
+  const Picture st = gif::ReducePicture(FlatPicture(1, 3, 24, {100, 100, 100}), ReductionMode::ReduceBlackWhite,
                                         DitherKind::DitherStucki);
   EXPECT_EQ(IndexAt(st, 0, 0), 0);
   EXPECT_EQ(IndexAt(st, 0, 1), 0);

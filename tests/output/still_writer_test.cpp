@@ -14,6 +14,7 @@
 #include "clips.h"
 #include "gif_reader.h"
 #include "output/generation.h"
+#include "pictures.h"
 
 namespace output {
 namespace {
@@ -29,10 +30,7 @@ platform::Picture Gradient(int width = 64, int height = 48) {
 }
 
 platform::Picture Flat(platform::Rgb colour, int width = 64, int height = 48) {
-  platform::Picture p(width, height, 24);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) p.setPixel(x, y, colour);
-  return p;
+  return testsupport::FlatPicture(width, height, 24, colour);
 }
 
 std::uint32_t Le16(const std::vector<unsigned char>& b, std::size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
