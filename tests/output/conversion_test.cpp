@@ -113,6 +113,15 @@ const std::vector<Choice>& FakeChoices() {
   return choices;
 }
 
+// The worked example, 12 s to 14 s at 5 images per second, with the further settings of `more`.
+Choice WorkedExample(std::function<void(ConversionPlan&)> more) {
+  return {"worked example", [more](ConversionPlan& p) {
+            p.SetRange(12 * kSecond, 14 * kSecond);
+            p.SetImagesPerSecond(5);
+            more(p);
+          }};
+}
+
 // One conversion of the fake clip into `dir`; `keep` false gives no budget for kept frames.
 struct FakeRun {
   FakeFrameSource source{25, 40 * 25};
@@ -220,18 +229,12 @@ TEST(Conversion, AnEditedStripGetsTheFramesItShows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string dir = testsupport::MakeTempDir("conversion-edited");
-    FakeFrameSource source(25, 40 * 25);
-    Conversion conversion;
-    conversion.Attach(source, FakeFacts(), dir + "/clip.mp4");
-    conversion.Plan().SetRange(12 * kSecond, 14 * kSecond);
-    conversion.Plan().SetImagesPerSecond(5);
-    conversion.Plan().SetFormat(OutputFormat::Png);
-    RecordingEvents events;
-    const ExtractionResult extracted = conversion.Extract(events, true);
+    FakeRun run(WorkedExample([](ConversionPlan& p) { p.SetFormat(OutputFormat::Png); }),
+                testsupport::MakeTempDir("conversion-edited"), true);
+    const ExtractionResult extracted = run.conversion.Extract(run.events, true);
     ASSERT_EQ(extracted.Counters.LeadingExcluded, 25);
-    c.edit(conversion.Frames(), extracted.Counters);
-    const GenerationResult r = conversion.Generate(events);
+    c.edit(run.conversion.Frames(), extracted.Counters);
+    const GenerationResult r = run.conversion.Generate(run.events);
     EXPECT_EQ(r.FromKeptFrames, c.fromKept);
     ASSERT_EQ(r.Written.size(), c.pictures);
     // The seek lands at 7 s, so entry k is source frame 175 + 5k; entry 25 (12 s) is frame 300.
@@ -303,15 +306,9 @@ TEST(Conversion, EventsNameTheStagesAndCountPictures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string dir = testsupport::MakeTempDir("conversion-events");
-    FakeFrameSource source(25, 40 * 25);
-    Conversion conversion;
-    conversion.Attach(source, FakeFacts(), dir + "/clip.mp4");
-    conversion.Plan().SetRange(12 * kSecond, 14 * kSecond);
-    conversion.Plan().SetImagesPerSecond(5);
-    c.set(conversion.Plan());
-    RecordingEvents events;
-    const ConversionResult r = conversion.Run(events);
+    FakeRun run(WorkedExample(c.set), testsupport::MakeTempDir("conversion-events"), true);
+    const RecordingEvents& events = run.events;
+    const ConversionResult r = run.conversion.Run(run.events);
     ASSERT_EQ(r.Generation.Outcome, GenerationOutcome::Finished);
     EXPECT_EQ(events.stages, c.stages);
     // One step per picture, up to the eleven of the stretch.
@@ -413,18 +410,12 @@ TEST(Conversion, AStopEndsTheRunInEitherStage) {
   for (bool duringGeneration : {false, true}) {
     SCOPED_TRACE(duringGeneration ? "generation" : "extraction");
     const std::string dir = testsupport::MakeTempDir("conversion-stop");
-    FakeFrameSource source(25, 40 * 25);
-    Conversion conversion;
-    conversion.Attach(source, FakeFacts(), dir + "/clip.mp4");
-    conversion.Plan().SetRange(12 * kSecond, 14 * kSecond);
-    conversion.Plan().SetImagesPerSecond(5);
-    conversion.Plan().SetFormat(OutputFormat::Png);
-    RecordingEvents events;
-    events.onEvents = [&] {
-      const bool generating = !events.decoding.empty();
-      if (generating == duringGeneration && events.stages.size() >= 1) conversion.RequestStop();
+    FakeRun run(WorkedExample([](ConversionPlan& p) { p.SetFormat(OutputFormat::Png); }), dir, true);
+    run.events.onEvents = [&run, duringGeneration] {
+      const bool generating = !run.events.decoding.empty();
+      if (generating == duringGeneration && run.events.stages.size() >= 1) run.conversion.RequestStop();
     };
-    const ConversionResult r = conversion.Run(events);
+    const ConversionResult r = run.conversion.Run(run.events);
     if (duringGeneration) {
       EXPECT_EQ(r.Outcome, RunOutcome::Generated);
       EXPECT_EQ(r.Generation.Outcome, GenerationOutcome::Cancelled);
