@@ -448,6 +448,30 @@ class FailingSource : public FakeFrameSource {
   int copied_ = 0;
 };
 
+// A generation that decodes 12 x 8 pictures itself: 0 s to 6 s of a 10 frames per second
+// clip at 5 images per second, into a new folder named after `folder`.
+GenerationSettings DecodingSettings(OutputFormat format, const std::string& folder) {
+  GenerationSettings settings;
+  settings.Format = format;
+  settings.ToFolder = true;
+  settings.DestinationFolder = testsupport::MakeTempDir(folder);
+  settings.VideoPath = settings.DestinationFolder + "/clip.mp4";
+  settings.PicWidth = 12;
+  settings.PicHeight = 8;
+  settings.ClipFrameRate = 10;
+  settings.IPS = 5;
+  settings.RangeStart = 0;
+  settings.RangeEnd = 6'000'000;
+  return settings;
+}
+
+// A list of `count` entries, all included and without kept pictures.
+FrameList AllIncluded(std::size_t count) {
+  FrameList frames(count);
+  for (FrameEntry& entry : frames) entry.Included = true;
+  return frames;
+}
+
 TEST(PipelineFailures, AFailingFrameIsCountedAsOnOneThread) {
   struct Case {
     const char* name;
@@ -472,19 +496,8 @@ TEST(PipelineFailures, AFailingFrameIsCountedAsOnOneThread) {
       source.throwAtDecode = c.throwAtDecode;
       source.throwAtCopy = c.throwAtCopy;
       source.emptyAtCopy = c.emptyAtCopy;
-      FrameList frames(12);
-      for (FrameEntry& entry : frames) entry.Included = true;
-      GenerationSettings settings;
-      settings.Format = c.format;
-      settings.ToFolder = true;
-      settings.DestinationFolder = testsupport::MakeTempDir("pipefail");
-      settings.VideoPath = settings.DestinationFolder + "/clip.mp4";
-      settings.PicWidth = 12;
-      settings.PicHeight = 8;
-      settings.ClipFrameRate = 10;
-      settings.IPS = 5;
-      settings.RangeStart = 0;
-      settings.RangeEnd = 6'000'000;
+      const FrameList frames = AllIncluded(12);
+      GenerationSettings settings = DecodingSettings(c.format, "pipefail");
       settings.Threads = k == 0 ? 1 : 4;
       EventLog log;
       GenerationState state;
@@ -594,20 +607,9 @@ TEST(StripPalette, BestQualityFramesBeyondTheBudgetAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE("budget " + std::to_string(c.budget));
     FakeFrameSource source(10, 60, 24, 16);
-    FrameList frames(12);
-    for (FrameEntry& entry : frames) entry.Included = true;
-    GenerationSettings settings;
-    settings.Format = OutputFormat::AnimatedGif;
+    const FrameList frames = AllIncluded(12);
+    GenerationSettings settings = DecodingSettings(OutputFormat::AnimatedGif, "pipebudget");
     settings.Quality = c.quality;
-    settings.ToFolder = true;
-    settings.DestinationFolder = testsupport::MakeTempDir("pipebudget");
-    settings.VideoPath = settings.DestinationFolder + "/clip.mp4";
-    settings.PicWidth = 12;
-    settings.PicHeight = 8;
-    settings.ClipFrameRate = 10;
-    settings.IPS = 5;
-    settings.RangeStart = 0;
-    settings.RangeEnd = 6'000'000;
     settings.StripBudgetBytes = c.budget;
     EventLog log;
     GenerationState state;
