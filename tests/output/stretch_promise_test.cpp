@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,15 +76,21 @@ std::vector<int> Promised(const std::vector<Microseconds>& times, Microseconds s
   return frames;
 }
 
+// The first pixel of a 24-bit BMP; nothing when the file is too short to hold one.
+std::optional<platform::Rgb> FirstPixelOfBmp(const std::string& path) {
+  const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+  if (bytes.size() < 54) return std::nullopt;
+  const std::size_t offset = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | static_cast<std::size_t>(bytes[13]) << 24;
+  if (offset + 3 > bytes.size()) return std::nullopt;
+  return platform::Rgb{bytes[offset + 2], bytes[offset + 1], bytes[offset]};
+}
+
 // The frame a 24-bit BMP of one colour shows, from its first pixel; -1 when none matches.
 int FrameOfBmp(const std::string& path, int limit) {
-  const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
-  if (bytes.size() < 54) return -1;
-  const std::size_t offset = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | static_cast<std::size_t>(bytes[13]) << 24;
-  if (offset + 3 > bytes.size()) return -1;
-  const platform::Rgb colour{bytes[offset + 2], bytes[offset + 1], bytes[offset]};
+  const std::optional<platform::Rgb> colour = FirstPixelOfBmp(path);
+  if (!colour) return -1;
   for (int k = 0; k < limit; ++k)
-    if (FrameColour(k) == colour) return k;
+    if (FrameColour(k) == *colour) return k;
   return -1;
 }
 
@@ -184,6 +191,27 @@ int NumberOf(platform::Rgb c) {
   return digit(c.r) + 16 * digit(c.g) + 256 * digit(c.b);
 }
 
+// The numbers the BMPs a generation wrote carry; -1 for a file without a first pixel.
+std::vector<int> NumbersWritten(const GenerationResult& generated) {
+  std::vector<int> numbers;
+  for (const std::string& path : generated.Written) {
+    const std::optional<platform::Rgb> colour = FirstPixelOfBmp(path);
+    EXPECT_TRUE(colour.has_value()) << path;
+    numbers.push_back(colour ? NumberOf(*colour) : -1);
+  }
+  return numbers;
+}
+
+// A conversion of a numbered clip's stretch [start, end] at ips into BMPs in a new folder.
+void PlanNumberedBmps(Conversion& conversion, const std::string& clip, double start, double end, double ips,
+                      const std::string& folder) {
+  ASSERT_EQ(conversion.Open(clip), OpenError::None);
+  ASSERT_EQ(conversion.Plan().SetRange(std::llround(start * kSecond), std::llround(end * kSecond)), PlanError::None);
+  ASSERT_EQ(conversion.Plan().SetImagesPerSecond(ips), PlanError::None);
+  conversion.Plan().SetFormat(OutputFormat::Bmp);
+  conversion.Plan().SetDestination(true, testsupport::MakeTempDir(folder));
+}
+
 // A clip of 64 x 48 whose picture k carries k in its colour, made by ffmpeg: rate, then
 // extra filters (after the numbering), key-frame spacing and the file's extension.
 std::string NumberedClip(const std::string& name, const std::string& rate, double seconds, const std::string& retime,
@@ -227,24 +255,12 @@ TEST(StretchPromise, RealClipsKeepIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.clip + " " + std::to_string(c.start) + " to " + std::to_string(c.end) + " at " + std::to_string(c.ips));
-    const std::string dir = testsupport::MakeTempDir("promise-real");
     Conversion conversion;
-    ASSERT_EQ(conversion.Open(c.clip), OpenError::None);
-    ASSERT_EQ(conversion.Plan().SetRange(std::llround(c.start * kSecond), std::llround(c.end * kSecond)), PlanError::None);
-    ASSERT_EQ(conversion.Plan().SetImagesPerSecond(c.ips), PlanError::None);
-    conversion.Plan().SetFormat(OutputFormat::Bmp);
-    conversion.Plan().SetDestination(true, dir);
+    ASSERT_NO_FATAL_FAILURE(PlanNumberedBmps(conversion, c.clip, c.start, c.end, c.ips, "promise-real"));
     ConversionEvents quiet;
     const ConversionResult run = conversion.Run(quiet);
     ASSERT_EQ(run.Outcome, RunOutcome::Generated);
-    std::vector<int> written;
-    for (const std::string& path : run.Generation.Written) {
-      const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
-      ASSERT_GT(bytes.size(), 57u);
-      const std::size_t offset = bytes[10] | bytes[11] << 8;
-      written.push_back(NumberOf({bytes[offset + 2], bytes[offset + 1], bytes[offset]}));
-    }
-    EXPECT_EQ(written, Promised(*c.times, std::llround(c.start * kSecond), std::llround(c.end * kSecond), c.ips, c.rate));
+    EXPECT_EQ(NumbersWritten(run.Generation), Promised(*c.times, std::llround(c.start * kSecond), std::llround(c.end * kSecond), c.ips, c.rate));
   }
 }
 
@@ -275,25 +291,13 @@ TEST(StretchPromise, WhereCountingKeptThePromiseTheSameFramesAreTaken) {
     std::vector<int> counted;
     for (int m = 5 * c.ips; m * step <= 5 * c.rate + rangeFrames; ++m) counted.push_back(seekFrame + m * step);
 
-    const std::string dir = testsupport::MakeTempDir("promise-counted");
     Conversion conversion;
-    ASSERT_EQ(conversion.Open(c.clip), OpenError::None);
-    ASSERT_EQ(conversion.Plan().SetRange(std::llround(c.start * kSecond), std::llround(c.end * kSecond)), PlanError::None);
-    ASSERT_EQ(conversion.Plan().SetImagesPerSecond(c.ips), PlanError::None);
-    conversion.Plan().SetFormat(OutputFormat::Bmp);
-    conversion.Plan().SetDestination(true, dir);
+    ASSERT_NO_FATAL_FAILURE(PlanNumberedBmps(conversion, c.clip, c.start, c.end, c.ips, "promise-counted"));
     ConversionEvents quiet;
     const ExtractionResult extracted = conversion.Extract(quiet, false);
     EXPECT_EQ(extracted.Counters.LeadingExcluded, 5 * c.ips);
     const GenerationResult r = conversion.Generate(quiet);
-    std::vector<int> written;
-    for (const std::string& path : r.Written) {
-      const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
-      ASSERT_GT(bytes.size(), 57u);
-      const std::size_t offset = bytes[10] | bytes[11] << 8;
-      written.push_back(NumberOf({bytes[offset + 2], bytes[offset + 1], bytes[offset]}));
-    }
-    EXPECT_EQ(written, counted);
+    EXPECT_EQ(NumbersWritten(r), counted);
   }
 }
 
