@@ -16,19 +16,13 @@
 #include "controls/look.h"
 #include "controls/pip_button.h"
 #include "qt_test_app.h"
+#include "screenshot.h"
 
 namespace {
 
 const QString kFolder = QStringLiteral(MOTTLECAST_SCREENSHOT_DIR);
 
-// Saves `widget` as <folder>/<name>.png and returns the picture read back from the file.
-QImage Save(QWidget& widget, const QString& name) {
-  widget.ensurePolished();
-  const QImage shot = widget.grab().toImage();
-  const QString file = QDir(kFolder).filePath(name + QStringLiteral(".png"));
-  EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
-  return QImage(file);
-}
+QImage Save(QWidget& widget, const QString& name) { return testsupport::SaveScreenshot(widget, kFolder, name); }
 
 TEST(Screenshots, EveryWindowIsWrittenAtItsOwnSize) {
   controls::look::ApplyApplicationLook(testqt::App());

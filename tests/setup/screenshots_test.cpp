@@ -16,19 +16,14 @@
 #include "setup/setup_platform.h"
 #include "setup/uninstaller.h"
 #include "setup/wizard_art.h"
+#include "screenshot.h"
 #include "setup_test_env.h"
 
 namespace {
 
 const QString kFolder = QStringLiteral(MOTTLECAST_SCREENSHOT_DIR);
 
-QImage Save(QWidget& widget, const QString& name) {
-  widget.ensurePolished();
-  const QImage shot = widget.grab().toImage();
-  const QString file = QDir(kFolder).filePath(name + QStringLiteral(".png"));
-  EXPECT_TRUE(shot.save(file, "PNG")) << file.toStdString();
-  return QImage(file);
-}
+QImage Save(QWidget& widget, const QString& name) { return testsupport::SaveScreenshot(widget, kFolder, name); }
 
 TEST(SetupScreenshots, EveryPageAndTheUninstallersQuestion) {
   setup::art::ApplyLook(testsetup::App());
