@@ -26,6 +26,7 @@
 #include "setup/setup_form.h"
 #include "setup/uninstall_registry.h"
 #include "setup_test_env.h"
+#include "wizard_fixture.h"
 
 namespace {
 
@@ -68,19 +69,11 @@ mode_t ModeOf(const QString& path) {
   return facts.st_mode & 07777;
 }
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public testsetup::WizardFixture {
  protected:
-  void SetUp() override {
-    testsetup::App();
-    home_ = testsetup::FreshHome();
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-  }
-
   QString Home() const { return home_; }
   QString Desktop() const { return home_ + QStringLiteral("/Desktop/"); }
   QString Menu() const { return home_ + QStringLiteral("/.local/share/applications/") + kProduct + QLatin1Char('/'); }
-  QString UserDefault() const { return home_ + QStringLiteral("/.local/share/") + kProduct; }
 
   void Click(QAbstractButton* button) { testsetup::ClickButton(button); }
 
@@ -140,10 +133,6 @@ class InstallTest : public ::testing::Test {
     for (const auto& message : platform_.messages) texts << message.text;
     return texts;
   }
-
-  testsetup::ScriptedPlatform platform_;
-  QString home_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(InstallTest, FullInstallWritesThePayloadTheListTheEntryAndTheShortcuts) {

@@ -15,6 +15,7 @@
 #include "setup/build_settings.h"
 #include "setup/setup_form.h"
 #include "setup_test_env.h"
+#include "wizard_fixture.h"
 
 namespace {
 
@@ -22,14 +23,8 @@ using setup::TForm1;
 
 const QString kProduct = QString::fromUtf8(setup::build::kProductName);
 
-class WizardTest : public ::testing::Test {
+class WizardTest : public testsetup::WizardFixture {
  protected:
-  void SetUp() override {
-    testsetup::App();
-    home_ = testsetup::FreshHome();
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-  }
   QAbstractButton* Button(const QString& name) {
     auto* button = form_->findChild<QAbstractButton*>(name);
     EXPECT_NE(button, nullptr) << name.toStdString();
@@ -39,11 +34,6 @@ class WizardTest : public ::testing::Test {
     if (QAbstractButton* button = Button(name)) testsetup::ClickButton(button);
   }
   QString Page() const { return form_->CurrentPage() ? form_->CurrentPage()->objectName() : QString(); }
-  QString UserDefault() const { return home_ + QStringLiteral("/.local/share/") + kProduct; }
-
-  testsetup::ScriptedPlatform platform_;
-  QString home_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(WizardTest, PagesFollowTheButtons) {
