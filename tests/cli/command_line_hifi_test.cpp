@@ -3,21 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "cli/command_line.h"
+#include "usage_errors.h"
 
 namespace {
 
 using cli::CommandLine;
 using cli::ParseCommandLine;
-using cli::UsageError;
 
-std::string ErrorOf(std::vector<std::string> args) {
-  try {
-    ParseCommandLine(args);
-  } catch (const UsageError& e) {
-    return e.what();
-  }
-  return {};
-}
+using testcli::ErrorOf;
 
 cli::ConvertOptions Convert(std::vector<std::string> extra) {
   extra.insert(extra.begin(), {"convert", "clip.mp4"});

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "usage_errors.h"
+
 namespace {
 
 using cli::CommandLine;
 using cli::ConvertOptions;
 using cli::ParseCommandLine;
-using cli::UsageError;
 
 ConvertOptions Convert(std::vector<std::string> extra) {
   extra.insert(extra.begin(), {"convert", "clip.mp4"});
@@ -16,15 +17,7 @@ ConvertOptions Convert(std::vector<std::string> extra) {
   return line.convert;
 }
 
-// The message of the UsageError the arguments raise; empty when they parse.
-std::string ErrorOf(std::vector<std::string> args) {
-  try {
-    ParseCommandLine(args);
-  } catch (const UsageError& e) {
-    return e.what();
-  }
-  return {};
-}
+using testcli::ErrorOf;
 
 TEST(CommandLine, DefaultsAreTheWindowsStartingValues) {
   const ConvertOptions o = Convert({});
