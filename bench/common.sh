@@ -1,7 +1,8 @@
 # Shared by the benchmark scripts (peers.sh, speed.sh, decode_once.sh); sourced after setting
 # `bench` to the script's name. Sets root, build, cli, runs, limit and work from the
 # environment (MOTTLECAST_BUILD_DIR, MOTTLECAST_CLI, RUNS, BENCH_TIMEOUT, BENCH_DIR) and offers
-# the tool check, the gifski install and the clips every script measures on.
+# the tool check, the gifski install, the clips every script measures on, and the timing
+# (measure) and formatting (ratio, mb) of the figures.
 export LC_ALL=C
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -71,3 +72,32 @@ make_grain_clip() {
   make_clip grain540.mp4 -f lavfi -i "gradients=s=960x540:r=$rate:speed=0.02:n=4:seed=2,noise=alls=10:allf=t:all_seed=3" \
     -t 12 -c:v libx264 -preset veryfast -crf 23 -g 60 -pix_fmt yuv420p
 }
+
+# Runs a command RUNS times under GNU time; prints "median_wall median_cpu peak_kilobytes"
+# (seconds; CPU is user + system over all threads; the peak is the largest seen), or
+# "NA NA NA" when a run fails or passes the time limit.
+measure() {
+  local walls=() cpus=() peak=0 i w u s m
+  for ((i = 0; i < runs; i++)); do
+    if ! timeout "$limit" /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
+      echo "$bench: failed or timed out: $*" >&2
+      cat "$work/stderr.txt" >&2
+      echo "NA NA NA"
+      return
+    fi
+    read -r w u s m < <(tail -n 1 "$work/time.txt")
+    walls+=("$w")
+    cpus+=("$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')")
+    [ "$m" -gt "$peak" ] && peak=$m
+  done
+  local wall cpu
+  wall=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
+  echo "$wall $cpu $peak"
+}
+
+# a / b as "1.23x"; NA when either is NA or b is 0.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NA" || b == "NA" || b + 0 == 0) print "NA"; else printf "%.2fx", a / b }'; }
+
+# Kilobytes as megabytes with one decimal; NA stays NA.
+mb() { awk -v k="$1" 'BEGIN { if (k == "NA") print "NA"; else printf "%.1f", k / 1024 }'; }

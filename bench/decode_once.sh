@@ -22,28 +22,6 @@ start=7 end=12 ips=10 width=480
 # The 1080p clip of peers.sh.
 make_detail_clip
 
-# Runs a command RUNS times; prints "median_wall median_cpu" in seconds.
-measure() {
-  local walls=() cpus=() i line
-  for ((i = 0; i < runs; i++)); do
-    if ! timeout "$limit" /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
-      echo "decode_once.sh: failed or timed out: $*" >&2
-      cat "$work/stderr.txt" >&2
-      echo "NA NA"
-      return
-    fi
-    line=$(tail -n 1 "$work/time.txt")
-    walls+=("${line%% *}")
-    cpus+=("$(awk -v l="$line" 'BEGIN { split(l, f, " "); printf "%.2f", f[2] + f[3] }')")
-  done
-  local wall cpu
-  wall=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-  echo "$wall $cpu"
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NA" || b == "NA" || b + 0 == 0) print "NA"; else printf "%.2fx", a / b }'; }
-
 cores=$(nproc)
 echo "Machine: $cores cores; $runs runs per command, medians"
 clip=detail1080.mp4
@@ -53,7 +31,7 @@ rm -rf "$out" && mkdir -p "$out"
 echo "Clip $clip, stretch ${start}s to ${end}s at $ips images per second, $width pixels wide"
 printf '%-36s %10s %10s %14s\n' command "wall (s)" "CPU (s)" "CPU / decode"
 
-read -r w_dec c_dec < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -an -f null -)
+read -r w_dec c_dec _ < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -an -f null -)
 printf '%-36s %10s %10s %14s\n' "ffmpeg: decode ${start}s to ${end}s once" "$w_dec" "$c_dec" "1.00x"
 
 ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet -o "$out")
@@ -61,7 +39,7 @@ for variant in "win256:--gif-quality win256" "best:--gif-quality best" "png:--fo
   name=${variant%%:*}
   # shellcheck disable=SC2206
   extra=(${variant#*:})
-  read -r w c < <(measure "$cli" "${ours[@]}" "${extra[@]}")
+  read -r w c _ < <(measure "$cli" "${ours[@]}" "${extra[@]}")
   printf '%-36s %10s %10s %14s\n' "mottlecast-cli $name" "$w" "$c" "$(ratio "$c" "$c_dec")"
 done
 echo "Target: the one-call conversion's CPU time at most 1.3x the decode's (win256 is the one to compare)."

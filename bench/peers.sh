@@ -29,23 +29,6 @@ make_detail_clip
 make_gradients_clip
 make_grain_clip
 
-# Runs a command RUNS times under GNU time; prints "median_seconds peak_kilobytes".
-measure() {
-  local times=() peak=0 i line
-  for ((i = 0; i < runs; i++)); do
-    if ! timeout "$limit" /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
-      echo "peers.sh: failed or timed out: $*" >&2
-      cat "$work/stderr.txt" >&2
-      echo "NA NA"
-      return
-    fi
-    line=$(tail -n 1 "$work/time.txt")
-    times+=("${line% *}")
-    [ "${line#* }" -gt "$peak" ] && peak=${line#* }
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk -v peak="$peak" '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)], peak }'
-}
-
 # PSNR (average over all channels and frames, dB) of a GIF against a reference clip, frame by
 # frame in order; prints "psnr frames".
 psnr() {
@@ -74,7 +57,6 @@ ssim() {
 
 bytes() { if [ -s "$1" ]; then stat -c %s "$1"; else echo NA; fi; }
 kb() { awk -v b="$(bytes "$1")" 'BEGIN { if (b == "NA") print "NA"; else printf "%.1f", b / 1024 }'; }
-mb() { awk -v k="$1" 'BEGIN { if (k == "NA") print "NA"; else printf "%.1f", k / 1024 }'; }
 
 cores=$(nproc)
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -101,9 +83,9 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
     "$out/ref-mottlecast/f%04d.png"
 
   ours=(convert "$src" --start $start --end $end --ips $ips --width $width --overwrite --quiet)
-  read -r t_best m_best < <(measure "$cli" "${ours[@]}" --gif-quality best -o "$out/best")
-  read -r t_256 m_256 < <(measure "$cli" "${ours[@]}" --gif-quality win256 -o "$out/win256")
-  read -r t_hifi m_hifi < <(measure "$cli" "${ours[@]}" --gif-quality hifi -o "$out/hifi")
+  read -r t_best _ m_best < <(measure "$cli" "${ours[@]}" --gif-quality best -o "$out/best")
+  read -r t_256 _ m_256 < <(measure "$cli" "${ours[@]}" --gif-quality win256 -o "$out/win256")
+  read -r t_hifi _ m_hifi < <(measure "$cli" "${ours[@]}" --gif-quality hifi -o "$out/hifi")
   # Our own measure of hifi, against the frames as our decoder gave them.
   hifi_own=$("$cli" "${ours[@]}" --gif-quality hifi -o "$out/hifi" --report json --measure 2>/dev/null |
     sed -n 's/.*"psnr":\([0-9.]*\),"ssim":\([0-9.]*\).*/\1 dB, SSIM \2/p')
@@ -111,14 +93,14 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   gsgif="$out/gifski.gif"
   t_gski=NA m_gski=NA
   if [ -n "$gifski" ]; then
-    read -r t_gski m_gski < <(measure bash -c "rm -rf '$out/png' && mkdir -p '$out/png' && \
+    read -r t_gski _ m_gski < <(measure bash -c "rm -rf '$out/png' && mkdir -p '$out/png' && \
       ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf 'fps=$ips,scale=$width:-2:flags=lanczos' '$out/png/f%04d.png' && \
       '$gifski' -q --fps $ips -o '$gsgif' '$out'/png/f*.png")
   fi
   # ffmpeg's two passes: the palette, then the GIF with it (timed together).
   ffgif="$out/ffmpeg.gif"
   chain="fps=$ips,scale=$width:-1:flags=lanczos"
-  read -r t_ff m_ff < <(measure bash -c "ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf '$chain,palettegen' '$out/palette.png' && \
+  read -r t_ff _ m_ff < <(measure bash -c "ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf '$chain,palettegen' '$out/palette.png' && \
     ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -i '$out/palette.png' -lavfi '$chain[x];[x][1:v]paletteuse' '$ffgif'")
   # hifi on exactly the frames gifski read: its PNGs made into a lossless RGB clip (no colour
   # conversion on the way), so size and PSNR compare the GIF encoders alone. Its time is not
@@ -128,12 +110,12 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   if [ -s "$out/png/f0001.png" ]; then
     mkdir -p "$same"
     ffmpeg -nostdin -v error -y -framerate $ips -i "$out/png/f%04d.png" -c:v ffv1 -pix_fmt bgr0 "$same/frames.mkv"
-    read -r t_same m_same < <(measure "$cli" convert "$same/frames.mkv" --ips $ips --gif-quality hifi -o "$same" --overwrite --quiet)
+    read -r t_same _ m_same < <(measure "$cli" convert "$same/frames.mkv" --ips $ips --gif-quality hifi -o "$same" --overwrite --quiet)
   fi
-  read -r t_gs m_gs < <(measure gifsicle -O3 "$ffgif" -o "$out/gifsicle.gif")
+  read -r t_gs _ m_gs < <(measure gifsicle -O3 "$ffgif" -o "$out/gifsicle.gif")
   t_ffgs=$(awk -v a="$t_ff" -v b="$t_gs" 'BEGIN { if (a == "NA" || b == "NA") print "NA"; else printf "%.2f", a + b }')
   m_ffgs=$(awk -v a="$m_ff" -v b="$m_gs" 'BEGIN { if (a == "NA" || b == "NA") print "NA"; else print (a > b ? a : b) }')
-  read -r t_floor m_floor < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -f null -)
+  read -r t_floor _ m_floor < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -f null -)
 
   best=$out/best/${clip%.mp4}.gif win=$out/win256/${clip%.mp4}.gif hifi=$out/hifi/${clip%.mp4}.gif
   read -r p_best f_best < <(psnr "$best" "$out/ref-mottlecast/f%04d.png")

@@ -32,31 +32,6 @@ make_gradients_clip
 src=$work/clips/$clip
 [ -s "$src" ] || { echo "speed.sh: no clip $src" >&2; exit 1; }
 
-# Runs a command RUNS times; prints "median_wall median_cpu peak_kilobytes".
-measure() {
-  local walls=() cpus=() peak=0 i line
-  for ((i = 0; i < runs; i++)); do
-    if ! timeout "$limit" /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
-      echo "speed.sh: failed or timed out: $*" >&2
-      cat "$work/stderr.txt" >&2
-      echo "NA NA NA"
-      return
-    fi
-    line=$(tail -n 1 "$work/time.txt")
-    read -r w u s m <<<"$line"
-    walls+=("$w")
-    cpus+=("$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')")
-    [ "$m" -gt "$peak" ] && peak=$m
-  done
-  local wall cpu
-  wall=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')
-  echo "$wall $cpu $peak"
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "NA" || b == "NA" || b + 0 == 0) print "NA"; else printf "%.2fx", a / b }'; }
-mb() { awk -v k="$1" 'BEGIN { if (k == "NA") print "NA"; else printf "%.1f", k / 1024 }'; }
-
 out=$work/out/speed
 rm -rf "$out" && mkdir -p "$out"
 echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); $runs runs per command, medians"
