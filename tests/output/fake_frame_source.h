@@ -6,9 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "output/frame_list.h"
 #include "output/frame_source.h"
 
 namespace output::testing {
+
+// A list of `count` entries, every one included, none holding a kept picture.
+inline FrameList AllIncluded(int count) {
+  FrameList frames(static_cast<std::size_t>(count));
+  for (FrameEntry& entry : frames) entry.Included = true;
+  return frames;
+}
 
 inline platform::Rgb FrameColour(int k) {
   return {static_cast<std::uint8_t>((k * 37) % 256), static_cast<std::uint8_t>((k * 11) % 256 ), static_cast<std::uint8_t>(k / 256 * 40 + 20)};

@@ -25,6 +25,7 @@
 namespace output {
 namespace {
 
+using output::testing::AllIncluded;
 using output::testing::FakeFrameSource;
 
 // Threads of this process now (the workers of a pipeline show up here while they live).
@@ -463,13 +464,6 @@ GenerationSettings DecodingSettings(OutputFormat format, const std::string& fold
   settings.RangeStart = 0;
   settings.RangeEnd = 6'000'000;
   return settings;
-}
-
-// A list of `count` entries, all included and without kept pictures.
-FrameList AllIncluded(std::size_t count) {
-  FrameList frames(count);
-  for (FrameEntry& entry : frames) entry.Included = true;
-  return frames;
 }
 
 TEST(PipelineFailures, AFailingFrameIsCountedAsOnOneThread) {

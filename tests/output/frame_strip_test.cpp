@@ -241,8 +241,7 @@ TEST(FrameStrip, ClampBringsStaleCountersIntoTheList) {
       {6, {3, 0, 5, 0}, 3, 2},     // end before the start: no run
   };
   for (const Row& row : rows) {
-    FrameList frames(static_cast<std::size_t>(row.count));
-    for (auto& e : frames) e.Included = true;
+    FrameList frames = output::testing::AllIncluded(row.count);
     StripCounters c = row.in;
     ClampStripCounters(frames, c);
     EXPECT_EQ(c.LeadingExcluded, row.leading);

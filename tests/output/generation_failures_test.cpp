@@ -24,6 +24,7 @@ namespace output {
 namespace {
 
 namespace fs = std::filesystem;
+using output::testing::AllIncluded;
 using output::testing::FakeFrameSource;
 
 // Records what the engine reports; onProgress lets a test act at a given stage.
@@ -56,12 +57,6 @@ GenerationSettings Settings(const std::string& dir, OutputFormat format, GifQual
   return plan.Generation();
 }
 
-FrameList Included(int count) {
-  FrameList frames(static_cast<std::size_t>(count));
-  for (FrameEntry& entry : frames) entry.Included = true;
-  return frames;
-}
-
 // A stop while the GIF is written is heard before the file is put in place: nothing is
 // written and the run is cancelled. A stop that comes once the file is in place is too late to
 // matter: the run reports the file as written and finished, never both written and stopped.
@@ -82,7 +77,7 @@ TEST(GenerationStops, StopWhileTheGifIsWrittenEitherWritesNothingOrFinishes) {
         };
       }
       FakeFrameSource source(25, 100, 16, 12);
-      const GenerationResult r = Generate(source, Included(6), settings, events, state);
+      const GenerationResult r = Generate(source, AllIncluded(6), settings, events, state);
       if (lateStop) {
         EXPECT_EQ(r.Outcome, GenerationOutcome::Finished);
         EXPECT_EQ(r.Written, std::vector<std::string>{dir + "/clip.gif"});
@@ -122,7 +117,7 @@ TEST(GenerationOutOfMemory, IsReportedAndEndsTheRun) {
     GenerationState state;
     RecordingEvents events;
     MemoryStarvedSource source(25, 100, 3);
-    const GenerationResult r = Generate(source, Included(10), Settings(dir, format), events, state);
+    const GenerationResult r = Generate(source, AllIncluded(10), Settings(dir, format), events, state);
     EXPECT_TRUE(r.OutOfMemory);
     ASSERT_EQ(r.Failed, 1);  // the run ended at the first picture that ran out, not one failure per picture
     EXPECT_NE(r.Failures[0].find("out of memory"), std::string::npos) << r.Failures[0];
@@ -192,7 +187,7 @@ TEST(GenerationEarlyEnd, HowFarTheVideoGotIsReported) {
   FakeFrameSource cut(25, 30);
   GenerationState state;
   RecordingEvents events;
-  const GenerationResult r = Generate(cut, Included(100), plan.Generation(), events, state);
+  const GenerationResult r = Generate(cut, AllIncluded(100), plan.Generation(), events, state);
   EXPECT_TRUE(r.VideoEndedEarly);
   EXPECT_EQ(r.VideoEndedAt, 29 * 40'000);
   EXPECT_EQ(r.PicturesMade, 30);
@@ -241,7 +236,7 @@ TEST(GenerationFolderGone, RunStopsAtTheFirstPictureItCannotWrite) {
       if (events.written.size() == 3) fs::remove_all(dir);
     };
     FakeFrameSource source(25, 100);
-    const GenerationResult r = Generate(source, Included(100), plan.Generation(), events, state);
+    const GenerationResult r = Generate(source, AllIncluded(100), plan.Generation(), events, state);
     EXPECT_EQ(r.Written.size(), 3u);
     ASSERT_EQ(r.Failed, 1);
     EXPECT_NE(r.Failures[0].find("No such file or directory"), std::string::npos) << r.Failures[0];
@@ -291,7 +286,7 @@ TEST(GenerationNoReplace, AFileMadeMeanwhileIsNeverReplaced) {
     events.gif = format == OutputFormat::AnimatedGif;
     events.name = name;
     FakeFrameSource source(25, 100);
-    const GenerationResult r = Generate(source, Included(2), plan.Generation(), events, state);
+    const GenerationResult r = Generate(source, AllIncluded(2), plan.Generation(), events, state);
     const auto bytes = testsupport::ReadFileBytes(name);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "other run");
     ASSERT_EQ(r.Failed, 1);
@@ -311,7 +306,7 @@ TEST(GenerationNoReplace, AFileMadeMeanwhileIsNeverReplaced) {
   } events;
   GenerationState state;
   FakeFrameSource source(25, 100);
-  const GenerationResult r = Generate(source, Included(2), plan.Generation(), events, state);
+  const GenerationResult r = Generate(source, AllIncluded(2), plan.Generation(), events, state);
   EXPECT_EQ(r.Failed, 0);
   EXPECT_EQ(r.Written, std::vector<std::string>{dir + "/clip.gif"});
   EXPECT_GT(testsupport::ReadFileBytes(dir + "/clip.gif").size(), 10u);
@@ -378,7 +373,7 @@ TEST(GenerationStops, AStopThatEndsTheReadingIsHeardAsAStop) {
   PollingEvents events;
   events.flag = &flag;
   events.stop = [&] { state.GenerationCancel = true; };
-  const GenerationResult r = Generate(source, Included(20), Settings(dir, OutputFormat::AnimatedGif), events, state);
+  const GenerationResult r = Generate(source, AllIncluded(20), Settings(dir, OutputFormat::AnimatedGif), events, state);
   EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
   EXPECT_TRUE(r.Written.empty());
   EXPECT_TRUE(FilesIn(dir).empty());

@@ -14,6 +14,7 @@ namespace output {
 namespace {
 
 namespace fs = std::filesystem;
+using output::testing::AllIncluded;
 using output::testing::FakeFrameSource;
 using output::testing::FrameColour;
 
@@ -65,12 +66,6 @@ GenerationSettings Settings(const std::string& dir, OutputFormat format) {
   s.Format = format;
   s.Quality = GifQuality::Windows256;
   return s;
-}
-
-FrameList AllIncluded(int count) {
-  FrameList frames(static_cast<std::size_t>(count));
-  for (auto& e : frames) e.Included = true;
-  return frames;
 }
 
 TEST(GenerationRunEnd, FailedPicturesAreNotReportedAsFinished) {

@@ -17,6 +17,7 @@ namespace output {
 namespace {
 
 namespace fs = std::filesystem;
+using output::testing::AllIncluded;
 using output::testing::FakeFrameSource;
 using output::testing::FrameColour;
 
@@ -27,12 +28,6 @@ struct RecordingCallbacks : GenerationCallbacks {
     return {};
   }
 };
-
-FrameList Included(int count) {
-  FrameList frames(static_cast<std::size_t>(count));
-  for (FrameEntry& f : frames) f.Included = true;
-  return frames;
-}
 
 class HifiGeneration : public ::testing::Test {
  protected:
@@ -54,7 +49,7 @@ class HifiGeneration : public ::testing::Test {
   GenerationResult Run(int frames) {
     FakeFrameSource source(25, 100, 16, 12);
     GenerationState state;
-    return Generate(source, Included(frames), s_, callbacks_, state);
+    return Generate(source, AllIncluded(frames), s_, callbacks_, state);
   }
   std::set<std::string> Files() const {
     std::set<std::string> names;
