@@ -6,6 +6,7 @@
 #include <set>
 
 #include "clips.h"
+#include "fake_clip_settings.h"
 #include "fake_frame_source.h"
 #include "gif_reader.h"
 #include "output/generation.h"
@@ -53,19 +54,7 @@ class BadFrames : public FakeFrameSource {
 };
 
 GenerationSettings Settings(const std::string& dir, OutputFormat format) {
-  GenerationSettings s;
-  s.VideoPath = dir + "/clip.mp4";
-  s.ClipFrameRate = 25;
-  s.IPS = 25;
-  s.RangeEnd = 4'000'000;
-  s.ClipWidth = 16;
-  s.ClipHeight = 12;
-  s.PicWidth = 16;
-  s.PicHeight = 12;
-  s.Filter = ResizeFilter::Sawtooth;
-  s.Format = format;
-  s.Quality = GifQuality::Windows256;
-  return s;
+  return output::testing::FakeClipSettings(dir, format, GifQuality::Windows256);
 }
 
 TEST(GenerationRunEnd, FailedPicturesAreNotReportedAsFinished) {

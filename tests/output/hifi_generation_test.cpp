@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clips.h"
+#include "fake_clip_settings.h"
 #include "fake_frame_source.h"
 #include "gif_reader.h"
 #include "output/generation.h"
@@ -33,18 +34,7 @@ class HifiGeneration : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testsupport::MakeTempDir("hifi-generation");
-    s_.VideoPath = dir_ + "/clip.mp4";
-    s_.ClipFrameRate = 25;
-    s_.IPS = 25;
-    s_.RangeStart = 0;
-    s_.RangeEnd = 4'000'000;
-    s_.ClipWidth = 16;
-    s_.ClipHeight = 12;
-    s_.PicWidth = 16;
-    s_.PicHeight = 12;
-    s_.Filter = ResizeFilter::Sawtooth;
-    s_.Format = OutputFormat::AnimatedGif;
-    s_.Quality = GifQuality::HighFidelity;
+    s_ = output::testing::FakeClipSettings(dir_, OutputFormat::AnimatedGif, GifQuality::HighFidelity);
   }
   GenerationResult Run(int frames) {
     FakeFrameSource source(25, 100, 16, 12);
