@@ -485,13 +485,9 @@ void Generation::Work(Pass& pass) {
     FramePipeline::InputReleased();
     if (pass.PrepareError) return;
   }
-  if (prepared_ && pass.KeptFrame->Reduced) {  // the extraction reduced it as the document would
-    pass.Indexed = pass.KeptFrame->Picture;
-    pass.Reduced = true;
-    return;
-  }
   const platform::Picture& picture = prepared_ ? *pass.Kept : pass.Picture;
-  // Only what the document itself would reduce: a failure is left to it, which meets it again.
+  // Only what the document itself would reduce (a picture the extraction kept reduced is
+  // already indexed, 8 bits): a failure is left to it, which meets it again.
   if (!reduceAhead_ || picture.empty() || picture.depth() == 8 || picture.width() > 0xFFFF || picture.height() > 0xFFFF)
     return;
   try {
