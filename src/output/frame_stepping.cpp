@@ -65,17 +65,19 @@ bool StretchReader::Next() {
   if (start_ == Start::AtStretch && plan_.RangeStart > plan_.SeekTarget) {
     // Where the source cannot seek there, or lands after the start (no key frame before it
     // that it can find), the pre-roll's start is looked for as usual.
-    const auto tolerance = static_cast<Microseconds>(std::min(1000.0, 250000.0 / plan_.FrameRate));
     if (source_.SeekAtOrBefore(plan_.RangeStart) && source_.DecodeNextFrame()) {
       const Microseconds time = source_.FrameTime();
-      if (time != platform::NoTimestamp && time <= plan_.RangeStart + tolerance) return true;
+      if (time != platform::NoTimestamp && LandedBy(time, plan_.RangeStart)) return true;
     }
   }
   return SeekAndDecode(plan_.SeekTarget);
 }
 
+bool StretchReader::LandedBy(Microseconds time, Microseconds target) const {
+  return time <= target + static_cast<Microseconds>(std::min(1000.0, 250000.0 / plan_.FrameRate));
+}
+
 bool StretchReader::SeekAndDecode(Microseconds target) {
-  const auto tolerance = static_cast<Microseconds>(std::min(1000.0, 250000.0 / plan_.FrameRate));
   Microseconds back = 0;
   for (;;) {
     const Microseconds at = std::max<Microseconds>(target - back, 0);
@@ -85,7 +87,7 @@ bool StretchReader::SeekAndDecode(Microseconds target) {
     if (decoded) {
       const Microseconds time = source_.FrameTime();
       // A source without picture times is taken at its word, as it always was.
-      if (time == platform::NoTimestamp || time <= target + tolerance) return true;
+      if (time == platform::NoTimestamp || LandedBy(time, target)) return true;
     }
     // The source went to a key frame after the target, or found none after it: look further back.
     back = back == 0 ? 5 * platform::kMicrosecondsPerSecond : back * 2;

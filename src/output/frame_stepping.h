@@ -95,6 +95,8 @@ class StretchReader {
 
  private:
   bool SeekAndDecode(platform::Microseconds target);
+  // Whether a picture at `time` is at or before target (times are rounded to microseconds).
+  bool LandedBy(platform::Microseconds time, platform::Microseconds target) const;
 
   FrameSource& source_;
   SteppingPlan plan_;
