@@ -47,12 +47,6 @@ void FilmMotif(QPainter& painter, const QRectF& area, const QColor& frameColour,
 }
 
 // An opaque picture of `width` x `height` window pixels at `ratio` device pixels each.
-QImage Canvas(int width, int height, qreal ratio) {
-  QImage image(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
-  image.setDevicePixelRatio(ratio);
-  return image;
-}
-
 void AccentBand(QPainter& painter, const QRectF& rect) {
   QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
   gradient.setColorAt(0.0, look::Mix(look::kAccent, QColor(255, 255, 255), 0.08));
@@ -63,7 +57,7 @@ void AccentBand(QPainter& painter, const QRectF& rect) {
 }  // namespace
 
 QImage MainBackground(const QString& productName, qreal devicePixelRatio) {
-  QImage image = Canvas(kMainWidth, kMainHeight, devicePixelRatio);
+  QImage image = look::Canvas(kMainWidth, kMainHeight, devicePixelRatio);
   image.fill(look::kWindowBody);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -184,7 +178,7 @@ QImage NoEffectIcon() {
 }
 
 QImage SplashPicture(const QString& productName, qreal devicePixelRatio) {
-  QImage image = Canvas(420, 160, devicePixelRatio);
+  QImage image = look::Canvas(420, 160, devicePixelRatio);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
@@ -207,7 +201,7 @@ QImage SplashPicture(const QString& productName, qreal devicePixelRatio) {
 }
 
 QImage AboutBackground(const QString& productName, qreal devicePixelRatio) {
-  QImage image = Canvas(431, 267, devicePixelRatio);
+  QImage image = look::Canvas(431, 267, devicePixelRatio);
   image.fill(look::kWindowBody);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -94,8 +94,7 @@ QList<QImage> EffectIcons() {
 }
 
 QImage PickerBackground(qreal devicePixelRatio) {
-  QImage image(qRound(kPickerWidth * devicePixelRatio), qRound(kPickerHeight * devicePixelRatio), QImage::Format_RGB32);
-  image.setDevicePixelRatio(devicePixelRatio);
+  QImage image = look::Canvas(kPickerWidth, kPickerHeight, devicePixelRatio);
   image.fill(look::kWindowBody);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);

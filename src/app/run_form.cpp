@@ -58,8 +58,7 @@ const QColor kOtherText(158, 158, 158);
 
 // The window's surface: title band, outline and the two panels (strip, settings).
 QImage Background(qreal ratio) {
-  QImage image(qRound(kWidth * ratio), qRound(kHeight * ratio), QImage::Format_RGB32);
-  image.setDevicePixelRatio(ratio);
+  QImage image = look::Canvas(kWidth, kHeight, ratio);
   image.fill(look::kWindowBody);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);

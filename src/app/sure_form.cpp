@@ -40,8 +40,7 @@ Tsure_Form* registeredBox = nullptr;
 
 // The box's surface: body, title band with the product name, a notice mark, the outline.
 QImage SureBackground(qreal ratio) {
-  QImage image(qRound(kBoxWidth * ratio), qRound(kBoxHeight * ratio), QImage::Format_RGB32);
-  image.setDevicePixelRatio(ratio);
+  QImage image = look::Canvas(kBoxWidth, kBoxHeight, ratio);
   image.fill(look::kWindowBody);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -75,9 +74,7 @@ QImage SureBackground(qreal ratio) {
 QImage MessageButtonSprite(qreal devicePixelRatio) {
   const int cellWidth = Tsure_Form::kButtonWidth;
   const int cellHeight = Tsure_Form::kButtonHeight;
-  QImage sprite(qRound(3 * cellWidth * devicePixelRatio), qRound((kRowNo + cellHeight) * devicePixelRatio),
-                QImage::Format_RGB32);
-  sprite.setDevicePixelRatio(devicePixelRatio);
+  QImage sprite = look::Canvas(3 * cellWidth, kRowNo + cellHeight, devicePixelRatio);
   sprite.fill(look::kWindowBody);
   struct Row {
     int y;

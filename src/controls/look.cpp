@@ -62,6 +62,12 @@ QToolTip { color: #222428; background: #ffffff; border: 1px solid #c8cad0; }
 )");
 }
 
+QImage Canvas(int width, int height, qreal ratio) {
+  QImage image(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
 QFont SansPixels(int pixels, bool bold) {
   QFont font(QStringLiteral("Sans Serif"));
   font.setPixelSize(pixels);

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QString>
 
 class QApplication;
@@ -23,6 +24,9 @@ inline const QColor kDanger{222, 60, 60};
 
 // Pixel size of ordinary captions and of section captions.
 inline constexpr int kCaptionPixels = 12;
+
+// An opaque picture of width x height window pixels drawn at `ratio` device pixels each.
+QImage Canvas(int width, int height, qreal ratio);
 
 // The desktop's sans-serif at a size in pixels (window pictures are laid out in pixels).
 QFont SansPixels(int pixels, bool bold = false);
