@@ -48,10 +48,6 @@ gif::DitherKind DitherFor(const GenerationSettings& settings) {
   return settings.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone;
 }
 
-std::string SizeText(std::int64_t width, std::int64_t height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // Clears GenerationRunning however the run ends.
 struct RunningFlag {
   explicit RunningFlag(GenerationState& state) : state_(state) { state_.GenerationRunning = true; }

@@ -12,4 +12,8 @@ std::uint16_t LoopCountForCycle(CycleItem item) {
   return 0;
 }
 
+std::string SizeText(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
 }  // namespace output

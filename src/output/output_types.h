@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace output {
 
@@ -33,5 +34,8 @@ inline constexpr int kResizeFilterCount = 3;
 
 // The LoopCount a CycleTimes item selects: 0 (endless), 4, 1, and 0 for "1 Times" (which writes no loop extension).
 std::uint16_t LoopCountForCycle(CycleItem item);
+
+// A picture size as the program's messages write it: "640 x 480".
+std::string SizeText(std::int64_t width, std::int64_t height);
 
 }  // namespace output

@@ -21,10 +21,6 @@
 namespace output {
 namespace {
 
-std::string SizeText(std::int64_t width, std::int64_t height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // Pads the palette of a palette image with black entries up to `colours` entries. (Magick++'s
 // own colorMapSize blanks the first entry of an image made by quantising, so the palette is
 // resized here.)
