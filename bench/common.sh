@@ -40,7 +40,7 @@ find_gifski() {
 # RGB sources with), so every reader turns it back into the same RGB: a stream that says
 # nothing leaves each decoder to guess, and HD is commonly guessed to be BT.709.
 # The recipe's mark is kept in each clip; a clip made by an older recipe is made again.
-recipe=peers-clips-3
+recipe=peers-clips-4
 tagged=(-colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -color_range tv -metadata comment=$recipe)
 make_clip() {  # name, then the ffmpeg arguments that make it; made once and kept
   local name=$1
@@ -61,15 +61,17 @@ make_detail_clip() {
     -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
 }
 # 640 x 480, 30 fps, 12 s: slowly turning smooth colour gradients (banding shows at once);
-# fixed seeds, as the gradients source picks random colours (and noise random grain) otherwise.
+# given colours and end points, as the gradients source picks them at random otherwise (its seed
+# does not fix them in every FFmpeg), and a fixed seed for the grain.
+gradient_colours="n=4:c0=0x3050a0:c1=0xd08040:c2=0x40a060:c3=0xe0e0c0"
 make_gradients_clip() {
-  make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:n=4:seed=1" \
+  make_clip gradients480.mp4 -f lavfi -i "gradients=s=640x480:r=$rate:speed=0.02:$gradient_colours:x0=40:y0=60:x1=600:y1=420" \
     -t 12 -c:v libx264 -preset veryfast -crf 18 -g 60 -pix_fmt yuv420p
 }
 # 960 x 540, 30 fps, 12 s: the same kind of gradients under film-like grain that changes
 # every frame (nothing stays still for a GIF to reuse).
 make_grain_clip() {
-  make_clip grain540.mp4 -f lavfi -i "gradients=s=960x540:r=$rate:speed=0.02:n=4:seed=2,noise=alls=10:allf=t:all_seed=3" \
+  make_clip grain540.mp4 -f lavfi -i "gradients=s=960x540:r=$rate:speed=0.02:$gradient_colours:x0=60:y0=40:x1=900:y1=500,noise=alls=10:allf=t:all_seed=3" \
     -t 12 -c:v libx264 -preset veryfast -crf 23 -g 60 -pix_fmt yuv420p
 }
 

@@ -19,10 +19,14 @@ RunResult Cli(std::vector<std::string> args) {
   return testsupport::Run(args);
 }
 
-// 160 x 120, 25 frames per second, 3 seconds of moving test pattern over soft gradients.
+// 160 x 120, 25 frames per second, 3 seconds of moving test pattern over soft gradients. The
+// gradients' colours and end points are given: the source picks them at random otherwise (its
+// seed does not fix them in every FFmpeg), and the tests sharing this clip must see one clip.
 std::string MovingClip() {
   return testsupport::MakeClip("cli_hifi.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3",
-                                                "-f", "lavfi", "-i", "gradients=size=160x120:rate=25:duration=3:speed=0.05",
+                                                "-f", "lavfi", "-i",
+                                                "gradients=size=160x120:rate=25:duration=3:speed=0.05:c0=0x2060c0:"
+                                                "c1=0xe0a040:x0=10:y0=20:x1=150:y1=100",
                                                 "-filter_complex", "[0:v][1:v]blend=all_mode=average,format=yuv420p"});
 }
 

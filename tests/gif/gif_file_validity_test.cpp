@@ -15,13 +15,16 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 64;
 constexpr int kFrames = 30;
 
-// 30 frames of ffmpeg's moving gradients source, as 24-bit pictures.
+// 30 frames of ffmpeg's moving gradients source, as 24-bit pictures (colours and end points
+// given, so every run sees the same frames).
 const std::vector<platform::Picture>& GradientClip() {
   static const std::vector<platform::Picture> frames = [] {
     std::vector<platform::Picture> out;
     const testsupport::RunResult r = testsupport::Run(
         {"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-         "gradients=size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + ":rate=10:speed=0.05",
+         "gradients=size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+             ":rate=10:speed=0.05:c0=0x2060c0:c1=0xe0a040:x0=10:y0=20:x1=" + std::to_string(kWidth - 10) +
+             ":y1=" + std::to_string(kHeight - 10),
          "-frames:v", std::to_string(kFrames), "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
     const std::size_t frameBytes = static_cast<std::size_t>(kWidth) * kHeight * 3;
     if (r.exitCode != 0 || r.out.size() < frameBytes * kFrames) return out;
