@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/choice_lists.h"
 #include "app/main_form.h"
 #include "app/picker_artwork.h"
 #include "app/window_placement.h"
@@ -13,7 +14,6 @@
 #include "controls/look.h"
 #include "controls/pip_button.h"
 #include "controls/window_frame.h"
-#include "effects/effect_filters.h"
 
 namespace app {
 
@@ -33,12 +33,11 @@ TForm3::TForm3(TForm1* main) : QWidget(main, Qt::Tool | Qt::FramelessWindowHint)
                                      &PipButton8, &PipButton9, &PipButton10, &PipButton11, &PipButton12, &PipButton13};
   const char* names[] = {"PipButton1", "PipButton2", "PipButton3", "PipButton5",  "PipButton6",  "PipButton7",
                          "PipButton8", "PipButton9", "PipButton10", "PipButton11", "PipButton12", "PipButton13"};
-  for (int tag = 0; tag < static_cast<int>(effects::kEffectNames.size()); ++tag) {
+  for (int tag = 0; tag < static_cast<int>(output::kEffectChoices.size()); ++tag) {
     auto* button = new controls::TPipButton(this);
     button->setObjectName(QLatin1String(names[tag]));
     button->setProperty("Tag", tag);
-    const QString name = QString::fromUtf8(effects::kEffectNames[tag].data(),
-                                           static_cast<qsizetype>(effects::kEffectNames[tag].size()));
+    const QString name = Text(output::kEffectChoices[static_cast<std::size_t>(tag)]);
     const QImage icon = tag < main_->ImageList1.size() ? main_->ImageList1[tag] : QImage();
     button->setPicture(artwork::EffectButtonStrip(icon, name, ratio));
     button->setGeometry(8, 36 + 40 * tag, 192, 40);
@@ -147,9 +146,8 @@ void TForm3::EndSlide() {
 void TForm3::PipButton1Click(controls::TPipButton* sender) {
   if (Sliding() || !sender) return;
   const int tag = sender->property("Tag").toInt();
-  if (tag >= 0 && tag < static_cast<int>(effects::kEffectNames.size())) {
-    const std::string_view name = effects::kEffectNames[tag];
-    main_->SelectedEffect = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  if (const auto* effect = output::RowAt(output::kEffectChoices, tag)) {
+    main_->SelectedEffect = Text(*effect);
     main_->Label11->setText(main_->SelectedEffect);
   }
   if (tag >= 0 && tag < main_->ImageList1.size()) {

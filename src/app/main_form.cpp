@@ -20,6 +20,7 @@
 #include "app/about_form.h"
 #include "app/artwork.h"
 #include "app/build_settings.h"
+#include "app/choice_lists.h"
 #include "app/dialogs.h"
 #include "app/sure_form.h"
 #include "app/effect_picker.h"
@@ -295,8 +296,8 @@ void TForm1::CreateControls() {
   MakeLabel(this, QStringLiteral("Interpolation Option for resize:"), {left, out.top() + 96, 200, 18});
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->addItems({QStringLiteral("Smooth"), QStringLiteral("Sharpen"), QStringLiteral("Sawtooth")});
-  ComboBox1->setCurrentIndex(1);
+  ComboBox1->addItems(Texts(output::kResizeFilterChoices));
+  ComboBox1->setCurrentIndex(output::IndexOf(output::kResizeFilterChoices, output::ResizeFilter::Sharpen));
   ComboBox1->setGeometry(left, out.top() + 114, 120, 24);
 
   IPS = new QDoubleSpinBox(this);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "app/choice_lists.h"
 #include "app/dialogs.h"
 #include "app/main_form.h"
 #include "app/run_form.h"
@@ -65,8 +66,9 @@ void TForm1::CAP_BUTTONClick() {
     }
     picture = output::ToDepth24(frame);
     frame = platform::Picture();
-    picture = output::ResizePicture(picture, width, height,
-                                    static_cast<output::ResizeFilter>(std::clamp(ComboBox1->currentIndex(), 0, 2)));
+    picture = output::ResizePicture(
+        picture, width, height,
+        Selected(output::kResizeFilterChoices, ComboBox1->currentIndex(), output::ResizeFilter::Sharpen));
     QCoreApplication::processEvents();
     effects::ApplyEffectInPlace(picture, SelectedEffect.toStdString());
   } catch (const std::exception& error) {

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/choice_lists.h"
 #include "app/conversion_engine.h"
 #include "app/dialogs.h"
 #include "app/sure_form.h"
@@ -349,9 +350,7 @@ void TRUN_FORM::CreateControls() {
   ani_delay->setStyleSheet(QStringLiteral("QLineEdit#ani_delay { border: none; background: white; padding: 0px 2px; }"));
   ani_delay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), ani_delay));
   Label18 = MakeLabel(this, "Label18", QStringLiteral("Cycle:"), {250, 308, 40, 20});
-  QStringList cycles;
-  for (const char* cycle : kCycleItems) cycles << QString::fromUtf8(cycle);
-  CycleTimes = MakeCombo(this, "CycleTimes", {292, 306, 150, 24}, cycles, 0);
+  CycleTimes = MakeCombo(this, "CycleTimes", {292, 306, 150, 24}, Texts(output::kCycleChoices), 0);
 
   // Destination.
   Label1 = MakeLabel(this, "Label1", QStringLiteral("Destination Folder :"), {24, 340, 200, 18});
@@ -371,15 +370,11 @@ void TRUN_FORM::CreateControls() {
   Label2 = MakeLabel(this, "Label2", QStringLiteral("Output Format :"), {24, 412, 200, 18});
   Label2->setProperty("role", QLatin1String("section"));
   Label3 = MakeLabel(this, "Label3", QStringLiteral("File Format "), {40, 428, 80, 20});
-  QStringList formats;
-  for (const FormatItem& item : kFormatItems) formats << QString::fromUtf8(item.Text);
-  ComboBox1 = MakeCombo(this, "ComboBox1", {120, 424, 300, 24}, formats, 0);
+  ComboBox1 = MakeCombo(this, "ComboBox1", {120, 424, 300, 24}, Texts(output::kFormatChoices), 0);
 
   gif_setup = MakeGroup(this, "gif_setup");
   Label14 = MakeLabel(gif_setup, "Label14", QStringLiteral("Quality :"), {12, 26, 56, 20});
-  QStringList qualities;
-  for (const GifQualityItem& item : kGifQualityItems) qualities << QString::fromUtf8(item.Text);
-  ComboBox2 = MakeCombo(gif_setup, "ComboBox2", {70, 24, 220, 24}, qualities, 0);
+  ComboBox2 = MakeCombo(gif_setup, "ComboBox2", {70, 24, 220, 24}, Texts(output::kGifQualityChoices), 0);
   DitherColor = new QCheckBox(QStringLiteral("Dither Color"), gif_setup);
   DitherColor->setObjectName(QStringLiteral("DitherColor"));
   DitherColor->setChecked(true);
@@ -404,27 +399,29 @@ void TRUN_FORM::CreateControls() {
   Label7->setAlignment(Qt::AlignRight);
 
   bmp_setup = MakeGroup(this, "bmp_setup");
-  bmp_bw = MakeRadio(bmp_setup, "bmp_bw", QStringLiteral("B/W"), {12, 22, 140, 20});
-  bmp_bw1 = MakeRadio(bmp_setup, "bmp_bw1", QStringLiteral("B/W_Dithering"), {12, 44, 140, 20});
-  bmp_16 = MakeRadio(bmp_setup, "bmp_16", QStringLiteral("16 Color"), {12, 66, 140, 20});
-  bmp_256 = MakeRadio(bmp_setup, "bmp_256", QStringLiteral("256 Color"), {160, 22, 160, 20});
-  bmp_24 = MakeRadio(bmp_setup, "bmp_24", QStringLiteral("24-Bit True Color"), {160, 44, 160, 20}, true);
+  bmp_bw = MakeRadio(bmp_setup, "bmp_bw", Text(output::kBmpColorChoices[0]), {12, 22, 140, 20});
+  bmp_bw1 = MakeRadio(bmp_setup, "bmp_bw1", Text(output::kBmpColorChoices[1]), {12, 44, 140, 20});
+  bmp_16 = MakeRadio(bmp_setup, "bmp_16", Text(output::kBmpColorChoices[2]), {12, 66, 140, 20});
+  bmp_256 = MakeRadio(bmp_setup, "bmp_256", Text(output::kBmpColorChoices[3]), {160, 22, 160, 20});
+  bmp_24 = MakeRadio(bmp_setup, "bmp_24", Text(output::kBmpColorChoices[4]), {160, 44, 160, 20}, true);
+  bmpColors_ = {bmp_bw, bmp_bw1, bmp_16, bmp_256, bmp_24};
 
   tga_setup = MakeGroup(this, "tga_setup");
-  tga_bw = MakeRadio(tga_setup, "tga_bw", QStringLiteral("Monochrome"), {12, 22, 140, 20});
-  tga_256 = MakeRadio(tga_setup, "tga_256", QStringLiteral("256 Color"), {12, 44, 140, 20});
-  tga_24 = MakeRadio(tga_setup, "tga_24", QStringLiteral("24-Bit True Color"), {12, 66, 160, 20}, true);
+  tga_bw = MakeRadio(tga_setup, "tga_bw", Text(output::kLayeredColorChoices[0]), {12, 22, 140, 20});
+  tga_256 = MakeRadio(tga_setup, "tga_256", Text(output::kLayeredColorChoices[1]), {12, 44, 140, 20});
+  tga_24 = MakeRadio(tga_setup, "tga_24", Text(output::kLayeredColorChoices[2]), {12, 66, 160, 20}, true);
+  tgaColors_ = {tga_bw, tga_256, tga_24};
   tga_comession = new QCheckBox(QStringLiteral("Compression"), tga_setup);
   tga_comession->setObjectName(QStringLiteral("tga_comession"));
   tga_comession->setGeometry(180, 22, 140, 20);
 
   TIF_SETUP = MakeGroup(this, "TIF_SETUP");
-  TIF_BW = MakeRadio(TIF_SETUP, "TIF_BW", QStringLiteral("Monochrome"), {12, 22, 140, 20});
-  TIF_256 = MakeRadio(TIF_SETUP, "TIF_256", QStringLiteral("256 Color"), {12, 44, 140, 20});
-  TIF_24 = MakeRadio(TIF_SETUP, "TIF_24", QStringLiteral("24-Bit True Color"), {12, 66, 160, 20}, true);
+  TIF_BW = MakeRadio(TIF_SETUP, "TIF_BW", Text(output::kLayeredColorChoices[0]), {12, 22, 140, 20});
+  TIF_256 = MakeRadio(TIF_SETUP, "TIF_256", Text(output::kLayeredColorChoices[1]), {12, 44, 140, 20});
+  TIF_24 = MakeRadio(TIF_SETUP, "TIF_24", Text(output::kLayeredColorChoices[2]), {12, 66, 160, 20}, true);
+  tifColors_ = {TIF_BW, TIF_256, TIF_24};
   Label9 = MakeLabel(TIF_SETUP, "Label9", QStringLiteral("Compression :"), {180, 24, 130, 16});
-  TIF_COMBOBOX1 = MakeCombo(TIF_SETUP, "TIF_COMBOBOX1", {180, 44, 136, 24},
-                            {QStringLiteral("UNCOMPRESSED"), QStringLiteral("LZW"), QStringLiteral("JPEG"), QStringLiteral("ZIP")}, 0);
+  TIF_COMBOBOX1 = MakeCombo(TIF_SETUP, "TIF_COMBOBOX1", {180, 44, 136, 24}, Texts(output::kTifCompressionChoices), 0);
 
   ICO_SETUP = MakeGroup(this, "ICO_SETUP");
   ico_tc = new QCheckBox(QStringLiteral("TranspColor "), ICO_SETUP);
@@ -441,16 +438,18 @@ void TRUN_FORM::CreateControls() {
   };
   connect(ico_c, &controls::TPaintBox::OnMouseDown, this, [this](QMouseEvent*) { ico_cMouseDown(); });
   Label11 = MakeLabel(ICO_SETUP, "Label11", QStringLiteral("Color :"), {12, 46, 50, 16});
-  ico_16 = MakeRadio(ICO_SETUP, "ico_16", QStringLiteral("16 Color"), {64, 44, 80, 20});
-  ico_256 = MakeRadio(ICO_SETUP, "ico_256", QStringLiteral("256 Color"), {146, 44, 86, 20}, true);
-  ico_32 = MakeRadio(ICO_SETUP, "ico_32", QStringLiteral("16M Color"), {234, 44, 90, 20});
+  ico_16 = MakeRadio(ICO_SETUP, "ico_16", Text(output::kIcoColorChoices[0]), {64, 44, 80, 20});
+  ico_256 = MakeRadio(ICO_SETUP, "ico_256", Text(output::kIcoColorChoices[1]), {146, 44, 86, 20}, true);
+  ico_32 = MakeRadio(ICO_SETUP, "ico_32", Text(output::kIcoColorChoices[2]), {234, 44, 90, 20});
+  icoColors_ = {ico_16, ico_256, ico_32};
   Panel1 = new QWidget(ICO_SETUP);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setGeometry(0, 66, 330, 26);
   Label10 = MakeLabel(Panel1, "Label10", QStringLiteral("Size :"), {12, 4, 50, 16});
-  ico_size_16 = MakeRadio(Panel1, "ico_size_16", QStringLiteral("16*16"), {64, 2, 80, 20});
-  ico_size_32 = MakeRadio(Panel1, "ico_size_32", QStringLiteral("32*32"), {146, 2, 86, 20}, true);
-  ico_size_64 = MakeRadio(Panel1, "ico_size_64", QStringLiteral("64*64"), {234, 2, 86, 20});
+  ico_size_16 = MakeRadio(Panel1, "ico_size_16", Text(output::kIcoSizeChoices[0]), {64, 2, 80, 20});
+  ico_size_32 = MakeRadio(Panel1, "ico_size_32", Text(output::kIcoSizeChoices[1]), {146, 2, 86, 20}, true);
+  ico_size_64 = MakeRadio(Panel1, "ico_size_64", Text(output::kIcoSizeChoices[2]), {234, 2, 86, 20});
+  icoSizes_ = {ico_size_16, ico_size_32, ico_size_64};
 
   // The hint of the animated GIF format, three lines.
   Label13 = MakeLabel(this, "Label13", QStringLiteral("Output progress may take up to 100 seconds. If you want to get faster"),
@@ -548,8 +547,7 @@ void TRUN_FORM::FormShow() {
     RadioButton2->setChecked(true);
   }
   // A value outside the list (a hand-edited file) reads as the first format.
-  const int format = saved.OutputFormat >= 0 && saved.OutputFormat < output::kOutputFormatCount ? saved.OutputFormat : 0;
-  ComboBox1->setCurrentIndex(format);
+  ComboBox1->setCurrentIndex(output::RowAt(output::kFormatChoices, saved.OutputFormat) ? saved.OutputFormat : 0);
 }
 
 void TRUN_FORM::FormActivate() {
@@ -560,26 +558,32 @@ void TRUN_FORM::FormActivate() {
   ShowFormatBox(ComboBox1->currentIndex(), false);
 }
 
+QGroupBox* TRUN_FORM::FormatBox(output::FormatOptions options) const {
+  switch (options) {
+    case output::FormatOptions::AnimatedGif: return gif_setup;
+    case output::FormatOptions::Jpeg: return jpeg_setup;
+    case output::FormatOptions::Bmp: return bmp_setup;
+    case output::FormatOptions::Tga: return tga_setup;
+    case output::FormatOptions::Tif: return TIF_SETUP;
+    case output::FormatOptions::Ico: return ICO_SETUP;
+    case output::FormatOptions::None: break;
+  }
+  return nullptr;
+}
+
 void TRUN_FORM::ShowFormatBox(int index, bool withHints) {
   QGroupBox* boxes[] = {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP};
   for (QGroupBox* box : boxes) box->hide();
   if (withHints)
     for (QLabel* hint : {Label13, Label15, Label16}) hint->hide();
-  QGroupBox* shown = nullptr;
-  switch (index) {
-    case 0: shown = gif_setup; break;
-    case 2: shown = jpeg_setup; break;
-    case 3: shown = bmp_setup; break;
-    case 4: shown = tga_setup; break;
-    case 5: shown = TIF_SETUP; break;
-    case 8: shown = ICO_SETUP; break;
-    default: break;
-  }
-  if (shown) {
+  const output::FormatChoice* format = output::RowAt(output::kFormatChoices, index);
+  const output::FormatOptions options = format ? format->options : output::FormatOptions::None;
+  if (QGroupBox* shown = FormatBox(options)) {
     shown->move(kFormatBoxAt);
     shown->show();
   }
-  if (withHints && index == 0)
+  // The hint on speed and size belongs to the animated GIF's qualities.
+  if (withHints && options == output::FormatOptions::AnimatedGif)
     for (QLabel* hint : {Label13, Label15, Label16}) hint->show();
 }
 
@@ -657,42 +661,28 @@ void TRUN_FORM::SetStripButtonsEnabled(bool enabled) {
 }
 
 output::OutputFormat TRUN_FORM::SelectedFormat() const {
-  const int index = ComboBox1->currentIndex();
-  return index >= 0 && index < output::kOutputFormatCount ? kFormatItems[static_cast<std::size_t>(index)].Format
-                                                           : output::OutputFormat::AnimatedGif;
+  return Selected(output::kFormatChoices, ComboBox1->currentIndex(), output::OutputFormat::AnimatedGif);
 }
 
 output::GifQuality TRUN_FORM::SelectedQuality() const {
-  const int index = ComboBox2->currentIndex();
-  return index >= 0 && index < static_cast<int>(std::size(kGifQualityItems))
-             ? kGifQualityItems[static_cast<std::size_t>(index)].Quality
-             : output::GifQuality::BestQuality;
+  return Selected(output::kGifQualityChoices, ComboBox2->currentIndex(), output::GifQuality::BestQuality);
 }
 
 output::CycleItem TRUN_FORM::SelectedCycle() const {
-  return static_cast<output::CycleItem>(std::clamp(CycleTimes->currentIndex(), 0, 3));
+  return Selected(output::kCycleChoices, CycleTimes->currentIndex(), output::CycleItem::AlwaysCycling);
 }
 
 output::StillImageOptions TRUN_FORM::StillOptions() const {
+  const output::StillImageOptions design;
   output::StillImageOptions o;
   o.JpegQuality = jpeg_quality->value();
-  o.Bmp = bmp_bw->isChecked()    ? output::BmpColors::BlackWhite
-          : bmp_bw1->isChecked() ? output::BmpColors::BlackWhiteDithering
-          : bmp_16->isChecked()  ? output::BmpColors::Colors16
-          : bmp_256->isChecked() ? output::BmpColors::Colors256
-                                 : output::BmpColors::TrueColor24;
-  o.Tga = tga_bw->isChecked()    ? output::LayeredColors::Monochrome
-          : tga_256->isChecked() ? output::LayeredColors::Colors256
-                                 : output::LayeredColors::TrueColor24;
+  o.Bmp = Selected(output::kBmpColorChoices, CheckedIndex(bmpColors_), design.Bmp);
+  o.Tga = Selected(output::kLayeredColorChoices, CheckedIndex(tgaColors_), design.Tga);
   o.TgaCompression = tga_comession->isChecked();
-  o.Tif = TIF_BW->isChecked()    ? output::LayeredColors::Monochrome
-          : TIF_256->isChecked() ? output::LayeredColors::Colors256
-                                 : output::LayeredColors::TrueColor24;
-  o.TifCompressionKind = static_cast<output::TifCompression>(std::clamp(TIF_COMBOBOX1->currentIndex(), 0, 3));
-  o.Ico = ico_16->isChecked() ? output::IcoColors::Colors16
-          : ico_32->isChecked() ? output::IcoColors::TrueColor
-                                : output::IcoColors::Colors256;
-  o.IcoSize = ico_size_16->isChecked() ? 16 : ico_size_64->isChecked() ? 64 : 32;
+  o.Tif = Selected(output::kLayeredColorChoices, CheckedIndex(tifColors_), design.Tif);
+  o.TifCompressionKind = Selected(output::kTifCompressionChoices, TIF_COMBOBOX1->currentIndex(), design.TifCompressionKind);
+  o.Ico = Selected(output::kIcoColorChoices, CheckedIndex(icoColors_), design.Ico);
+  o.IcoSize = Selected(output::kIcoSizeChoices, CheckedIndex(icoSizes_), design.IcoSize);
   o.IcoTransparent = ico_tc->isChecked();
   o.IcoTransparentColor = {static_cast<std::uint8_t>(IcoTransparentColor.red()),
                            static_cast<std::uint8_t>(IcoTransparentColor.green()),
@@ -716,7 +706,7 @@ output::GenerationSettings TRUN_FORM::CollectSettings() const {
   s.VideoPath = m.path->text().toStdString();
   s.PicWidth = m.pic_width->value();
   s.PicHeight = m.pic_height->value();
-  s.Filter = static_cast<output::ResizeFilter>(std::clamp(m.ComboBox1->currentIndex(), 0, 2));
+  s.Filter = Selected(output::kResizeFilterChoices, m.ComboBox1->currentIndex(), output::ResizeFilter::Sharpen);
   s.TvWall = m.RadioButton2->isChecked();
   s.Rows = m.row_info->value();
   s.Columns = m.col_info->value();

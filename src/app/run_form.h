@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "output/choices.h"
 #include "output/frame_strip.h"
 #include "output/generation.h"
 #include "output/still_options.h"
@@ -34,43 +35,9 @@ namespace app {
 
 class TForm1;
 
-// The items of the output window's lists, each list built from its one table.
-struct FormatItem {
-  const char* Text;
-  output::OutputFormat Format;
-};
-inline constexpr std::array<FormatItem, output::kOutputFormatCount> kFormatItems{{
-    {"Animated GIF (*.gif)", output::OutputFormat::AnimatedGif},
-    {"Still GIF (*.gif)", output::OutputFormat::StillGif},
-    {"JPEG Bitmap (*.jpg)", output::OutputFormat::Jpeg},
-    {"Windows Bitmap (*.bmp)", output::OutputFormat::Bmp},
-    {"Targa Bitmap (*.tga)", output::OutputFormat::Tga},
-    {"TIFF Bitmap (*.tif)", output::OutputFormat::Tif},
-    {"PaintBrush (*.pcx)", output::OutputFormat::Pcx},
-    {"Portable Network Graphics (*.png)", output::OutputFormat::Png},
-    {"Windows Icon (*.ico)", output::OutputFormat::Ico},
-}};
-
-struct GifQualityItem {
-  const char* Text;
-  output::GifQuality Quality;
-};
-// ComboBox2's items in order; a new quality is one more line here.
-inline constexpr GifQualityItem kGifQualityItems[] = {
-    {"Best Quality (slowest)", output::GifQuality::BestQuality},
-    {"Windows 256 Colors", output::GifQuality::Windows256},
-    {"Netscape 216 Colors", output::GifQuality::Netscape216},
-    {"GrayScale ", output::GifQuality::GrayScale},
-    {"Windows 20 Colors", output::GifQuality::Windows20},
-    {"Windows 4 GrayScale ", output::GifQuality::Windows4Gray},
-    {"Monochrome B/W", output::GifQuality::Monochrome},
-    {"High Fidelity", output::GifQuality::HighFidelity},
-};
-static_assert(std::size(kGifQualityItems) == output::kGifQualityCount, "one list item per GIF quality");
-
+// The items of ani_delay1: a preset's text up to its first space is the delay it gives.
 inline constexpr const char* kDelayPresets[] = {"No Time Delay", "0.05 Sec.", "0.1 Sec.", "0.5 Sec.",
                                                 "0.8 Sec.",      "1 Sec.",    "2 Sec.",   "5 Sec."};
-inline constexpr const char* kCycleItems[] = {"Always cycling", "5 Times", "2 Times", "1 Times"};
 
 // The delay text a preset gives: its text up to the first space read as a number (0 when it
 // is not one), in normal decimal form ("0.05 Sec." gives "0.05", "No Time Delay" gives "0").
@@ -288,6 +255,8 @@ class TRUN_FORM : public QDialog {
  private:
   void CreateControls();
   void ShowFormatBox(int index, bool withHints);
+  // The page of the format options a format has (null when it has none).
+  QGroupBox* FormatBox(output::FormatOptions options) const;
   void RefreshStrip(bool toEnd);
   void SetStripButtonsEnabled(bool enabled);
   void SaveSettings();
@@ -295,6 +264,12 @@ class TRUN_FORM : public QDialog {
 
   TForm1* main_;
   std::array<controls::TPipButton*, output::kStripButtonCount> stripButtons_{};
+  // The radio buttons of each option in the order of its table.
+  std::array<QRadioButton*, std::size(output::kBmpColorChoices)> bmpColors_{};
+  std::array<QRadioButton*, std::size(output::kLayeredColorChoices)> tgaColors_{};
+  std::array<QRadioButton*, std::size(output::kLayeredColorChoices)> tifColors_{};
+  std::array<QRadioButton*, std::size(output::kIcoColorChoices)> icoColors_{};
+  std::array<QRadioButton*, std::size(output::kIcoSizeChoices)> icoSizes_{};
 };
 
 }  // namespace app

@@ -63,7 +63,7 @@ class ConversionPlan {
   // the clip's size; both are taken as they are.
   PlanError SetSize(std::optional<int> width, std::optional<int> height);
   PlanError SetFilter(ResizeFilter filter);
-  PlanError SetEffect(const std::string& name);  // one of effects::kEffectNames, spelled exactly
+  PlanError SetEffect(const std::string& name);  // one of kEffectChoices, spelled exactly
   void SetGeneralLayout();
   PlanError SetTvWall(int rows, int columns, int spacing);
 
