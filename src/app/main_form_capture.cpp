@@ -96,11 +96,11 @@ void TForm1::CAP_BUTTONClick() {
   if (QFileInfo::exists(name)) {
     bool cut = false;
     const QString question = QString::fromStdString(output::OverwriteQuestion(name.toStdString(), &cut));
-    const output::MessageReply reply =
-        AskMessage(this, output::MessageMode::OkCancel, question, cut ? QFileInfo(name).fileName() : QString());
+    const MessageAnswer answer =
+        Dialogs().ShowSure(this, MessageMode::OkCancel, question, cut ? QFileInfo(name).fileName() : QString());
     QCoreApplication::processEvents();
     // Only OK replaces the file; Cancel, the close button and Esc keep it.
-    if (!reply.MessageAnswer) return;
+    if (answer != MessageAnswer::Ok) return;
   }
 
   const std::optional<output::CaptureFormat> format = output::CaptureFormatFor(name.toStdString(), chosen);

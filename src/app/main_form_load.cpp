@@ -18,7 +18,6 @@
 
 #include "app/dialogs.h"
 #include "app/main_form.h"
-#include "app/sure_form.h"
 #include "controls/pip_button.h"
 #include "output/clip_facts.h"
 
@@ -121,7 +120,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
   }
 
   auto fail = [this] {
-    AskSure(this, kSureOk, QString::fromUtf8(kNotRecognised));
+    Dialogs().ShowSure(this, MessageMode::OkOnly, QString::fromUtf8(kNotRecognised));
     if (Closed()) return false;
     path->clear();
     ForgetClip();

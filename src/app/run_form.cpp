@@ -26,7 +26,6 @@
 #include "app/choice_lists.h"
 #include "app/conversion_engine.h"
 #include "app/dialogs.h"
-#include "app/sure_form.h"
 #include "app/main_form.h"
 #include "app/probe_frame_source.h"
 #include "app/build_settings.h"
@@ -135,7 +134,16 @@ class RunFormCallbacks : public output::GenerationCallbacks {
   void SetProgress(int value) override { form_.SetGaugeValue(value); }
   void LetEventsRun() override { QCoreApplication::processEvents(); }
   output::MessageReply ShowMessage(output::MessageMode mode, const std::string& text, const std::string& hint) override {
-    return AskMessage(&form_, mode, QString::fromStdString(text), QString::fromStdString(hint));
+    const MessageMode layout = mode == output::MessageMode::Overwrite ? MessageMode::Overwrite
+                               : mode == output::MessageMode::OkOnly ? MessageMode::OkOnly
+                                                                     : MessageMode::OkCancel;
+    const MessageAnswer answer =
+        Dialogs().ShowSure(&form_, layout, QString::fromStdString(text), QString::fromStdString(hint));
+    output::MessageReply reply;
+    reply.MessageAnswer = answer == MessageAnswer::Ok || answer == MessageAnswer::YesToAll;
+    reply.OverwriteAll = answer == MessageAnswer::YesToAll;
+    reply.MessageCancelled = answer == MessageAnswer::Cancel;
+    return reply;
   }
   void OutputNamed(const std::string& path) override {
     main_.LastOutputPath = QString::fromStdString(path);
@@ -157,20 +165,6 @@ class RunFormCallbacks : public output::GenerationCallbacks {
 };
 
 }  // namespace
-
-output::MessageReply AskMessage(QWidget* caller, output::MessageMode mode, const QString& text, const QString& hint) {
-  Tsure_Form* box = SureForm();
-  if (box && !hint.isEmpty()) box->Label1->setToolTip(hint);
-  MessageMode = static_cast<int>(mode);
-  MessageText = text;
-  Dialogs().ShowSure(caller);
-  if (box) box->Label1->setToolTip(QString());
-  output::MessageReply reply;
-  reply.MessageAnswer = MessageAnswer;
-  reply.OverwriteAll = OverwriteAll;
-  reply.MessageCancelled = MessageCancelled;
-  return reply;
-}
 
 QString DelayTextForPreset(const QString& preset) {
   const QString first = preset.section(QLatin1Char(' '), 0, 0);
@@ -731,16 +725,12 @@ void TRUN_FORM::PipButton1Click() {
   if (settings.ToFolder) {
     const std::optional<QString> folder = ResolveDestinationFolder(Edit1->text(), QDir::homePath());
     if (!folder) {
-      AskMessage(this, output::MessageMode::OkOnly, QString::fromUtf8(output::kFolderDisabledText), {});
+      Dialogs().ShowSure(this, MessageMode::OkOnly, QString::fromUtf8(output::kFolderDisabledText));
       return;
     }
     settings.DestinationFolder = folder->toStdString();
   }
 
-  MessageAnswer = false;
-  OverwriteAll = false;
-  MessageCancelled = false;
-  MessageMode = 0;
   // The preview stops for the run; the strip cannot change while it goes on.
   Timer2->stop();
   PipButton7->setEnabled(true);

@@ -55,12 +55,6 @@ QString AboutSizeText(std::uint64_t bytes);
 // At most this many consecutive included frames make the sample the size estimate is judged from.
 inline constexpr std::size_t kSizeSampleFrames = 8;
 
-// Shows the message box in `mode`'s layout with `text` through the dialog hooks and returns its
-// answer flags; `hint` (when not empty) is the text's tool tip while the box is up: the whole
-// of a name the text had to cut.
-output::MessageReply AskMessage(QWidget* caller, output::MessageMode mode, const QString& text,
-                                const QString& hint = {});
-
 // The strip: a scroll area whose content is IncludedCount thumbnails side by side. Only the
 // thumbnails in view are painted, so a strip of any length needs no widget that wide.
 class TFrameStrip : public QAbstractScrollArea {

@@ -73,7 +73,7 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
     QTest::mouseClick(run.RadioButton2, Qt::LeftButton, {}, QPoint(6, 10));
     EXPECT_TRUE(run.Edit1->isEnabled());
     run.Edit1->setText(out);
-    dialogs_.sureAnswers.push_back({true, false, false});  // the finish question: OK
+    dialogs_.sureAnswers.push_back(app::MessageAnswer::Ok);  // the finish question: OK
     Click(run.PipButton1);
     Click(run.PipButton2);  // close the idle window
   });

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/sure_form.h"
 #include "conversion_fixture.h"
 #include "modal_helpers.h"
 #include "output/picture_ops.h"
@@ -298,45 +297,39 @@ TEST_F(CaptureTest, SaveDialogOffersFifteenTypesWithTiffPreselectedAndItsSuffix)
 }
 
 // The overwrite question: Cancel and the close button keep the file, only OK replaces it; a
-// name past 40 characters is cut, with the whole name as the text's hint while the box is up.
+// name past 40 characters is cut, with the whole name as the text's hint while the box is up
+// (the box shows a hint as its text's tooltip: SureFormModal.AHintIsTheTooltipWhileTheBoxIsUp).
 TEST_F(CaptureTest, OverwriteQuestionKeepsTheFileUnlessOk) {
-  app::Tsure_Form box(form_.get());
-  app::SetSureForm(&box);
   const QString name = QStringLiteral("a_capture_name_that_is_longer_than_forty_characters.png");  // 55 characters
   struct Row {
     const char* what;
-    testqt::RecordingDialogs::Answer answer;
+    app::MessageAnswer answer;
     bool replaced;
   };
-  const Row rows[] = {{"Cancel", {false, false, true}, false}, {"close button", {false, false, false}, false},
-                      {"OK", {true, false, false}, true}};
+  const Row rows[] = {{"Cancel", app::MessageAnswer::Cancel, false},
+                      {"close button", app::MessageAnswer::Closed, false},
+                      {"OK", app::MessageAnswer::Ok, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const QString path = Planted(name);
     dialogs_.sure.clear();
     dialogs_.saveAnswers.push_back(path);
     dialogs_.sureAnswers.push_back(row.answer);
-    QString hintWhileUp;
-    dialogs_.onSure = [&] { hintWhileUp = box.Label1->toolTip(); };
     Click(form_->CAP_BUTTON);
     ASSERT_EQ(dialogs_.sure.size(), 1u);
-    EXPECT_EQ(dialogs_.sure[0].mode, 0);
+    EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkCancel);
     EXPECT_EQ(dialogs_.sure[0].text, name.left(40) + QStringLiteral("...\ralready exist,overwrite currently file?"));
-    EXPECT_EQ(hintWhileUp, name);
-    EXPECT_EQ(box.Label1->toolTip(), QString());
+    EXPECT_EQ(dialogs_.sure[0].hint, name);
     EXPECT_EQ(Content(path) != QByteArray("old"), row.replaced);
   }
   // A short name is shown whole, without a hint.
   const QString path = Planted(QStringLiteral("short.png"));
   dialogs_.sure.clear();
   dialogs_.saveAnswers.push_back(path);
-  QString hintWhileUp = QStringLiteral("unset");
-  dialogs_.onSure = [&] { hintWhileUp = box.Label1->toolTip(); };
   Click(form_->CAP_BUTTON);
   ASSERT_EQ(dialogs_.sure.size(), 1u);
   EXPECT_EQ(dialogs_.sure[0].text, QStringLiteral("short.png\ralready exist,overwrite currently file?"));
-  EXPECT_EQ(hintWhileUp, QString());
-  app::SetSureForm(nullptr);
+  EXPECT_EQ(dialogs_.sure[0].hint, QString());
 }
 
 TEST_F(CaptureTest, NothingIsWrittenWhenItCannotBe) {

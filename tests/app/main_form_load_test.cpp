@@ -213,7 +213,7 @@ TEST_F(LoadTest, AClipThatCannotBeWorkedWithFailsWithoutAHalfReplacedClip) {
     c.spoil(bad);
     Choose(QStringLiteral("/clips/bad.mp4"));
     ASSERT_EQ(dialogs_.sure.size(), 1u);
-    EXPECT_EQ(dialogs_.sure[0].mode, app::kSureOk);
+    EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkOnly);
     EXPECT_EQ(dialogs_.sure[0].text, kNotRecognised);
     EXPECT_EQ(dialogs_.sure[0].caller, form_.get());
     EXPECT_EQ(Text("path"), QString());
@@ -258,7 +258,7 @@ TEST_F(LoadTest, AFileThatIsNoMediaIsNotRecognised) {
   text.close();
   Choose(file);
   ASSERT_EQ(dialogs_.sure.size(), 1u);
-  EXPECT_EQ(dialogs_.sure[0].mode, 1);
+  EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkOnly);
   EXPECT_EQ(dialogs_.sure[0].text, kNotRecognised);
   EXPECT_EQ(Text("path"), QString());
   EXPECT_TRUE(Enabled("OPEN_BUTTON"));

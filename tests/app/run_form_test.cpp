@@ -213,7 +213,7 @@ TEST_F(RunFormTest, ARelativeFolderIsRefusedWithTheFolderMessage) {
   const QString before = QDir::currentPath();
   StartInto(QStringLiteral("relative_out"));
   ASSERT_EQ(dialogs_.sure.size(), 1u);
-  EXPECT_EQ(dialogs_.sure[0].mode, 1);
+  EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkOnly);
   EXPECT_EQ(dialogs_.sure[0].text, QStringLiteral("          Error! current path is disabled!"));
   EXPECT_FALSE(QDir(before).exists(QStringLiteral("relative_out")));
 }
@@ -234,7 +234,7 @@ TEST_F(RunFormTest, KeysAreWrittenAfterARunKeepingTheOtherKeys) {
   EXPECT_EQ(ini.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("this"));
   // The finish question was asked once; its OK is not given, so no folder was opened.
   ASSERT_EQ(dialogs_.sure.size(), 1u);
-  EXPECT_EQ(dialogs_.sure[0].mode, 0);
+  EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkCancel);
   EXPECT_TRUE(shell_.opened.empty());
 }
 
@@ -242,7 +242,7 @@ TEST_F(RunFormTest, FinishQuestionOkOpensTheFolder) {
   ExtractSmall();
   Run().show();
   Choose(Run().ComboBox1, 7);
-  dialogs_.sureAnswers.push_back({true, false, false});
+  dialogs_.sureAnswers.push_back(app::MessageAnswer::Ok);
   const QString out = StartInto(folder_ + QStringLiteral("/open"));
   ASSERT_EQ(shell_.opened.size(), 1u);
   EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(out));
@@ -257,7 +257,7 @@ TEST_F(RunFormTest, AFolderThatCannotBeOpenedIsNamedInANotice) {
   Run().show();
   Choose(Run().ComboBox1, 7);
   shell_.works = false;
-  dialogs_.sureAnswers.push_back({true, false, false});
+  dialogs_.sureAnswers.push_back(app::MessageAnswer::Ok);
   const QString out = StartInto(folder_ + QStringLiteral("/nofm"));
   ASSERT_EQ(shell_.opened.size(), 1u);
   ASSERT_EQ(dialogs_.notices.size(), 1u);

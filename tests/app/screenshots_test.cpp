@@ -76,22 +76,22 @@ TEST(Screenshots, MessageBoxInEachMode) {
   ASSERT_TRUE(QDir().mkpath(kFolder));
   app::Windows windows = app::CreateWindows();
   const struct {
-    int mode;
+    app::MessageMode mode;
     const char* text;
     const char* name;
   } shots[] = {
-      {app::kSureOkCancel, "  Finished!\rDo you want to open the destination folder?", "message_ok_cancel"},
-      {app::kSureOk, "       Can not be recognize the video format!", "message_ok"},
-      {app::kSureOverwrite, "clip_0001.png already exists.\rDo you want to replace it?", "message_overwrite"},
+      {app::MessageMode::OkCancel, "  Finished!\rDo you want to open the destination folder?", "message_ok_cancel"},
+      {app::MessageMode::OkOnly, "       Can not be recognize the video format!", "message_ok"},
+      {app::MessageMode::Overwrite, "clip_0001.png already exists.\rDo you want to replace it?", "message_overwrite"},
       // A failure notice with a long path and the system's reason.
-      {app::kSureOk,
+      {app::MessageMode::OkOnly,
        "1 picture could not be written.\r/home/user/Videos/holiday/clip709.gif: Cannot replace "
        "\"/home/user/Videos/holiday/clip709.gif\": Is a directory",
        "message_failure_notice"},
   };
   for (const auto& shot : shots) {
-    app::MessageMode = shot.mode;
-    app::MessageText = QString::fromUtf8(shot.text);
+    windows.sure_Form->Mode = shot.mode;
+    windows.sure_Form->Text = QString::fromUtf8(shot.text);
     windows.sure_Form->show();
     const QImage picture = Save(*windows.sure_Form, QString::fromUtf8(shot.name));
     EXPECT_EQ(picture.size(), QSize(380, 218)) << shot.name;
@@ -165,10 +165,10 @@ TEST(Screenshots, ConversionWindows) {
   run.hide();
 
   // The overwrite question for a name longer than the box shows.
-  app::MessageMode = app::kSureOverwrite;
-  app::MessageText = QString::fromStdString(
+  windows.sure_Form->Mode = app::MessageMode::Overwrite;
+  windows.sure_Form->Text = QString::fromStdString(
       output::OverwriteQuestion("/home/me/Videos/holiday_at_the_seaside_with_the_whole_family_2026.gif"));
-  windows.sure_Form->Label1->setToolTip(QStringLiteral("holiday_at_the_seaside_with_the_whole_family_2026.gif"));
+  windows.sure_Form->Hint = QStringLiteral("holiday_at_the_seaside_with_the_whole_family_2026.gif");
   windows.sure_Form->show();
   const QImage question = Save(*windows.sure_Form, QStringLiteral("message_long_name"));
   EXPECT_EQ(question.size(), QSize(380, 218));
