@@ -6,26 +6,12 @@
 
 #include <QColor>
 
+#include "app/sure_form.h"
+
 class QDialog;
 class QWidget;
 
 namespace app {
-
-// The message box's button layouts.
-enum class MessageMode {
-  OkCancel,   // OK and Cancel: yes/no questions
-  OkOnly,     // OK alone: notices
-  Overwrite,  // OK, Yes to all, No, Cancel: overwrite questions
-};
-
-// How the message box was left.
-enum class MessageAnswer {
-  Closed,    // the close button (or the box could not be shown)
-  Ok,
-  YesToAll,
-  No,
-  Cancel,
-};
 
 class DialogHooks {
  public:

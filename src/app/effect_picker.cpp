@@ -63,7 +63,10 @@ TForm3::TForm3(TForm1* main) : QWidget(main, Qt::Tool | Qt::FramelessWindowHint)
   connect(SlideTimer, &QTimer::timeout, this, &TForm3::SlideStep);
 
   setMask(controls::RoundedOutline(rect()));
-  main_->PickerDocked = false;
+  main_->State.PickerDocked = false;
+  // The main window asks for the picker and says where a docked picker goes when it moves.
+  connect(main_, &TForm1::EffectsRequested, this, &TForm3::ShowAndSlideOut);
+  connect(main_, &TForm1::DockedPickerMoved, this, [this](QPoint at) { move(at); });
 }
 
 bool TForm3::Placeable() const {
@@ -80,7 +83,7 @@ void TForm3::ShowAndSlideOut() {
     raise();
     return;
   }
-  main_->PickerDocked = false;
+  main_->State.PickerDocked = false;
   slide_ = Slide::Out;
   column_ = width();
   // The first step's region is set before the window appears: an empty region would mean
@@ -123,7 +126,7 @@ void TForm3::SlideIn(std::function<void()> afterwards) {
     afterwards();
     return;
   }
-  main_->PickerDocked = false;
+  main_->State.PickerDocked = false;
   slide_ = Slide::In;
   afterSlideIn_ = std::move(afterwards);
   column_ = 0;
@@ -135,7 +138,7 @@ void TForm3::EndSlide() {
   SlideTimer->stop();
   const Slide ended = slide_;
   slide_ = Slide::None;
-  main_->PickerDocked = true;
+  main_->State.PickerDocked = true;
   if (ended == Slide::In && afterSlideIn_) {
     std::function<void()> afterwards = std::move(afterSlideIn_);
     afterSlideIn_ = nullptr;
@@ -147,8 +150,8 @@ void TForm3::PipButton1Click(controls::TPipButton* sender) {
   if (Sliding() || !sender) return;
   const int tag = sender->property("Tag").toInt();
   if (const auto* effect = output::RowAt(output::kEffectChoices, tag)) {
-    main_->SelectedEffect = Text(*effect);
-    main_->Label11->setText(main_->SelectedEffect);
+    main_->State.SelectedEffect = Text(*effect);
+    main_->Label11->setText(main_->State.SelectedEffect);
   }
   if (tag >= 0 && tag < main_->ImageList1.size()) {
     main_->effects_Image->setPixmap(QPixmap::fromImage(main_->ImageList1[tag]));
@@ -166,22 +169,22 @@ void TForm3::PipButton4Click() {
 
 void TForm3::RedrawPreview() {
   // The main window may have closed while the panel slid in: its decoder is gone then.
-  PreviewSource* source = main_->Source();
+  PreviewSource* source = main_->Player.Source();
   // Nor while a read of the decoder waits: its picture is being replaced.
-  if (!source || main_->InsideDecoderCall()) return;
+  if (!source || main_->Player.InsideDecoderCall()) return;
   // Only a fresh copy is drawn: the preview picture already carries the previous effect.
-  if (!source->CopyFrameTo(main_->PreviewBitmap) || main_->PreviewBitmap.empty()) return;
-  main_->DrawPreview(main_->PreviewBitmap);
+  if (!source->CopyFrameTo(main_->Player.PreviewBitmap) || main_->Player.PreviewBitmap.empty()) return;
+  main_->DrawPreview(main_->Player.PreviewBitmap);
 }
 
 void TForm3::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (!main_->PickerDocked) return;
+  if (!main_->State.PickerDocked) return;
   // The flag is cleared around the move so the main window's own move handler, which
   // mirrors this one, does not move the picker back.
-  main_->PickerDocked = false;
+  main_->State.PickerDocked = false;
   main_->move(MainPosForPicker(pos(), main_->width()));
-  main_->PickerDocked = true;
+  main_->State.PickerDocked = true;
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {

@@ -43,9 +43,9 @@ QString DefaultFilterEntry() {
 }  // namespace
 
 void TForm1::CAP_BUTTONClick() {
-  if (InsideDecoderCall()) return;  // the decoder is busy with a read that waits
-  if (!FAVProbe || !FAVProbe->PictureReady()) {
-    const QString reason = FAVProbe ? QString::fromStdString(FAVProbe->LastError()) : QString();
+  if (Player.InsideDecoderCall()) return;  // the decoder is busy with a read that waits
+  if (!Player.FAVProbe || !Player.FAVProbe->PictureReady()) {
+    const QString reason = Player.FAVProbe ? QString::fromStdString(Player.FAVProbe->LastError()) : QString();
     Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + reason);
     return;
   }
@@ -59,9 +59,9 @@ void TForm1::CAP_BUTTONClick() {
   platform::Picture picture;
   try {
     platform::Picture frame;
-    FAVProbe->SetOutputBits(32);
-    if (!FAVProbe->CopyFrameTo(frame) || frame.empty()) {
-      Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + QString::fromStdString(FAVProbe->LastError()));
+    Player.FAVProbe->SetOutputBits(32);
+    if (!Player.FAVProbe->CopyFrameTo(frame) || frame.empty()) {
+      Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + QString::fromStdString(Player.FAVProbe->LastError()));
       return;
     }
     picture = output::ToDepth24(frame);
@@ -70,7 +70,7 @@ void TForm1::CAP_BUTTONClick() {
         picture, width, height,
         Selected(output::kResizeFilterChoices, ComboBox1->currentIndex(), output::ResizeFilter::Sharpen));
     QCoreApplication::processEvents();
-    effects::ApplyEffectInPlace(picture, SelectedEffect.toStdString());
+    effects::ApplyEffectInPlace(picture, State.SelectedEffect.toStdString());
   } catch (const std::exception& error) {
     Dialogs().ShowNotice(this, QStringLiteral("The frame could not be captured: ") + QString::fromUtf8(error.what()));
     return;

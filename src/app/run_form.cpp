@@ -146,7 +146,7 @@ class RunFormCallbacks : public output::GenerationCallbacks {
     return reply;
   }
   void OutputNamed(const std::string& path) override {
-    main_.LastOutputPath = QString::fromStdString(path);
+    main_.State.LastOutputPath = QString::fromStdString(path);
     main_.PipButton3->setEnabled(true);
   }
   void OpenFolder(const std::string& folder) override {
@@ -330,7 +330,7 @@ void TRUN_FORM::CreateControls() {
   ScrollBox1 = new TFrameStrip(this);
   ScrollBox1->setGeometry(24, 188, 427, 95);
   PaintBox2 = ScrollBox1->viewport();
-  ScrollBox1->SetStrip(&main_->FrameList, &Strip);
+  ScrollBox1->SetStrip(&main_->State.FrameList, &Strip);
 
   // Delay and repeats.
   Label12 = MakeLabel(this, "Label12", QStringLiteral("Speed (Sec.):"), {24, 308, 84, 20});
@@ -507,13 +507,13 @@ void TRUN_FORM::CreateControls() {
 
 // Beside the program, or under the user's configuration folder for an installed copy or a
 // program folder that cannot be written (docs/platform.md).
-QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(platform::SettingsDirOf(main_->AppDir)); }
+QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(platform::SettingsDirOf(main_->State.AppDir)); }
 
 void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
   Timer2->stop();
   Strip = counters;
-  ClampStripCounters(main_->FrameList, Strip);
-  ScrollBox1->SetStrip(&main_->FrameList, &Strip);
+  ClampStripCounters(main_->State.FrameList, Strip);
+  ScrollBox1->SetStrip(&main_->State.FrameList, &Strip);
   Preview = {};
   PreviewShown.reset();
   PaintBox3->update();
@@ -706,13 +706,13 @@ output::GenerationSettings TRUN_FORM::CollectSettings() const {
   s.Columns = m.col_info->value();
   s.Spacing = m.space_info->value();
   s.IPS = m.IPS->value();
-  s.ClipWidth = m.ClipWidth;
-  s.ClipHeight = m.ClipHeight;
-  s.ClipFrameRate = std::max(m.ClipFrameRate, 1);
+  s.ClipWidth = m.State.ClipWidth;
+  s.ClipHeight = m.State.ClipHeight;
+  s.ClipFrameRate = std::max(m.State.ClipFrameRate, 1);
   s.FrameRate = main_->ExactFrameRate();
-  s.RangeStart = m.RangeStart;
-  s.RangeEnd = m.RangeEnd;
-  s.SelectedEffect = m.SelectedEffect.toStdString();
+  s.RangeStart = m.State.RangeStart;
+  s.RangeEnd = m.State.RangeEnd;
+  s.SelectedEffect = m.State.SelectedEffect.toStdString();
   return s;
 }
 
@@ -738,8 +738,8 @@ void TRUN_FORM::PipButton1Click() {
   SetStripButtonsEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   RunFormCallbacks callbacks(*this, *main_);
-  ProbeFrameSource source(main_->FAVProbe);
-  LastResult = GenerateOutput(source, main_->FrameList, settings, callbacks, Generation);
+  ProbeFrameSource source(main_->Player.FAVProbe);
+  LastResult = GenerateOutput(source, main_->State.FrameList, settings, callbacks, Generation);
   QApplication::restoreOverrideCursor();
   SetStripButtonsEnabled(true);
   setEnabled(true);
@@ -766,7 +766,7 @@ void TRUN_FORM::PipButton2Click() {
 
 void TRUN_FORM::StripButtonClick(output::StripButton button) {
   if (Generation.GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
-  const output::StripChange change = output::PressStripButton(button, main_->FrameList, Strip);
+  const output::StripChange change = output::PressStripButton(button, main_->State.FrameList, Strip);
   if (change.PausesPreview) Timer2->stop();
   if (change.Message != output::StripMessage::None)
     Dialogs().ShowNotice(this, QString::fromStdString(output::StripMessageText(change.Message)));
@@ -799,7 +799,7 @@ void TRUN_FORM::PipButton8Click() {
 }
 
 void TRUN_FORM::Timer2Timer() {
-  const output::PreviewStep step = output::StepPreview(main_->FrameList, SelectedCycle(), Preview);
+  const output::PreviewStep step = output::StepPreview(main_->State.FrameList, SelectedCycle(), Preview);
   if (step.Draw) {
     PreviewShown = step.Draw;
     PaintBox3->update();
@@ -813,8 +813,8 @@ void TRUN_FORM::Timer2Timer() {
 
 void TRUN_FORM::PaintBox3Paint(QPainter& painter) {
   painter.fillRect(PaintBox3->rect(), Qt::black);
-  if (!PreviewShown || *PreviewShown >= main_->FrameList.size()) return;
-  const platform::Picture& thumbnail = main_->FrameList[*PreviewShown].Thumbnail;
+  if (!PreviewShown || *PreviewShown >= main_->State.FrameList.size()) return;
+  const platform::Picture& thumbnail = main_->State.FrameList[*PreviewShown].Thumbnail;
   if (!thumbnail.empty()) painter.drawImage(0, 0, platform::AsQImage(thumbnail));
 }
 

@@ -80,7 +80,7 @@ void TRUN_FORM::UpdateSizeEstimate() {
   if (!isVisible()) return;
   const output::GenerationSettings settings = CollectSettings();
   if (settings.Format != output::OutputFormat::AnimatedGif || settings.TvWall || Strip.IncludedCount <= 0) return;
-  const output::FrameList& frames = main_->FrameList;
+  const output::FrameList& frames = main_->State.FrameList;
   const output::FrameLook look = output::LookOf(settings);
   if (look.Width <= 0 || look.Height <= 0) return;
   const std::vector<std::size_t> picks = SampleEntries(frames, Strip);
@@ -95,7 +95,7 @@ void TRUN_FORM::UpdateSizeEstimate() {
     if (kept) {
       for (std::size_t i : picks) sample.push_back(frames[i].Prepared->Picture);
     } else {
-      sample = DecodeSample(main_->FAVProbe.get(), frames, picks, look);
+      sample = DecodeSample(main_->Player.FAVProbe.get(), frames, picks, look);
     }
     bytes = output::EstimateAnimatedGifSize(sample, Strip.IncludedCount, settings.Quality, settings.DitherColor);
   } catch (const std::exception&) {

@@ -5,8 +5,6 @@
 #include <QImage>
 #include <QString>
 
-#include "app/dialogs.h"
-
 class QLabel;
 
 namespace controls {
@@ -15,6 +13,22 @@ class TPipImage;
 }  // namespace controls
 
 namespace app {
+
+// The message box's button layouts.
+enum class MessageMode {
+  OkCancel,   // OK and Cancel: yes/no questions
+  OkOnly,     // OK alone: notices
+  Overwrite,  // OK, Yes to all, No, Cancel: overwrite questions
+};
+
+// How the message box was left.
+enum class MessageAnswer {
+  Closed,  // the close button: no answer
+  Ok,
+  YesToAll,
+  No,
+  Cancel,
+};
 
 // The answer buttons' picture: one row of three 75 x 29 cells (normal, hover, pressed) per
 // button; OK at y 58, Cancel at 87, Yes to all at 174, No at 203 (window pixels; the picture

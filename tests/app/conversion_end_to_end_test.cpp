@@ -30,8 +30,8 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
     QTest::keyClicks(field, keys);
   };
   type(form_->SS_EDIT, QStringLiteral("01"));
-  EXPECT_EQ(form_->RangeStart, 1'000'000);
-  EXPECT_EQ(form_->RangeEnd, 2'000'000);
+  EXPECT_EQ(form_->State.RangeStart, 1'000'000);
+  EXPECT_EQ(form_->State.RangeEnd, 2'000'000);
   // Width 48 (the kept proportion makes the height 36) and 5 images per second.
   QLineEdit* widthText = form_->pic_width->findChild<QLineEdit*>();
   ASSERT_NE(widthText, nullptr);
@@ -42,12 +42,11 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
   form_->IPS->setValue(5);
   // "GrayScale" from the effect picker.
   auto* picker = new app::TForm3(form_.get());
-  form_->Form3 = picker;
   Click(form_->PipButton1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->Sliding(); }, 5000));
   Click(picker->EffectButtons.at(2));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->Sliding(); }, 5000));
-  EXPECT_EQ(form_->SelectedEffect, QStringLiteral("GrayScale"));
+  EXPECT_EQ(form_->State.SelectedEffect, QStringLiteral("GrayScale"));
   EXPECT_EQ(form_->Label11->text(), QStringLiteral("GrayScale"));
   const QString out = folder_ + QStringLiteral("/gifs");
 

@@ -31,7 +31,7 @@ TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
   testqt::ModalWatchdog watchdog;
   OpenClip(testqt::SmallClip());
   form_->IPS->setValue(5);
-  form_->RangeEnd = 1'000'000;
+  form_->State.RangeEnd = 1'000'000;
   form_->move(300, 200);
   int waitResult = -2;
   QPoint placed;
@@ -53,16 +53,16 @@ TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
   EXPECT_EQ(dialogs_.modals[1], form_->RUN_FORM);
   EXPECT_EQ(waitResult, QDialog::Accepted);
   EXPECT_EQ(placed, QPoint(460, 150));
-  EXPECT_EQ(form_->FrameList.size(), 10u);
+  EXPECT_EQ(form_->State.FrameList.size(), 10u);
   EXPECT_EQ(strip.LeadingExcluded, 0);
   EXPECT_EQ(strip.LastIncluded, 5);
   EXPECT_EQ(label, QStringLiteral("Total 6 frames."));
-  EXPECT_EQ(form_->RangeFrameCount, 10);
+  EXPECT_EQ(form_->State.RangeFrameCount, 10);
   EXPECT_EQ(form_->Form_wait->ProgressBar1->maximum(), 10 + 150);
   // A second convert runs a new extraction over the same stretch.
   Click(form_->RUN_BUTTON);
   EXPECT_EQ(dialogs_.modals.size(), 4u);
-  EXPECT_EQ(form_->FrameList.size(), 10u);
+  EXPECT_EQ(form_->State.FrameList.size(), 10u);
 }
 
 // Cancel, the close box and Esc during the extraction all cancel it; the window stays until the
@@ -124,11 +124,11 @@ TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
   testqt::ModalWatchdog watchdog;
   OpenClip(testqt::SmallClip());
   form_->IPS->setValue(5);
-  form_->RangeStart = 500'000;
-  form_->RangeEnd = 1'000'000;
+  form_->State.RangeStart = 500'000;
+  form_->State.RangeEnd = 1'000'000;
   Click(form_->STOP_BUTTON);
   form_->STOP_BUTTONClick();
-  const platform::Microseconds atStart = form_->FAVProbe->FrameTime();
+  const platform::Microseconds atStart = form_->Player.FAVProbe->FrameTime();
   ASSERT_GT(atStart, 0);
   for (const bool cancelled : {true, false}) {
     SCOPED_TRACE(cancelled);
@@ -156,8 +156,8 @@ TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
     };
     Click(form_->RUN_BUTTON);
     EXPECT_EQ(dialogs_.modals.back(), cancelled ? static_cast<QDialog*>(form_->Form_wait) : form_->RUN_FORM);
-    EXPECT_EQ(form_->FAVProbe->FrameTime(), atStart);
-    EXPECT_EQ(form_->PreviewFrame, 5);
+    EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), atStart);
+    EXPECT_EQ(form_->State.PreviewFrame, 5);
   }
 }
 
@@ -185,17 +185,17 @@ TEST_F(ConvertTest, ConvertWhilePlayingPausesFirst) {
   OpenClip(testqt::SmallClip());
   bool stoppedWhenExtracting = false;
   dialogs_.onModal = [&](QDialog* dialog) {
-    if (dialog == form_->Form_wait) stoppedWhenExtracting = form_->PlaybackStopped;
+    if (dialog == form_->Form_wait) stoppedWhenExtracting = form_->State.PlaybackStopped;
     return static_cast<int>(QDialog::Rejected);
   };
   QTimer::singleShot(50, form_.get(), [&] {
-    EXPECT_EQ(form_->PlayLoopDepth(), 1);
+    EXPECT_EQ(form_->Player.PlayLoopDepth(), 1);
     Click(form_->RUN_BUTTON);
   });
   Click(form_->PLAY_BUTTON);  // returns once the playback has ended
   EXPECT_TRUE(stoppedWhenExtracting);
-  EXPECT_EQ(form_->PlayLoopDepth(), 0);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
 }
 
 TEST_F(ConvertTest, ProgressGaugeShowsAnEmptyRangeAsZeroToOne) {
@@ -261,8 +261,8 @@ TEST_F(CaptureTest, PixelsEqualTheResampledFrame) {
     ASSERT_TRUE(dialogs_.notices.empty()) << dialogs_.notices.front().toStdString();
 
     platform::Picture frame;
-    form_->FAVProbe->SetOutputBits(32);
-    ASSERT_TRUE(form_->FAVProbe->CopyFrameTo(frame));
+    form_->Player.FAVProbe->SetOutputBits(32);
+    ASSERT_TRUE(form_->Player.FAVProbe->CopyFrameTo(frame));
     const platform::Picture expected = output::ResizePicture(output::ToDepth24(frame), row.width, row.height,
                                                              static_cast<output::ResizeFilter>(row.filter));
     Magick::Image image(path.toStdString());
@@ -359,7 +359,7 @@ TEST_F(CaptureTest, NothingIsWrittenWhenItCannotBe) {
 }
 
 TEST_F(CaptureTest, WithoutAHeldFrameCaptureSaysWhy) {
-  form_->FAVProbe = std::make_unique<video::TFFDecoder>();  // nothing open, nothing held
+  form_->Player.FAVProbe = std::make_unique<video::TFFDecoder>();  // nothing open, nothing held
   Click(form_->CAP_BUTTON);
   ASSERT_EQ(dialogs_.notices.size(), 1u);
   EXPECT_TRUE(dialogs_.notices[0].startsWith(QStringLiteral("***ReadFrame failed: ")));

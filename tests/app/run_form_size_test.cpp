@@ -121,7 +121,7 @@ TEST_F(RunFormSizeTest, TheEstimateIsNearTheWrittenFile) {
     SCOPED_TRACE(testing::Message() << "quality " << row.quality << " dither " << row.dither << " kept " << row.kept);
     Extract(10, 0, 2'000'000);
     ASSERT_GT(static_cast<std::size_t>(Run().Strip.IncludedCount), app::kSizeSampleFrames);
-    if (!row.kept) output::ReleasePrepared(form_->FrameList);
+    if (!row.kept) output::ReleasePrepared(form_->State.FrameList);
     Run().show();
     Choose(Run().ComboBox2, row.quality);
     Run().DitherColor->setChecked(row.dither);

@@ -246,7 +246,7 @@ TEST_F(RunFormTest, FinishQuestionOkOpensTheFolder) {
   const QString out = StartInto(folder_ + QStringLiteral("/open"));
   ASSERT_EQ(shell_.opened.size(), 1u);
   EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(out));
-  EXPECT_EQ(form_->LastOutputPath, out + QStringLiteral("/app_bars64x48_10fps5.png"));
+  EXPECT_EQ(form_->State.LastOutputPath, out + QStringLiteral("/app_bars64x48_10fps5.png"));
   EXPECT_TRUE(form_->PipButton3->isEnabled());
 }
 
@@ -345,8 +345,8 @@ TEST_F(RunFormTest, StripButtonsChangeCountersLabelAndScroll) {
 
 // A strip of 200 000 frames is wider than any widget may be; only the thumbnails in view are painted.
 TEST_F(RunFormTest, AVeryLongStripPaintsOnlyWhatIsInView) {
-  form_->FrameList.assign(200'000, output::FrameEntry{});
-  for (auto& entry : form_->FrameList) entry.Included = true;
+  form_->State.FrameList.assign(200'000, output::FrameEntry{});
+  for (auto& entry : form_->State.FrameList) entry.Included = true;
   output::StripCounters counters{0, 199'999, 199'999, 200'000};
   Run().PrepareStrip(counters);
   Run().show();

@@ -137,12 +137,12 @@ TEST(Screenshots, ConversionWindows) {
   const std::string clip = testsupport::MakeClip(
       "screenshot_bars320x240_25fps.mp4",
       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
-  ASSERT_TRUE(main.FAVProbe->OpenFile(clip)) << main.FAVProbe->LastError();
-  main.ClipWidth = 320;
-  main.ClipHeight = 240;
-  main.ClipFrameRate = 25;
-  main.RangeStart = 1'000'000;
-  main.RangeEnd = 3'000'000;
+  ASSERT_TRUE(main.Player.FAVProbe->OpenFile(clip)) << main.Player.FAVProbe->LastError();
+  main.State.ClipWidth = 320;
+  main.State.ClipHeight = 240;
+  main.State.ClipFrameRate = 25;
+  main.State.RangeStart = 1'000'000;
+  main.State.RangeEnd = 3'000'000;
   main.path->setText(QString::fromStdString(clip));
   main.pic_width->setValue(320);
   main.pic_height->setValue(240);
@@ -186,7 +186,7 @@ TEST(Screenshots, MainWindowWithTheSampleLoaded) {
   app::Windows windows = app::CreateWindows();
   windows.Form1->show();
   windows.Form1->OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
-  ASSERT_EQ(windows.Form1->ClipFrameCount, 150);
+  ASSERT_EQ(windows.Form1->State.ClipFrameCount, 150);
   const QImage main = Save(*windows.Form1, QStringLiteral("main_loaded"));
   EXPECT_EQ(main.size(), QSize(805, 546));
 }
@@ -212,17 +212,17 @@ TEST(Screenshots, StretchMarkedWithTvWallAndThePickerDocked) {
   app::TForm3& picker = *windows.Form3;
   main.show();
   main.OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
-  ASSERT_EQ(main.ClipFrameCount, 150);
+  ASSERT_EQ(main.State.ClipFrameCount, 150);
   // The stretch dragged from both ends, the rows changed (which chooses TV Wall).
   // 2 s and 4 s: key frames of the sample, where the preview's seek shows the picture asked for.
   testqt::DragHandle(main.Panel1, 69);
   testqt::DragHandle(main.Panel2, -69);
-  ASSERT_EQ(main.RangeStart, 2'000'000);
-  ASSERT_EQ(main.RangeEnd, 4'000'000);
+  ASSERT_EQ(main.State.RangeStart, 2'000'000);
+  ASSERT_EQ(main.State.RangeEnd, 4'000'000);
   main.row_info->setValue(3);
   ASSERT_TRUE(main.RadioButton2->isChecked());
-  ASSERT_GT(main.RangeStart, 0);
-  ASSERT_LT(main.RangeEnd, main.ClipDuration);
+  ASSERT_GT(main.State.RangeStart, 0);
+  ASSERT_LT(main.State.RangeEnd, main.State.ClipDuration);
 
   // An effect chosen through the picker draws the preview; then the picker is opened again.
   main.PipButton1Click();
@@ -235,7 +235,7 @@ TEST(Screenshots, StretchMarkedWithTvWallAndThePickerDocked) {
 
   main.PipButton1Click();
   while (picker.Sliding()) picker.SlideStep();
-  ASSERT_TRUE(main.PickerDocked);
+  ASSERT_TRUE(main.State.PickerDocked);
   const QPoint offset = picker.pos() - main.pos();
   QImage docked(offset.x() + picker.width(), std::max(main.height(), offset.y() + picker.height()), QImage::Format_RGB32);
   docked.fill(Qt::white);
