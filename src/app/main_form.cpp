@@ -415,8 +415,7 @@ void TForm1::FormCloseQuery() {
   Player.Close();
   Player.PreviewBitmap = platform::Picture();
   SeekBarBuffer = QImage();
-  State.FrameList.clear();
-  State.FrameList.shrink_to_fit();
+  Conversion.Detach();
   // The range handles' mouse watch ends with the window.
   if (rangeDragFilter_) qApp->removeEventFilter(rangeDragFilter_);
 }

@@ -7,13 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
 
 #include "app/main_state.h"
 #include "app/preview_player.h"
-#include "output/extraction.h"
+#include "output/conversion.h"
 #include "platform/picture.h"
 
 class QCheckBox;
@@ -58,6 +56,9 @@ class TForm1 : public QWidget {
   MainState State;
   // The decoder, showing frames, seeking and playing.
   PreviewPlayer Player{State};
+  // The conversion of the loaded clip, reading through the player; its frame list is the
+  // program's FrameList.
+  output::Conversion Conversion;
 
   // Window commands.
   QLabel* MAIN_IMAGE;
@@ -175,17 +176,18 @@ class TForm1 : public QWidget {
   QString CaptureFilter;
   // Creates the two conversion windows and connects RUN_BUTTON and CAP_BUTTON.
   void CreateConversionWindows();
-  // Convert: checks that a video is loaded, pauses playback, shows the stretch's first frame,
-  // runs the extraction in Form_wait and, when it ended with OK, shows RUN_FORM.
+  // Convert: checks that a video is loaded, pauses playback, gives the window's choices to the
+  // plan, shows the stretch's first frame, runs the extraction in Form_wait and, when it ended
+  // with OK, shows RUN_FORM.
   void RUN_BUTTONClick();
-  // The extraction Form_wait runs: the stretch's thumbnails into FrameList, the output
-  // window's strip prepared from the result.
-  void RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
+  // The stretch, size, filter, rate, layout and effect given to the conversion's plan; false,
+  // after the program's message for the first choice it refused, when one was.
+  bool PlanMainSettings();
+  // The extraction Form_wait runs: the stretch's thumbnails into the conversion's frame list,
+  // the output window's strip prepared from the result.
+  void RunExtraction(output::ConversionEvents& events);
   // Shows the frame at RangeStart again, so play, step and capture act on the frame on display.
   void ShowStretchStart();
-  // The video stream's exact frame rate (30000/1001 stays 29.97...) that extraction and
-  // generation step with; 0 when the decoder cannot tell, which steps with ClipFrameRate.
-  double ExactFrameRate();
   // Capture: the decoder's held frame at the output size with the effect, saved as a picture.
   void CAP_BUTTONClick();
   // ---- end of conversion and capture ----

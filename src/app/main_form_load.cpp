@@ -179,6 +179,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     facts.reset();
   }
   if (!facts) return fail();
+  const bool hasVideo = source->VideoStreamCount() > 0;
 
   try {
     {
@@ -233,6 +234,8 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     Panel1->move(282, Panel1->y());
     Panel2->move(489, Panel2->y());
     work_image->setGeometry(Panel1->x() + 11, work_image->y(), Panel2->x() - Panel1->x(), work_image->height());
+    // The conversion reads the new clip through the player, with the plan of a fresh load.
+    Conversion.Attach(Player.Frames(), *facts, fileName.toStdString(), hasVideo);
   } catch (const std::exception&) {
     State.SuppressTimeEdits = false;
     return fail();
@@ -241,6 +244,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
 }
 
 void TForm1::ForgetClip() {
+  Conversion.Detach();
   MainState& m = State;
   m.ClipDuration = 0;
   m.ClipFrameRate = 0;

@@ -4,8 +4,6 @@
 #include <QString>
 #include <cstdint>
 
-#include "output/frame_list.h"
-
 namespace app {
 
 // One instance lives in the main window (TForm1::State); the preview player and the other
@@ -34,7 +32,6 @@ struct MainState {
   bool PickerDocked = false;
   QString LastOutputPath;               // the last file written by a generation run
   QString SelectedEffect = QStringLiteral("None");
-  output::FrameList FrameList;
 };
 
 }  // namespace app

@@ -24,10 +24,9 @@
 #include <climits>
 
 #include "app/choice_lists.h"
-#include "app/conversion_engine.h"
 #include "app/dialogs.h"
-#include "app/main_form.h"
-#include "app/probe_frame_source.h"
+#include "app/window_events.h"
+#include "app/main_state.h"
 #include "app/build_settings.h"
 #include "controls/button_art.h"
 #include "controls/look.h"
@@ -126,44 +125,6 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QRect& rect, const
   return combo;
 }
 
-// How the generation talks to the output window: gauge, events, message box, main window.
-class RunFormCallbacks : public output::GenerationCallbacks {
- public:
-  RunFormCallbacks(TRUN_FORM& form, TForm1& main) : form_(form), main_(main) {}
-  void SetProgressRange(int minimum, int maximum) override { form_.SetGaugeRange(minimum, maximum); }
-  void SetProgress(int value) override { form_.SetGaugeValue(value); }
-  void LetEventsRun() override { QCoreApplication::processEvents(); }
-  output::MessageReply ShowMessage(output::MessageMode mode, const std::string& text, const std::string& hint) override {
-    const MessageMode layout = mode == output::MessageMode::Overwrite ? MessageMode::Overwrite
-                               : mode == output::MessageMode::OkOnly ? MessageMode::OkOnly
-                                                                     : MessageMode::OkCancel;
-    const MessageAnswer answer =
-        Dialogs().ShowSure(&form_, layout, QString::fromStdString(text), QString::fromStdString(hint));
-    output::MessageReply reply;
-    reply.MessageAnswer = answer == MessageAnswer::Ok || answer == MessageAnswer::YesToAll;
-    reply.OverwriteAll = answer == MessageAnswer::YesToAll;
-    reply.MessageCancelled = answer == MessageAnswer::Cancel;
-    return reply;
-  }
-  void OutputNamed(const std::string& path) override {
-    main_.State.LastOutputPath = QString::fromStdString(path);
-    main_.PipButton3->setEnabled(true);
-  }
-  void OpenFolder(const std::string& folder) override {
-    const QString path = QString::fromStdString(folder);
-    // Without a file manager nothing would happen: say where the files are instead.
-    if (!platform::Shell().OpenUrl(QUrl::fromLocalFile(path))) {
-      Dialogs().ShowNotice(&form_, QStringLiteral("The folder could not be opened. The files are in:\n") +
-                                       QDir::toNativeSeparators(path));
-    }
-  }
-  void SetWindowEnabled(bool enabled) override { form_.setEnabled(enabled); }
-
- private:
-  TRUN_FORM& form_;
-  TForm1& main_;
-};
-
 }  // namespace
 
 QString DelayTextForPreset(const QString& preset) {
@@ -252,8 +213,8 @@ void TFrameStrip::scrollContentsBy(int, int) { viewport()->update(); }
 
 // ---- The window ----
 
-TRUN_FORM::TRUN_FORM(TForm1* main, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), main_(main) {
+TRUN_FORM::TRUN_FORM(output::Conversion& conversion, MainState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), conversion_(conversion), state_(state) {
   setObjectName(QStringLiteral("RUN_FORM"));
   setWindowTitle(QStringLiteral("Output"));
   setFixedSize(kWidth, kHeight);
@@ -262,7 +223,6 @@ TRUN_FORM::TRUN_FORM(TForm1* main, QWidget* parent)
   CreateControls();
   // FormCreate: the outline, idle, and the look of the checked destination.
   setMask(controls::RoundedOutline(rect()));
-  Generation.GenerationRunning = false;
   if (RadioButton1->isChecked()) RadioButton1Click();
   if (RadioButton2->isChecked()) RadioButton2Click();
 }
@@ -330,7 +290,7 @@ void TRUN_FORM::CreateControls() {
   ScrollBox1 = new TFrameStrip(this);
   ScrollBox1->setGeometry(24, 188, 427, 95);
   PaintBox2 = ScrollBox1->viewport();
-  ScrollBox1->SetStrip(&main_->State.FrameList, &Strip);
+  ScrollBox1->SetStrip(&conversion_.Frames(), &Strip);
 
   // Delay and repeats.
   Label12 = MakeLabel(this, "Label12", QStringLiteral("Speed (Sec.):"), {24, 308, 84, 20});
@@ -507,13 +467,13 @@ void TRUN_FORM::CreateControls() {
 
 // Beside the program, or under the user's configuration folder for an installed copy or a
 // program folder that cannot be written (docs/platform.md).
-QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(platform::SettingsDirOf(main_->State.AppDir)); }
+QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(platform::SettingsDirOf(state_.AppDir)); }
 
 void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
   Timer2->stop();
   Strip = counters;
-  ClampStripCounters(main_->State.FrameList, Strip);
-  ScrollBox1->SetStrip(&main_->State.FrameList, &Strip);
+  ClampStripCounters(conversion_.Frames(), Strip);
+  ScrollBox1->SetStrip(&conversion_.Frames(), &Strip);
   Preview = {};
   PreviewShown.reset();
   PaintBox3->update();
@@ -546,8 +506,8 @@ void TRUN_FORM::FormShow() {
 
 void TRUN_FORM::FormActivate() {
   jpeg_qualityChange();
-  SetGaugeRange(0, 100);
-  SetGaugeValue(0);
+  Gauge1->setRange(0, 100);
+  Gauge1->setValue(0);
   Label4->setText(QStringLiteral("Current Progress :"));
   ShowFormatBox(ComboBox1->currentIndex(), false);
 }
@@ -610,7 +570,10 @@ void TRUN_FORM::openfolderbuttonClick() {
   if (const auto typed = ResolveDestinationFolder(Edit1->text(), QDir::homePath());
       typed && !typed->isEmpty() && QFileInfo(*typed).isDir()) {
     start = *typed;
-  } else if (const QFileInfo video(main_->path->text()); video.isAbsolute() && video.isFile()) {
+  } else if (const QFileInfo video(conversion_.Attached()
+                                       ? QString::fromStdString(conversion_.Plan().Generation().VideoPath)
+                                       : QString());
+             video.isAbsolute() && video.isFile()) {
     start = video.absolutePath();
   } else {
     start = QDir::homePath();
@@ -640,14 +603,6 @@ void TRUN_FORM::ico_cMouseDown() {
   if (chosen.isValid()) ColorDialogColor = chosen;
   IcoTransparentColor = ColorDialogColor;
   ico_c->update();
-}
-
-void TRUN_FORM::SetGaugeRange(int minimum, int maximum) {
-  Gauge1->setRange(minimum, std::max(maximum, minimum + 1));
-}
-
-void TRUN_FORM::SetGaugeValue(int value) {
-  Gauge1->setValue(std::clamp(value, Gauge1->minimum(), Gauge1->maximum()));
 }
 
 void TRUN_FORM::SetStripButtonsEnabled(bool enabled) {
@@ -684,51 +639,43 @@ output::StillImageOptions TRUN_FORM::StillOptions() const {
   return o;
 }
 
-output::GenerationSettings TRUN_FORM::CollectSettings() const {
-  output::GenerationSettings s;
-  s.Format = SelectedFormat();
-  s.ToFolder = RadioButton2->isChecked();
-  s.DestinationFolder = Edit1->text().toStdString();
-  s.Quality = SelectedQuality();
-  s.DitherColor = DitherColor->isChecked();
-  s.Cycle = SelectedCycle();
-  s.LoopCount = LoopCount;
-  s.DelayText = ani_delay->text().toStdString();
-  s.Still = StillOptions();
-
-  const TForm1& m = *main_;
-  s.VideoPath = m.path->text().toStdString();
-  s.PicWidth = m.pic_width->value();
-  s.PicHeight = m.pic_height->value();
-  s.Filter = Selected(output::kResizeFilterChoices, m.ComboBox1->currentIndex(), output::ResizeFilter::Sharpen);
-  s.TvWall = m.RadioButton2->isChecked();
-  s.Rows = m.row_info->value();
-  s.Columns = m.col_info->value();
-  s.Spacing = m.space_info->value();
-  s.IPS = m.IPS->value();
-  s.ClipWidth = m.State.ClipWidth;
-  s.ClipHeight = m.State.ClipHeight;
-  s.ClipFrameRate = std::max(m.State.ClipFrameRate, 1);
-  s.FrameRate = main_->ExactFrameRate();
-  s.RangeStart = m.State.RangeStart;
-  s.RangeEnd = m.State.RangeEnd;
-  s.SelectedEffect = m.State.SelectedEffect.toStdString();
-  return s;
+output::PlanError TRUN_FORM::PlanSettings(const QString& folder) {
+  output::ConversionPlan& plan = conversion_.Plan();
+  plan.SetDelayText(ani_delay->text().toStdString());
+  plan.SetDestination(RadioButton2->isChecked(), folder.toStdString());
+  const output::PlanError errors[] = {
+      plan.SetFormat(SelectedFormat()),
+      plan.SetGifQuality(SelectedQuality(), DitherColor->isChecked()),
+      plan.SetCycle(SelectedCycle()),
+      plan.SetStillOptions(StillOptions()),
+  };
+  for (const output::PlanError error : errors)
+    if (error != output::PlanError::None) return error;
+  return output::PlanError::None;
 }
 
 void TRUN_FORM::PipButton1Click() {
-  if (Generation.GenerationRunning) {
-    Generation.GenerationCancel = true;
+  output::GenerationState& run = conversion_.State();
+  if (run.GenerationRunning) {
+    run.GenerationCancel = true;
     return;
   }
-  output::GenerationSettings settings = CollectSettings();
-  if (settings.ToFolder) {
-    const std::optional<QString> folder = ResolveDestinationFolder(Edit1->text(), QDir::homePath());
-    if (!folder) {
-      Dialogs().ShowSure(this, MessageMode::OkOnly, QString::fromUtf8(output::kFolderDisabledText));
+  if (!conversion_.Attached()) return;
+  WindowEvents events(this, Gauge1);
+  events.OnFileNamed = [this](const std::string& path) { emit OutputNamed(QString::fromStdString(path)); };
+  QString folder = Edit1->text();
+  if (RadioButton2->isChecked()) {
+    const std::optional<QString> resolved = ResolveDestinationFolder(folder, QDir::homePath());
+    if (!resolved) {
+      const output::NoticeCode unusable = output::NoticeCode::FolderUnusable;
+      events.Notify({unusable, output::NoticeText(unusable)});
       return;
     }
-    settings.DestinationFolder = folder->toStdString();
+    folder = *resolved;
+  }
+  if (const output::PlanError error = PlanSettings(folder); error != output::PlanError::None) {
+    Dialogs().ShowNotice(this, QString::fromStdString(output::PlanErrorText(error)));
+    return;
   }
 
   // The preview stops for the run; the strip cannot change while it goes on.
@@ -737,13 +684,12 @@ void TRUN_FORM::PipButton1Click() {
   PipButton8->setEnabled(false);
   SetStripButtonsEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  RunFormCallbacks callbacks(*this, *main_);
-  ProbeFrameSource source(main_->Player.FAVProbe);
-  LastResult = GenerateOutput(source, main_->State.FrameList, settings, callbacks, Generation);
+  const std::string delayText = conversion_.Plan().DelayText();
+  LastResult = conversion_.Generate(events);
   QApplication::restoreOverrideCursor();
   SetStripButtonsEnabled(true);
   setEnabled(true);
-  if (LastResult.DelayText != settings.DelayText) ani_delay->setText(QString::fromStdString(LastResult.DelayText));
+  if (LastResult.DelayText != delayText) ani_delay->setText(QString::fromStdString(LastResult.DelayText));
   SaveSettings();
 }
 
@@ -757,16 +703,16 @@ void TRUN_FORM::SaveSettings() {
 }
 
 void TRUN_FORM::PipButton2Click() {
-  if (Generation.GenerationRunning) {
-    Generation.GenerationCancel = true;
+  if (conversion_.State().GenerationRunning) {
+    conversion_.State().GenerationCancel = true;
     return;
   }
   close();
 }
 
 void TRUN_FORM::StripButtonClick(output::StripButton button) {
-  if (Generation.GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
-  const output::StripChange change = output::PressStripButton(button, main_->State.FrameList, Strip);
+  if (conversion_.State().GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
+  const output::StripChange change = output::PressStripButton(button, conversion_.Frames(), Strip);
   if (change.PausesPreview) Timer2->stop();
   if (change.Message != output::StripMessage::None)
     Dialogs().ShowNotice(this, QString::fromStdString(output::StripMessageText(change.Message)));
@@ -799,7 +745,7 @@ void TRUN_FORM::PipButton8Click() {
 }
 
 void TRUN_FORM::Timer2Timer() {
-  const output::PreviewStep step = output::StepPreview(main_->State.FrameList, SelectedCycle(), Preview);
+  const output::PreviewStep step = output::StepPreview(conversion_.Frames(), SelectedCycle(), Preview);
   if (step.Draw) {
     PreviewShown = step.Draw;
     PaintBox3->update();
@@ -813,15 +759,16 @@ void TRUN_FORM::Timer2Timer() {
 
 void TRUN_FORM::PaintBox3Paint(QPainter& painter) {
   painter.fillRect(PaintBox3->rect(), Qt::black);
-  if (!PreviewShown || *PreviewShown >= main_->State.FrameList.size()) return;
-  const platform::Picture& thumbnail = main_->State.FrameList[*PreviewShown].Thumbnail;
+  const output::FrameList& frames = conversion_.Frames();
+  if (!PreviewShown || *PreviewShown >= frames.size()) return;
+  const platform::Picture& thumbnail = frames[*PreviewShown].Thumbnail;
   if (!thumbnail.empty()) painter.drawImage(0, 0, platform::AsQImage(thumbnail));
 }
 
 void TRUN_FORM::reject() {
   // Esc during a run stops the run; the window closes only when idle.
-  if (Generation.GenerationRunning) {
-    Generation.GenerationCancel = true;
+  if (conversion_.State().GenerationRunning) {
+    conversion_.State().GenerationCancel = true;
     return;
   }
   Timer2->stop();
@@ -837,12 +784,12 @@ void TRUN_FORM::showEvent(QShowEvent* event) {
 
 void TRUN_FORM::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !Generation.GenerationRunning) FormActivate();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !conversion_.State().GenerationRunning) FormActivate();
 }
 
 void TRUN_FORM::closeEvent(QCloseEvent* event) {
-  if (Generation.GenerationRunning) {
-    Generation.GenerationCancel = true;
+  if (conversion_.State().GenerationRunning) {
+    conversion_.State().GenerationCancel = true;
     event->ignore();
     return;
   }

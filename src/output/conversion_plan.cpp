@@ -9,6 +9,25 @@
 
 namespace output {
 
+std::string PlanErrorText(PlanError error) {
+  switch (error) {
+    case PlanError::None: return {};
+    case PlanError::StartNotInClip: return "The start of the stretch is not within the clip.";
+    case PlanError::EndPastClip: return "The end of the stretch is past the end of the clip.";
+    case PlanError::StartNotBeforeEnd: return "The stretch is empty: its start must come before its end.";
+    case PlanError::RateOutOfRange: return "The images per second must be 0.1 to 10000.";
+    case PlanError::SizeOutOfRange: return "The output width and height must be 1 to 10000.";
+    case PlanError::SizeCollapses: return "Keeping the clip's proportion, the output size would have a side of 0.";
+    case PlanError::GridOutOfRange:
+      return "The TV Wall needs 1 to 10000 rows and columns and a spacing of 0 to 10000.";
+    case PlanError::DelayOutOfRange: return "The delay must be 0 to 655.35 seconds.";
+    case PlanError::CycleOutOfRange: return "The number of repeats is not one of the list's.";
+    case PlanError::ChoiceOutOfRange: return "An output option is not one of its list's.";
+    case PlanError::UnknownEffect: return "The effect is not one of the twelve.";
+  }
+  return {};
+}
+
 PlanError CheckImagesPerSecond(double ips) {
   return ips >= kMinImagesPerSecond && ips <= kFieldMax ? PlanError::None : PlanError::RateOutOfRange;
 }

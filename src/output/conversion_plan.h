@@ -32,6 +32,9 @@ enum class PlanError {
   UnknownEffect,      // not one of the effect names
 };
 
+// The program's words for a refused choice, as the windows show them (empty for None).
+std::string PlanErrorText(PlanError error);
+
 // The largest value the windows' number fields take.
 inline constexpr int kFieldMax = 10000;
 // The smallest number of images per second the field takes.

@@ -55,9 +55,9 @@ class ConversionFixture : public ::testing::Test {
     form_->IPS->setValue(ips);
     form_->State.RangeStart = start;
     form_->State.RangeEnd = end;
-    output::ExtractionCallbacks quiet;
-    std::atomic<bool> cancel{false};
-    form_->RunExtraction(quiet, cancel);
+    ASSERT_TRUE(form_->PlanMainSettings());
+    output::ConversionEvents quiet;
+    form_->RunExtraction(quiet);
   }
 
   app::TRUN_FORM& Run() { return *form_->RUN_FORM; }

@@ -53,7 +53,7 @@ TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
   EXPECT_EQ(dialogs_.modals[1], form_->RUN_FORM);
   EXPECT_EQ(waitResult, QDialog::Accepted);
   EXPECT_EQ(placed, QPoint(460, 150));
-  EXPECT_EQ(form_->State.FrameList.size(), 10u);
+  EXPECT_EQ(form_->Conversion.Frames().size(), 10u);
   EXPECT_EQ(strip.LeadingExcluded, 0);
   EXPECT_EQ(strip.LastIncluded, 5);
   EXPECT_EQ(label, QStringLiteral("Total 6 frames."));
@@ -62,7 +62,7 @@ TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
   // A second convert runs a new extraction over the same stretch.
   Click(form_->RUN_BUTTON);
   EXPECT_EQ(dialogs_.modals.size(), 4u);
-  EXPECT_EQ(form_->State.FrameList.size(), 10u);
+  EXPECT_EQ(form_->Conversion.Frames().size(), 10u);
 }
 
 // Cancel, the close box and Esc during the extraction all cancel it; the window stays until the
@@ -76,10 +76,10 @@ TEST_F(ConvertTest, CancellingTheExtractionInAnyWayKeepsTheOutputWindowShut) {
     dialogs_.modals.clear();
     int steps = 0;
     bool visibleAfterRequest = false;
-    form_->Form_wait->Extraction = [&](output::ExtractionCallbacks& callbacks, std::atomic<bool>& cancel) {
-      callbacks.SetProgressMaximum(100);
+    form_->Form_wait->Extraction = [&](output::ConversionEvents& events, std::atomic<bool>& cancel) {
+      events.StageStarted(output::Stage::Extracting, 100);
       for (steps = 0; steps < 100 && !cancel; ++steps) {
-        callbacks.SetProgress(steps);
+        events.Progress(output::Stage::Extracting, steps, 100);
         if (steps == 3) {
           switch (way) {
             case Way::CancelButton: QTest::mouseClick(form_->Form_wait->Button1, Qt::LeftButton); break;
@@ -88,7 +88,7 @@ TEST_F(ConvertTest, CancellingTheExtractionInAnyWayKeepsTheOutputWindowShut) {
           }
           visibleAfterRequest = form_->Form_wait->isVisible();
         }
-        callbacks.LetEventsRun();
+        events.LetEventsRun();
       }
     };
     int result = -2;
@@ -133,23 +133,23 @@ TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
   for (const bool cancelled : {true, false}) {
     SCOPED_TRACE(cancelled);
     // The real extraction, with Cancel pressed part-way when `cancelled`.
-    struct CancelPartWay : output::ExtractionCallbacks {
-      output::ExtractionCallbacks* inner = nullptr;
+    struct CancelPartWay : output::ConversionEvents {
+      output::ConversionEvents* inner = nullptr;
       app::TForm_wait* wait = nullptr;
       bool cancel = false;
-      void SetProgressMaximum(std::int64_t m) override { inner->SetProgressMaximum(m); }
-      void SetProgress(std::int64_t p) override {
-        inner->SetProgress(p);
-        if (cancel && p >= 4) wait->Button1Click();
+      void StageStarted(output::Stage stage, std::int64_t total) override { inner->StageStarted(stage, total); }
+      void Progress(output::Stage stage, std::int64_t done, std::int64_t total) override {
+        inner->Progress(stage, done, total);
+        if (cancel && done >= 4) wait->Button1Click();
       }
       void LetEventsRun() override { inner->LetEventsRun(); }
     };
-    form_->Form_wait->Extraction = [&](output::ExtractionCallbacks& callbacks, std::atomic<bool>& flag) {
+    form_->Form_wait->Extraction = [&](output::ConversionEvents& events, std::atomic<bool>&) {
       CancelPartWay wrapped;
-      wrapped.inner = &callbacks;
+      wrapped.inner = &events;
       wrapped.wait = form_->Form_wait;
       wrapped.cancel = cancelled;
-      form_->RunExtraction(wrapped, flag);
+      form_->RunExtraction(wrapped);
     };
     dialogs_.onModal = [&](QDialog* dialog) {
       return dialog == form_->Form_wait ? dialog->exec() : static_cast<int>(QDialog::Rejected);
@@ -167,7 +167,7 @@ TEST_F(ConvertTest, CancelBeforeTheExtractionStartsIsHonoured) {
   testqt::ModalWatchdog watchdog;
   OpenClip(testqt::SmallClip());
   bool extracted = false;
-  form_->Form_wait->Extraction = [&](output::ExtractionCallbacks&, std::atomic<bool>&) { extracted = true; };
+  form_->Form_wait->Extraction = [&](output::ConversionEvents&, std::atomic<bool>&) { extracted = true; };
   dialogs_.onModal = [&](QDialog* dialog) {
     if (dialog != form_->Form_wait) return static_cast<int>(QDialog::Accepted);
     testqt::RunWhenModalUp(QStringLiteral("Form_wait"), [&](QWidget*) { form_->Form_wait->Button1Click(); });
@@ -196,20 +196,6 @@ TEST_F(ConvertTest, ConvertWhilePlayingPausesFirst) {
   EXPECT_TRUE(stoppedWhenExtracting);
   EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
   EXPECT_TRUE(form_->State.PlaybackStopped);
-}
-
-TEST_F(ConvertTest, ProgressGaugeShowsAnEmptyRangeAsZeroToOne) {
-  struct Row {
-    std::int64_t maximum, position;
-    int shownMaximum, shownValue;
-  };
-  const Row rows[] = {{0, 0, 1, 0}, {-4, 3, 1, 1}, {325, 400, 325, 325}, {325, -1, 325, 0}, {5'000'000'000LL, 7, INT_MAX, 7}};
-  for (const Row& row : rows) {
-    form_->Form_wait->SetGaugeMaximum(row.maximum);
-    form_->Form_wait->SetGaugePosition(row.position);
-    EXPECT_EQ(form_->Form_wait->ProgressBar1->maximum(), row.shownMaximum);
-    EXPECT_EQ(form_->Form_wait->ProgressBar1->value(), row.shownValue);
-  }
 }
 
 TEST_F(ConvertTest, ProgressWindowLooksAsLaidOut) {

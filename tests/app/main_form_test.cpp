@@ -202,7 +202,7 @@ TEST_F(MainFormTest, StartsWithNoVideoAndAnEmptyFrameList) {
   EXPECT_FALSE(form_->State.SuppressTimeEdits);
   EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_TRUE(form_->State.LastOutputPath.isEmpty());
-  EXPECT_TRUE(form_->State.FrameList.empty());
+  EXPECT_TRUE(form_->Conversion.Frames().empty());
   EXPECT_TRUE(form_->State.AppDir.endsWith(QLatin1Char('/')));
   EXPECT_FALSE(form_->SeekBarBuffer.isNull());
   EXPECT_NE(form_->Player.FAVProbe, nullptr);
@@ -234,7 +234,7 @@ TEST_F(MainFormTest, VisibleControlsLieInsideTheWindowWithoutOverlapping) {
 }
 
 TEST_F(MainFormTest, CloseStopsPlaybackAndFreesEveryCollectedFrame) {
-  for (int i = 0; i < 3; ++i) form_->State.FrameList.push_back({platform::Picture(100, 60, 24), i != 1});
+  for (int i = 0; i < 3; ++i) form_->Conversion.Frames().push_back({platform::Picture(100, 60, 24), i != 1});
   form_->State.PlaybackStopped = false;
   form_->Timer1->start();
   form_->Player.PreviewBitmap = platform::Picture(64, 48, 32);
@@ -243,19 +243,19 @@ TEST_F(MainFormTest, CloseStopsPlaybackAndFreesEveryCollectedFrame) {
   EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_FALSE(form_->Timer1->isActive());
   EXPECT_EQ(form_->Player.FAVProbe, nullptr);
-  EXPECT_TRUE(form_->State.FrameList.empty());
-  EXPECT_EQ(form_->State.FrameList.capacity(), 0u);
+  EXPECT_TRUE(form_->Conversion.Frames().empty());
+  EXPECT_EQ(form_->Conversion.Frames().capacity(), 0u);
   EXPECT_TRUE(form_->Player.PreviewBitmap.empty());
   EXPECT_TRUE(form_->SeekBarBuffer.isNull());
   form_->FormCloseQuery();  // a second run finds nothing left to free
-  EXPECT_TRUE(form_->State.FrameList.empty());
+  EXPECT_TRUE(form_->Conversion.Frames().empty());
 }
 
 TEST_F(MainFormTest, ExitButtonClosesTheWindowThroughTheCloseSequence) {
-  form_->State.FrameList.push_back({platform::Picture(10, 10, 24), true});
+  form_->Conversion.Frames().push_back({platform::Picture(10, 10, 24), true});
   Click("EXIT_BUTTON");
   EXPECT_FALSE(form_->isVisible());
-  EXPECT_TRUE(form_->State.FrameList.empty());
+  EXPECT_TRUE(form_->Conversion.Frames().empty());
 }
 
 TEST_F(MainFormTest, MinimiseButtonMinimisesTheWindow) {

@@ -309,7 +309,7 @@ TEST_F(RunFormTest, StartCloseOrEscDuringARunCancelsItOnce) {
     EXPECT_TRUE(FilesIn(out).isEmpty());
     EXPECT_TRUE(dialogs_.sure.empty());
     EXPECT_TRUE(Run().isVisible());
-    EXPECT_FALSE(Run().Generation.GenerationRunning);
+    EXPECT_FALSE(form_->Conversion.State().GenerationRunning);
     EXPECT_TRUE(Run().PipButton3->isEnabled());
   }
   StartInto(folder_ + QStringLiteral("/again"));
@@ -345,8 +345,8 @@ TEST_F(RunFormTest, StripButtonsChangeCountersLabelAndScroll) {
 
 // A strip of 200 000 frames is wider than any widget may be; only the thumbnails in view are painted.
 TEST_F(RunFormTest, AVeryLongStripPaintsOnlyWhatIsInView) {
-  form_->State.FrameList.assign(200'000, output::FrameEntry{});
-  for (auto& entry : form_->State.FrameList) entry.Included = true;
+  form_->Conversion.Frames().assign(200'000, output::FrameEntry{});
+  for (auto& entry : form_->Conversion.Frames()) entry.Included = true;
   output::StripCounters counters{0, 199'999, 199'999, 200'000};
   Run().PrepareStrip(counters);
   Run().show();
@@ -443,20 +443,6 @@ TEST_F(RunFormTest, JpegQualityLabelFollowsTheTrackBar) {
     Run().jpeg_quality->setValue(value);
     EXPECT_EQ(Run().Label8->text(), QStringLiteral("Quality : %1").arg(value));
     EXPECT_EQ(Run().StillOptions().JpegQuality, value);
-  }
-}
-
-TEST_F(RunFormTest, GaugeShowsAnEmptyRangeAsZeroToOneAndClampsValues) {
-  struct Row {
-    int minimum, maximum, value;
-    int shownMaximum, shownValue;
-  };
-  const Row rows[] = {{0, 0, 0, 1, 0}, {0, 10, 15, 10, 10}, {0, 10, -3, 10, 0}, {0, 100, 40, 100, 40}, {0, -5, 2, 1, 1}};
-  for (const Row& row : rows) {
-    Run().SetGaugeRange(row.minimum, row.maximum);
-    Run().SetGaugeValue(row.value);
-    EXPECT_EQ(Run().Gauge1->maximum(), row.shownMaximum);
-    EXPECT_EQ(Run().Gauge1->value(), row.shownValue);
   }
 }
 

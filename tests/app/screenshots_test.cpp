@@ -112,6 +112,7 @@ TEST(Screenshots, MessageBoxInEachMode) {
 #include "app/run_form.h"
 #include "app/sure_form.h"
 #include "app/wait_form.h"
+#include "app/window_events.h"
 #include "clips.h"
 #include "output/output_naming.h"
 
@@ -125,10 +126,11 @@ TEST(Screenshots, ConversionWindows) {
 
   // The progress window part-way through an extraction.
   app::TForm_wait& wait = *main.Form_wait;
-  wait.Extraction = [](output::ExtractionCallbacks&, std::atomic<bool>&) {};
+  wait.Extraction = [](output::ConversionEvents&, std::atomic<bool>&) {};
   wait.show();
-  wait.SetGaugeMaximum(325);
-  wait.SetGaugePosition(130);
+  app::WindowEvents gauge(&wait, wait.ProgressBar1);
+  gauge.StageStarted(output::Stage::Extracting, 325);
+  gauge.Progress(output::Stage::Extracting, 130, 325);
   const QImage progress = Save(wait, QStringLiteral("extraction_progress"));
   EXPECT_EQ(progress.size(), QSize(371, 79));
   wait.hide();
@@ -137,19 +139,14 @@ TEST(Screenshots, ConversionWindows) {
   const std::string clip = testsupport::MakeClip(
       "screenshot_bars320x240_25fps.mp4",
       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
-  ASSERT_TRUE(main.Player.FAVProbe->OpenFile(clip)) << main.Player.FAVProbe->LastError();
-  main.State.ClipWidth = 320;
-  main.State.ClipHeight = 240;
-  main.State.ClipFrameRate = 25;
+  main.OpenVideoFile(QString::fromStdString(clip));
+  ASSERT_EQ(main.State.ClipWidth, 320) << "the clip did not load";
   main.State.RangeStart = 1'000'000;
   main.State.RangeEnd = 3'000'000;
-  main.path->setText(QString::fromStdString(clip));
-  main.pic_width->setValue(320);
-  main.pic_height->setValue(240);
   main.IPS->setValue(5);
-  output::ExtractionCallbacks quiet;
-  std::atomic<bool> cancel{false};
-  main.RunExtraction(quiet, cancel);
+  ASSERT_TRUE(main.PlanMainSettings());
+  output::ConversionEvents quiet;
+  main.RunExtraction(quiet);
 
   app::TRUN_FORM& run = *main.RUN_FORM;
   run.show();
