@@ -2,6 +2,7 @@
 #include <Magick++.h>
 
 #include <QCheckBox>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,6 +24,34 @@ TEST_F(ConvertTest, WithoutAVideoConvertAsksForOne) {
   Click(form_->RUN_BUTTON);
   EXPECT_EQ(dialogs_.notices, std::vector<QString>{QStringLiteral("Please input video file.")});
   EXPECT_TRUE(dialogs_.modals.empty());
+}
+
+// A choice the plan refuses is shown in the program's words before anything is decoded, and
+// the preview stays where it was.
+TEST_F(ConvertTest, ARefusedChoiceIsShownAndNothingIsExtracted) {
+  OpenClip(testqt::SmallClip());
+  struct Row {
+    const char* what;
+    std::function<void()> set;
+    output::PlanError error;
+  };
+  const Row rows[] = {
+      {"no width", [this] { form_->pic_width->setValue(0); }, output::PlanError::SizeOutOfRange},
+      {"an empty stretch", [this] { form_->State.RangeEnd = form_->State.RangeStart; }, output::PlanError::StartNotBeforeEnd},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    dialogs_.notices.clear();
+    dialogs_.modals.clear();
+    row.set();
+    const platform::Microseconds shown = form_->Player.FAVProbe->FrameTime();
+    Click(form_->RUN_BUTTON);
+    EXPECT_EQ(dialogs_.notices, std::vector<QString>{QString::fromStdString(output::PlanErrorText(row.error))});
+    EXPECT_TRUE(dialogs_.modals.empty());
+    EXPECT_TRUE(form_->Conversion.Frames().empty());
+    EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), shown);
+    OpenClip(testqt::SmallClip());  // the window's own values again
+  }
 }
 
 // The progress window runs the extraction, closes itself with OK, and the output window opens
