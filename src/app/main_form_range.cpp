@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,13 @@ class FlagGuard {
   bool& flag_;
   bool saved_;
 };
+
+// Hours, minutes and seconds of `time` into three fields, their change handlers kept quiet.
+void WriteTimeFields(std::int64_t time, std::array<QLineEdit*, 3> fields, bool& suppressTimeEdits) {
+  FlagGuard quiet(suppressTimeEdits);
+  const QString text = QString::fromStdString(output::FormatLongTime(time));
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(text.mid(static_cast<int>(3 * i), 2));
+}
 
 bool IsOn(const QWidget* panel, const QWidget* target) { return target == panel || panel->isAncestorOf(target); }
 
@@ -257,21 +265,9 @@ void TForm1::TotalAbout() {
   total_info->setText(QStringLiteral("Total about:%1 frames.").arg(static_cast<qint64>(m.RangeFrameCount) + 1));
 }
 
-void TForm1::WriteStartFields(std::int64_t time) {
-  FlagGuard quiet(State.SuppressTimeEdits);
-  const QString text = QString::fromStdString(output::FormatLongTime(time));
-  SH_EDIT->setText(text.mid(0, 2));
-  SM_EDIT->setText(text.mid(3, 2));
-  SS_EDIT->setText(text.mid(6, 2));
-}
+void TForm1::WriteStartFields(std::int64_t time) { WriteTimeFields(time, {SH_EDIT, SM_EDIT, SS_EDIT}, State.SuppressTimeEdits); }
 
-void TForm1::WriteEndFields(std::int64_t time) {
-  FlagGuard quiet(State.SuppressTimeEdits);
-  const QString text = QString::fromStdString(output::FormatLongTime(time));
-  EH_EDIT->setText(text.mid(0, 2));
-  EM_EDIT->setText(text.mid(3, 2));
-  ES_EDIT->setText(text.mid(6, 2));
-}
+void TForm1::WriteEndFields(std::int64_t time) { WriteTimeFields(time, {EH_EDIT, EM_EDIT, ES_EDIT}, State.SuppressTimeEdits); }
 
 void TForm1::ApplyStretch() {
   work_info->setText(QString::fromStdString(output::FormatLongTime(State.RangeEnd - State.RangeStart)));

@@ -313,7 +313,7 @@ TEST_F(CaptureTest, SaveDialogOffersFifteenTypesWithTiffPreselectedAndItsSuffix)
 
 // The overwrite question: Cancel and the close button keep the file, only OK replaces it; a
 // name past 40 characters is cut, with the whole name as the text's hint while the box is up
-// (the box shows a hint as its text's tooltip: SureFormModal.AHintIsTheTooltipWhileTheBoxIsUp).
+// (the box shows a hint as its text's tooltip: RegisteredBoxTest.AHintIsTheTooltipWhileTheBoxIsUp).
 TEST_F(CaptureTest, OverwriteQuestionKeepsTheFileUnlessOk) {
   const QString name = QStringLiteral("a_capture_name_that_is_longer_than_forty_characters.png");  // 55 characters
   struct Row {

@@ -253,14 +253,27 @@ TEST(SureFormCentring, TheBoxIsCentredOverTheCaller) {
   for (const auto& c : cases) EXPECT_EQ(app::CentredOver(c.caller, QSize(380, 218)), c.at);
 }
 
-TEST(SureFormModal, ShowSureShowsTheRegisteredBoxModallyOverTheCaller) {
-  testqt::App();
-  testqt::Watchdog watchdog;
-  QWidget caller;
-  caller.setGeometry(200, 100, 805, 546);
-  caller.show();
-  Tsure_Form box(&caller);
-  app::SetSureForm(&box);
+// A caller on screen and the program's registered box over it, unregistered afterwards.
+class RegisteredBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testqt::App();
+    caller_ = std::make_unique<QWidget>();
+    caller_->setGeometry(200, 100, 805, 546);
+    caller_->show();
+    box_ = std::make_unique<Tsure_Form>(caller_.get());
+    app::SetSureForm(box_.get());
+  }
+  void TearDown() override { app::SetSureForm(nullptr); }
+
+  testqt::Watchdog watchdog_;
+  std::unique_ptr<QWidget> caller_;
+  std::unique_ptr<Tsure_Form> box_;
+};
+
+TEST_F(RegisteredBoxTest, ShowSureShowsTheRegisteredBoxModallyOverTheCaller) {
+  QWidget& caller = *caller_;
+  Tsure_Form& box = *box_;
   QPoint shownAt;
   bool cancelShown = false;
   // While the modal loop runs, a user reads the box and presses Cancel.
@@ -274,7 +287,6 @@ TEST(SureFormModal, ShowSureShowsTheRegisteredBoxModallyOverTheCaller) {
   EXPECT_TRUE(cancelShown);
   EXPECT_EQ(box.Label1->text(), QStringLiteral("Open the folder?"));
   EXPECT_EQ(shownAt, app::CentredOver(caller.geometry(), box.size()));
-  app::SetSureForm(nullptr);
 }
 
 TEST(SureFormModal, StartUpCreatesTheOneBoxHiddenOverTheMainWindow) {
@@ -323,14 +335,9 @@ TEST(SureFormModal, HooksReceiveTheModeTextAndHintAndAnswer) {
 
 // A caller's hint (the whole of a name its text cut) is the text's tooltip while the box is
 // up, even where the text itself fits; it goes with the box.
-TEST(SureFormModal, AHintIsTheTooltipWhileTheBoxIsUp) {
-  testqt::App();
-  testqt::Watchdog watchdog;
-  QWidget caller;
-  caller.setGeometry(200, 100, 805, 546);
-  caller.show();
-  Tsure_Form box(&caller);
-  app::SetSureForm(&box);
+TEST_F(RegisteredBoxTest, AHintIsTheTooltipWhileTheBoxIsUp) {
+  QWidget& caller = *caller_;
+  Tsure_Form& box = *box_;
   struct Row {
     QString hint;
     QString whileUp;
@@ -349,7 +356,6 @@ TEST(SureFormModal, AHintIsTheTooltipWhileTheBoxIsUp) {
     EXPECT_EQ(tooltip, row.whileUp);
     EXPECT_EQ(box.Label1->toolTip(), QString());
   }
-  app::SetSureForm(nullptr);
 }
 
 }  // namespace
