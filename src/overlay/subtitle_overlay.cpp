@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 extern "C" {
 #include <ass/ass.h>
@@ -96,6 +97,19 @@ SubtitleOverlay::Loaded SubtitleOverlay::Load(const std::string& path, int index
   if (opened < 0) {
     reading.container = nullptr;  // freed by avformat_open_input
     return fail(SubtitleError::CannotOpen, path + ": cannot be opened as subtitles (" + ErrorText(opened) + ")");
+  }
+
+  if (fromClip) {
+    // The streams' start times, which some containers (Matroska) tell only once probed. The
+    // probe decodes a little; pictures larger than the decoder takes are not allocated.
+    std::vector<AVDictionary*> streamOptions(reading.container->nb_streams, nullptr);
+    for (AVDictionary*& one : streamOptions) av_dict_set_int(&one, "max_pixels", platform::Picture::kMaxPixels, 0);
+    const int probed =
+        avformat_find_stream_info(reading.container, streamOptions.empty() ? nullptr : streamOptions.data());
+    for (AVDictionary*& one : streamOptions) av_dict_free(&one);
+    if (probed < 0) {
+      return fail(SubtitleError::CannotOpen, path + ": cannot be opened as subtitles (" + ErrorText(probed) + ")");
+    }
   }
 
   // The stream: the index-th subtitle stream; picture times count from the first video stream's start.
