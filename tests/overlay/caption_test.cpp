@@ -270,6 +270,29 @@ TEST(Caption, RightToLeftTextIsLaidOutRightToLeft) {
   EXPECT_FALSE(natural.picture == forcedAsStored.picture);
 }
 
+TEST(Caption, ArabicLettersAreJoined) {
+  // Three beh: shaped, they take their joining forms, narrower than three standing alone
+  // (which a zero-width non-joiner between them keeps them).
+  const std::string beh = "\xD8\xA8";
+  const std::string nonJoiner = "\xE2\x80\x8C";
+  const Rendered joined = Render(beh + beh + beh);
+  const Rendered apart = Render(beh + nonJoiner + beh + nonJoiner + beh);
+  EXPECT_LT(joined.box.Width, apart.box.Width * 3 / 4);
+}
+
+TEST(Caption, AFontThatIsNotInstalledFallsBackToTheDefaultFamily) {
+  Caption missing = Shown("Fallback");
+  missing.Font = "No Such Font Family";
+  Caption dejaVu = Shown("Fallback");
+  dejaVu.Font = kDefaultFontFamily;
+  platform::Picture withMissing = testsupport::FlatPicture(320, 80, 24, {0, 0, 0});
+  platform::Picture withDejaVu = withMissing;
+  CaptionOverlay({missing}).Draw(withMissing, 0);
+  CaptionOverlay({dejaVu}).Draw(withDejaVu, 0);
+  EXPECT_TRUE(withMissing == withDejaVu);
+  EXPECT_FALSE(withMissing == testsupport::FlatPicture(320, 80, 24, {0, 0, 0}));
+}
+
 TEST(Caption, DrawsChineseWithAFontThatHasIt) {
   // DejaVu Sans has no Han characters: fontconfig finds one that does (fonts-droid-fallback).
   const Rendered zhong = Render("\xE4\xB8\xAD");  // U+4E2D
