@@ -481,7 +481,7 @@ void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
   Timer2->start();
   PipButton7->setEnabled(false);
   PipButton8->setEnabled(true);
-  CycleTimes->setCurrentIndex(0);
+  CycleTimes->setCurrentIndex(output::IndexOf(output::kCycleChoices, output::CycleItem::AlwaysCycling));
   Label17->setText(QStringLiteral("Total %1 frames.").arg(Strip.IncludedCount));
   LoopCount = 0;
   ScrollBox1->ScrollToStart();
