@@ -22,14 +22,17 @@ inline constexpr int kAnimationFormatCount = 3;
 // two is smaller.
 enum class WebPCompression { Lossy = 0, Lossless, Mixed };
 
-// The defaults an option of -1 stands for. WebP quality 70 gives about a third of a
-// best-quality GIF's bytes at a higher SSIM on natural video; method 4 is libwebp's own
-// balance of time and size. AVIF quality 60 (quantizer 25) matches the WebP default's SSIM at
-// about two thirds of its bytes; speed 8 keeps the AV1 encoder about as fast as the WebP one.
+// The defaults an option of -1 stands for, chosen on the bench clips (bench/formats/run.sh).
+// WebP quality 70 gives under half the bytes of a best-quality GIF of the same frames at a
+// higher brightness SSIM (gradients 0.04x, grain 0.46x; fine test-pattern detail 0.54x at
+// SSIM 0.986 against the GIF's 0.967); method 4 is libwebp's own balance (6 took 25 times as
+// long for 3% less). AVIF quality 60 is quantizer 25, avifenc's own middle; speed 6 is
+// libaom's fastest good-quality speed and avifenc's default (7 and up drop to libaom's
+// real-time mode: 2.4 times the bytes on the detail clip).
 inline constexpr int kDefaultWebPQuality = 70;
 inline constexpr int kDefaultWebPMethod = 4;
 inline constexpr int kDefaultAvifQuality = 60;
-inline constexpr int kDefaultAvifSpeed = 8;
+inline constexpr int kDefaultAvifSpeed = 6;
 
 // The choices a writer is made with; CheckAnimationOptions says whether they are usable.
 struct AnimationOptions {
@@ -40,11 +43,16 @@ struct AnimationOptions {
   WebPCompression Compression = WebPCompression::Lossy;
   // WebP: libwebp's method, 0 (fastest) to 6 (smallest file). -1: kDefaultWebPMethod.
   int Method = -1;
+  // Lossy WebP: libwebp's sharp RGB to YUV conversion, for thin edges of saturated colour (text,
+  // lines, cartoons): on the bench's detail clip +1.4 dB RGB PSNR for 15% more bytes and a third
+  // more time, but a lower brightness SSIM; on video it only costs, so it is off by default.
+  bool SharpColour = false;
   // AVIF: the AV1 encoder's speed, 0 (slowest, smallest file) to 10 (fastest). -1: kDefaultAvifSpeed.
   int Speed = -1;
   // AVIF: colour at full resolution (4:4:4) instead of a quarter (4:2:0).
   bool FullChroma = false;
-  // Threads an encoder may use: 0 one per core, 1 none besides the caller's.
+  // Threads an encoder may use: 0 one per core, 1 none besides the caller's (AVIF uses at
+  // least two, so that its bytes never depend on the machine).
   int Threads = 0;
 };
 

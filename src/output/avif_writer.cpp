@@ -1,5 +1,7 @@
 #include "output/avif_writer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include <avif/avif.h>
@@ -19,6 +21,38 @@ struct AvifEncoderState {
 };
 
 namespace {
+
+std::uint32_t Big32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// Sets the creation and modification times of the movie, track and media headers inside
+// [begin, end) to 0 ("unknown"): libavif writes the current time there, which would make every
+// file of the same frames differ. Boxes it does not know it leaves alone.
+void ClearBoxTimes(std::uint8_t* begin, std::uint8_t* end) {
+  for (std::uint8_t* box = begin; end - box >= 8;) {
+    std::uint64_t size = Big32(box);
+    std::size_t header = 8;
+    if (size == 1 && end - box >= 16) {
+      size = (std::uint64_t{Big32(box + 8)} << 32) | Big32(box + 12);
+      header = 16;
+    } else if (size == 0) {
+      size = static_cast<std::uint64_t>(end - box);
+    }
+    if (size < header || size > static_cast<std::uint64_t>(end - box)) return;
+    const std::string type(reinterpret_cast<const char*>(box + 4), 4);
+    std::uint8_t* content = box + header;
+    std::uint8_t* next = box + size;
+    if (type == "moov" || type == "trak" || type == "mdia") {
+      ClearBoxTimes(content, next);
+    } else if ((type == "mvhd" || type == "tkhd" || type == "mdhd") && next - content >= 4) {
+      // version and flags, then both times: 4 bytes each in version 0, 8 in version 1
+      const std::ptrdiff_t times = content[0] == 1 ? 16 : 8;
+      if (next - content >= 4 + times) std::fill(content + 4, content + 4 + times, 0);
+    }
+    box = next;
+  }
+}
 
 // libavif's own wording, and the details it gathered when there are any.
 std::string Reason(avifResult result, const avifEncoder* encoder) {
@@ -45,7 +79,9 @@ void AvifWriter::Started() {
   if (state->encoder == nullptr || state->image == nullptr) throw AnimationError("Not enough memory to start the AVIF encoder");
   avifEncoder& encoder = *state->encoder;
   encoder.codecChoice = AVIF_CODEC_CHOICE_AOM;
-  encoder.maxThreads = EncoderThreads();
+  // libaom's bytes differ between one thread and several (any number of them gives the same):
+  // at least two keep the file the same on every machine.
+  encoder.maxThreads = std::max(2, EncoderThreads());
   encoder.speed = options.Speed;
   encoder.timescale = 1000;
   const int quantizer = AvifQuantizerFor(options.Quality);
@@ -90,6 +126,7 @@ void AvifWriter::Complete() {
   avifRWData data = AVIF_DATA_EMPTY;
   const avifResult result = avifEncoderFinish(state_->encoder, &data);
   if (result != AVIF_RESULT_OK) throw AnimationError("The AVIF encoder failed: " + Reason(result, state_->encoder));
+  ClearBoxTimes(data.data, data.data + data.size);
   try {
     Output().Write(data.data, data.size);
   } catch (...) {

@@ -12,8 +12,9 @@ struct AvifEncoderState;
 // 8-bit frames, 4:2:0 or (FullChroma) 4:4:4, full range, tagged BT.709 primaries and matrix
 // with the sRGB transfer (the frames are sRGB pictures); timescale 1000 per second, so each
 // delay is stored in exact milliseconds (a delay of 0 as 1). libaom, because it is the one AV1
-// encoder in Debian's libavif that takes 4:4:4 and gives the same bytes for the same frames.
-// libavif 0.11 writes no play count: players repeat the animation endlessly.
+// encoder in Debian's libavif that takes 4:4:4, and with the header times cleared it gives the
+// same bytes for the same frames. libavif 0.11 writes no play count: players repeat the
+// animation endlessly.
 class AvifWriter final : public AnimationWriter {
  public:
   explicit AvifWriter(const AnimationOptions& options);

@@ -11,11 +11,14 @@
 namespace output {
 namespace {
 
-// Key frames (whole frames that depend on no other) at most this far apart, at least kKeyMin:
-// libwebp picks where within the range. Longer runs save little on video, where almost every
-// pixel changes anyway, and key frames let a player jump into the animation.
-constexpr int kKeyMin = 9;
-constexpr int kKeyMax = 17;
+// Lossless frames: key frames (whole frames that depend on no other) 9 to 17 frames apart,
+// libwebp's own choice, with changed rectangles between them. Lossy frames are all key frames:
+// libwebp takes a pixel within its lossy tolerance of the previous *source* frame as unchanged
+// and leaves the previous *decoded* pixel there, so slow gradients drift frame after frame (on
+// the bench's gradient clip, 17 apart gave 36 dB and 114 KB at quality 70, all key frames
+// 44.5 dB and 91 KB). On video nearly every pixel changes anyway.
+constexpr int kLosslessKeyMin = 9;
+constexpr int kLosslessKeyMax = 17;
 
 }  // namespace
 
@@ -39,16 +42,20 @@ void WebPWriter::Started() {
   config.lossless = options.Compression == WebPCompression::Lossless ? 1 : 0;
   config.quality = static_cast<float>(options.Quality);
   config.method = options.Method;
-  // Sharp RGB to YUV keeps thin coloured edges (text, lines) from bleeding at a modest cost.
-  config.use_sharp_yuv = 1;
+  config.use_sharp_yuv = options.SharpColour ? 1 : 0;
   config.thread_level = EncoderThreads() > 1 ? 1 : 0;
   if (!WebPValidateConfig(&config)) throw AnimationError("libwebp refuses these WebP settings");
 
   WebPAnimEncoderOptions animation;
   if (!WebPAnimEncoderOptionsInit(&animation)) throw AnimationError("libwebp does not match the version it was built with");
   animation.anim_params.loop_count = Plays();
-  animation.kmin = kKeyMin;
-  animation.kmax = kKeyMax;
+  if (options.Compression == WebPCompression::Lossless) {
+    animation.kmin = kLosslessKeyMin;
+    animation.kmax = kLosslessKeyMax;
+  } else {
+    animation.kmin = 0;
+    animation.kmax = 1;
+  }
   animation.allow_mixed = options.Compression == WebPCompression::Mixed ? 1 : 0;
   state->encoder = WebPAnimEncoderNew(Width(), Height(), &animation);
   if (state->encoder == nullptr) throw AnimationError("Not enough memory to start the WebP encoder");

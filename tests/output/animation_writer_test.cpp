@@ -422,14 +422,16 @@ class AnimationFileTest : public ::testing::Test {
   std::string dir_ = testsupport::MakeTempDir("animation-file");
 };
 
-TEST_F(AnimationFileTest, SameFramesGiveTheSameBytesInMemoryAndInAFile) {
+TEST_F(AnimationFileTest, SameFramesGiveTheSameBytesInMemoryAndInAFileWithAnyThreads) {
   const std::vector<Picture> frames = Scenes(5, 40, 30, 24);
   const std::vector<int> delays(5, 100);
   for (AnimationFormat format : kFormats) {
     SCOPED_TRACE(FactsOf(format).Name);
     const std::string path = dir_ + "/same." + FactsOf(format).Extension;
+    AnimationOptions oneThread = OptionsFor(format);
+    oneThread.Threads = 1;
     const std::vector<std::uint8_t> inMemory = WriteAnimation(OptionsFor(format), frames, delays, 0);
-    const std::vector<std::uint8_t> inFile = WriteAnimation(OptionsFor(format), frames, delays, 0, path);
+    const std::vector<std::uint8_t> inFile = WriteAnimation(oneThread, frames, delays, 0, path);
     EXPECT_FALSE(inMemory.empty());
     EXPECT_EQ(inMemory, inFile);
   }
@@ -609,6 +611,13 @@ TEST_F(AnimationFileTest, StandardToolsReadTheFiles) {
                                                          "-of", "default=nw=1", png});
   ASSERT_EQ(probe.exitCode, 0) << probe.err;
   EXPECT_EQ(probe.out, "codec_name=apng\nwidth=40\nheight=30\nnb_read_frames=3\n");
+
+  // No creation time: files of the same frames are the same whenever they are made.
+  const testsupport::RunResult avifProbe = testsupport::Run({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                                             "stream=codec_name,nb_read_frames:format_tags=creation_time",
+                                                             "-of", "default=nw=1", avif});
+  ASSERT_EQ(avifProbe.exitCode, 0) << avifProbe.err;
+  EXPECT_EQ(avifProbe.out, "codec_name=av1\nnb_read_frames=3\n");
 
   const testsupport::RunResult info = testsupport::Run({"avifdec", "--info", avif});
   ASSERT_EQ(info.exitCode, 0) << info.err << info.out;
