@@ -5,10 +5,12 @@
 //
 //   animation_bench encode --format webp|apng|avif [--quality N] [--lossless|--mixed]
 //                          [--method N] [--speed N] [--444] [--threads N] [--delay MS]
-//                          [--plays N] -o OUT FRAME.png...
+//                          [--plays N] [--estimate N] -o OUT FRAME.png...
+//     prints the writer's own time and, with --estimate, the size estimate from the first N frames
 //   animation_bench dump IN.webp|IN.png|IN.avif FOLDER     (FOLDER/f0001.png ...)
 #include <Magick++.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "animation_reader.h"
 #include "clips.h"
+#include "output/animation_size_estimate.h"
 #include "output/animation_writer.h"
 #include "output/magick_image.h"
 
@@ -24,7 +27,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: animation_bench encode --format webp|apng|avif [--quality N] [--lossless|--mixed] [--method N]\n"
-               "                              [--speed N] [--444] [--threads N] [--delay MS] [--plays N] -o OUT FRAME.png...\n"
+               "                              [--speed N] [--444] [--threads N] [--delay MS] [--plays N] [--estimate N]\n"
+               "                              -o OUT FRAME.png...\n"
                "       animation_bench dump IN FOLDER\n");
   return 1;
 }
@@ -41,7 +45,7 @@ platform::Picture ReadPicture(const std::string& path) {
 
 int Encode(int argc, char** argv) {
   output::AnimationOptions options;
-  int delay = 100, plays = 0;
+  int delay = 100, plays = 0, estimateFrames = 0;
   std::string out;
   std::vector<std::string> frames;
   for (int i = 2; i < argc; ++i) {
@@ -70,6 +74,8 @@ int Encode(int argc, char** argv) {
       delay = std::stoi(value());
     } else if (arg == "--plays") {
       plays = std::stoi(value());
+    } else if (arg == "--estimate") {
+      estimateFrames = std::stoi(value());
     } else if (arg == "-o") {
       out = value();
     } else {
@@ -79,13 +85,27 @@ int Encode(int argc, char** argv) {
   if (out.empty() || frames.empty()) return Usage();
   output::InitializeMagickOnce();
   const auto writer = output::MakeAnimationWriter(options);
+  std::chrono::steady_clock::duration encoding{};
+  std::vector<platform::Picture> sample;  // the first frames, for the size estimate
   for (std::size_t i = 0; i < frames.size(); ++i) {
     // One frame in memory at a time, as generation hands them over.
     const platform::Picture picture = ReadPicture(frames[i]);
+    if (estimateFrames > 0 && sample.size() < static_cast<std::size_t>(estimateFrames)) sample.push_back(picture);
+    const auto before = std::chrono::steady_clock::now();
     if (i == 0) writer->Begin(picture.width(), picture.height(), static_cast<std::uint16_t>(plays), out);
     writer->AddFrame(picture, delay);
+    encoding += std::chrono::steady_clock::now() - before;
   }
+  const auto before = std::chrono::steady_clock::now();
   writer->Finish();
+  encoding += std::chrono::steady_clock::now() - before;
+  // The writer's own time, without reading the PNG pictures (standard error, for the script).
+  std::fprintf(stderr, "encoding %.3f s\n", std::chrono::duration<double>(encoding).count());
+  if (!sample.empty()) {
+    std::fprintf(stderr, "estimate %llu bytes from %zu frames\n",
+                 static_cast<unsigned long long>(output::EstimateAnimationSize(options, sample, static_cast<std::int64_t>(frames.size()), delay)),
+                 sample.size());
+  }
   return 0;
 }
 

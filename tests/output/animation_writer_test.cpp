@@ -17,6 +17,7 @@
 #include "animation_reader.h"
 #include "clips.h"
 #include "output/animation_output.h"
+#include "output/animation_size_estimate.h"
 #include "output/apng_writer.h"
 #include "output/avif_writer.h"
 #include "output/picture_metrics.h"
@@ -65,6 +66,19 @@ Picture Noise(int seed, int width, int height) {
     for (int x = 0; x < width * 3; ++x) {
       state ^= state << 13, state ^= state >> 17, state ^= state << 5;
       picture.row(y)[x] = static_cast<std::uint8_t>(state);
+    }
+  return picture;
+}
+
+// One still scene under a grain that is new in every frame: what each frame costs stays the
+// same however long the run, so a few frames must foretell many.
+Picture GrainyStill(int n, int width, int height) {
+  Picture picture = Scene(0, width, height, 24);
+  std::uint32_t state = 2463534242u ^ (static_cast<std::uint32_t>(n + 1) * 2654435761u);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x) {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      picture.row(y)[x] = Byte(std::clamp(picture.row(y)[x] + static_cast<int>(state % 33) - 16, 0, 255));
     }
   return picture;
 }
@@ -413,6 +427,26 @@ TEST(AvifWriterTest, QualityMapsOntoTheWholeQuantizerRange) {
   EXPECT_EQ(AvifQuantizerFor(0), 63);
   EXPECT_EQ(AvifQuantizerFor(50), 32);
   EXPECT_EQ(AvifQuantizerFor(60), 25);
+}
+
+// --- Size estimate ---------------------------------------------------------------------------
+
+TEST(AnimationSizeEstimateTest, AFewFramesForetellTheWholeFile) {
+  std::vector<Picture> frames;
+  for (int n = 0; n < 24; ++n) frames.push_back(GrainyStill(n, 96, 54));
+  const std::vector<Picture> sample(frames.begin(), frames.begin() + 6);
+  AnimationOptions lossless = OptionsFor(AnimationFormat::WebP);
+  lossless.Compression = WebPCompression::Lossless;
+  for (const AnimationOptions& options :
+       {OptionsFor(AnimationFormat::WebP), lossless, OptionsFor(AnimationFormat::Apng), OptionsFor(AnimationFormat::Avif)}) {
+    SCOPED_TRACE(std::string(FactsOf(options.Format).Name) + (options.Compression == WebPCompression::Lossless ? " lossless" : ""));
+    const double real = static_cast<double>(WriteAnimation(options, frames, std::vector<int>(24, 100), 0).size());
+    const double estimate = static_cast<double>(EstimateAnimationSize(options, sample, 24, 100));
+    EXPECT_GT(estimate, real * 0.9);
+    EXPECT_LT(estimate, real * 1.1);
+    EXPECT_EQ(EstimateAnimationSize(options, {}, 24, 100), 0u);
+    EXPECT_EQ(EstimateAnimationSize(options, sample, 0, 100), 0u);
+  }
 }
 
 // --- Every format: the file appears whole or not at all ------------------------------------
