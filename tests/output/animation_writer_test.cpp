@@ -257,6 +257,19 @@ TEST(WebPWriterTest, HigherQualityGivesCloserPicturesInMoreBytes) {
   }
 }
 
+TEST(WebPWriterTest, SharpColourKeepsSaturatedEdgesCloser) {
+  const std::vector<Picture> frames = Scenes(3, 64, 48, 24);
+  const std::vector<int> delays(3, 100);
+  AnimationOptions plain = OptionsFor(AnimationFormat::WebP);
+  plain.Quality = 90;
+  AnimationOptions sharp = plain;
+  sharp.SharpColour = true;
+  const auto plainRead = testsupport::DecodeWebP(WriteAnimation(plain, frames, delays, 0));
+  const auto sharpRead = testsupport::DecodeWebP(WriteAnimation(sharp, frames, delays, 0));
+  ASSERT_TRUE(plainRead.ok && sharpRead.ok);
+  EXPECT_GT(Compare(frames, sharpRead.frames).Psnr(), Compare(frames, plainRead.frames).Psnr() + 0.3);
+}
+
 // --- APNG ----------------------------------------------------------------------------------
 
 TEST(ApngDelayTest, FractionsAreExactWhereSixteenBitsAllow) {
@@ -389,26 +402,31 @@ TEST(AvifWriterTest, FramesTimingAndColourTagsReadBackByLibavif) {
     int quality;
     bool fullChroma;
     int depth;
+    int width, height;
     std::vector<int> delays;
     int yuvFormat;  // avifPixelFormat: 1 4:4:4, 3 4:2:0
     double minPsnr;
   };
   const Case cases[] = {
-      {"default 4:2:0", -1, false, 24, {100, 100, 100}, 3, 30},
-      {"4:4:4, uneven delays, 32-bit", 90, true, 32, {40, 33, 1000, 0}, 1, 38},
-      {"8-bit frames, 4:4:4", 70, true, 8, {70, 70, 70}, 1, 28},
+      {"default 4:2:0", -1, false, 24, 64, 48, {100, 100, 100}, 3, 30},
+      {"4:4:4, uneven delays, 32-bit", 90, true, 32, 64, 48, {40, 33, 1000, 0}, 1, 38},
+      {"8-bit frames, 4:4:4", 70, true, 8, 64, 48, {70, 70, 70}, 1, 28},
+      {"odd sides at 4:2:0 (the square's edges weigh more)", 80, false, 24, 45, 27, {100, 100}, 3, 25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Picture> frames;
-    for (std::size_t n = 0; n < c.delays.size(); ++n)
-      frames.push_back(c.depth == 8 ? IndexedScene(static_cast<int>(n), 64, 48) : Scene(static_cast<int>(n), 64, 48, c.depth));
+    for (std::size_t n = 0; n < c.delays.size(); ++n) {
+      const int i = static_cast<int>(n);
+      frames.push_back(c.depth == 8 ? IndexedScene(i, c.width, c.height) : Scene(i, c.width, c.height, c.depth));
+    }
     AnimationOptions options = OptionsFor(AnimationFormat::Avif);
     options.Quality = c.quality;
     options.FullChroma = c.fullChroma;
     const testsupport::DecodedAnimation read = testsupport::DecodeAvif(WriteAnimation(options, frames, c.delays, 0));
     ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(read.width, 64);
+    EXPECT_EQ(read.width, c.width);
+    EXPECT_EQ(read.height, c.height);
     EXPECT_EQ(read.timescale, 1000u);
     std::vector<int> expected = c.delays;
     for (int& delay : expected) delay = std::max(delay, 1);
