@@ -119,13 +119,13 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   echo "Clip $clip ($(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$src"), ${rate} fps)"
   row() { printf '%-24s %8s %8s %8s %10s %8s %8s %8s %7s %s\n' "$@"; }
   row encoder "wall (s)" "CPU (s)" "peak MB" "size (KB)" "PSNR dB" "SSIM rgb" "SSIM Y" frames ""
-  declare -A time size ssim_y ssim_rgb
+  declare -A cpu_of size ssim_y ssim_rgb
   for entry in "${encoders[@]}"; do
     IFS='|' read -r name file command <<<"$entry"
     # shellcheck disable=SC2086
     read -r t c m < <(measure $command)
     read -r s_rgb s_y p f < <(metrics "$file" "$ref")
-    time[$name]=$c size[$name]=$(bytes "$file") ssim_y[$name]=$s_y ssim_rgb[$name]=$s_rgb
+    cpu_of[$name]=$c size[$name]=$(bytes "$file") ssim_y[$name]=$s_y ssim_rgb[$name]=$s_rgb
     estimate=""
     if [[ $command == "$tool encode"* ]]; then
       # shellcheck disable=SC2086
@@ -138,7 +138,7 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   # Quality ladders: "ssimY bytes" points per encoder.
   ours_webp=() ff_webp=() i2w=() ours_avif=() avifenc_pts=()
   for q in "${webp_ladder[@]}"; do
-    "$tool" encode --format webp --quality "$q" --method $webp_m --delay $delay -o "$out/l.webp" "${pngs[@]}"
+    "$tool" encode --format webp --quality "$q" --method $webp_m --delay $delay -o "$out/l.webp" "${pngs[@]}" 2>/dev/null
     ours_webp+=("$(metrics "$out/l.webp" "$ref" | awk '{ print $2 }') $(bytes "$out/l.webp")")
     ffmpeg -nostdin -v error -y -framerate $ips -i "$ref/f%04d.png" -c:v libwebp_anim -quality "$q" -compression_level $webp_m -loop 0 "$out/l.webp"
     ff_webp+=("$(metrics "$out/l.webp" "$ref" | awk '{ print $2 }') $(bytes "$out/l.webp")")
@@ -146,7 +146,7 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
     i2w+=("$(metrics "$out/l.webp" "$ref" | awk '{ print $2 }') $(bytes "$out/l.webp")")
   done
   for q in "${avif_ladder[@]}"; do
-    "$tool" encode --format avif --quality "$q" --speed $avif_speed --delay $delay -o "$out/l.avif" "${pngs[@]}"
+    "$tool" encode --format avif --quality "$q" --speed $avif_speed --delay $delay -o "$out/l.avif" "${pngs[@]}" 2>/dev/null
     ours_avif+=("$(metrics "$out/l.avif" "$ref" | awk '{ print $2 }') $(bytes "$out/l.avif")")
     qz=$(quantizer "$q")
     avifenc -j all -s $avif_speed --min "$qz" --max "$qz" -y 420 -r full --cicp 1/13/1 --fps $ips "${pngs[@]}" "$out/l.avif" >/dev/null
@@ -161,10 +161,10 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
   avif_target=${ssim_y[ours AVIF]}
   avifenc_at=$(bytes_at "$avif_target" "${avifenc_pts[@]}")
   summaries+=("$(awk -v clip="$clip" \
-    -v wb="${size[ours WebP]}" -v wy="${ssim_y[ours WebP]}" -v wr="${ssim_rgb[ours WebP]}" -v wt="${time[ours WebP]}" \
+    -v wb="${size[ours WebP]}" -v wy="${ssim_y[ours WebP]}" -v wr="${ssim_rgb[ours WebP]}" -v wt="${cpu_of[ours WebP]}" \
     -v gb="${size[mottlecast-cli GIF best]}" -v gy="${ssim_y[mottlecast-cli GIF best]}" -v gr="${ssim_rgb[mottlecast-cli GIF best]}" \
-    -v ffat="$ff_at" -v fft="${time[ffmpeg libwebp_anim]}" -v i2at="$i2w_at" -v i2t="${time[img2webp]}" \
-    -v ab="${size[ours AVIF]}" -v at="${time[ours AVIF]}" -v aeat="$avifenc_at" -v aet="${time[avifenc]}" '
+    -v ffat="$ff_at" -v fft="${cpu_of[ffmpeg libwebp_anim]}" -v i2at="$i2w_at" -v i2t="${cpu_of[img2webp]}" \
+    -v ab="${size[ours AVIF]}" -v at="${cpu_of[ours AVIF]}" -v aeat="$avifenc_at" -v aet="${cpu_of[avifenc]}" '
     function known(v) { return v != "NA" && v != "" && v !~ /^[<>]/ }
     function ratio(a, b) { return (known(a) && known(b) && b + 0 > 0) ? sprintf("%.2fx", a / b) : "NA(" b ")" }
     function verdict(ok) { return ok ? "met" : "missed" }
@@ -177,7 +177,7 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
       printf "%-17s AVIF at equal SSIM Y: size vs avifenc %s (%s); CPU time %s (%s)\n", "",
         ratio(ab, aeat), verdict(known(aeat) && ab <= aeat), ratio(at, aet), verdict(known(at) && known(aet) && at <= 1.5 * aet)
     }')")
-  unset time size ssim_y ssim_rgb
+  unset cpu_of size ssim_y ssim_rgb
 done
 
 echo
