@@ -107,8 +107,6 @@ void AnimationWriter::AddFrame(const platform::Picture& frame, int delayMs) {
   if (delayMs < 0 || delayMs > kMaxDelayMs) Fail(RangeText("A delay of", delayMs, 0, kMaxDelayMs) + " milliseconds");
   try {
     Encode(frame, delayMs);
-  } catch (const AnimationError& e) {
-    Fail(e.what());
   } catch (const std::bad_alloc&) {
     Fail("Not enough memory to encode frame " + std::to_string(frames_ + 1));
   } catch (const std::exception& e) {

@@ -17,7 +17,8 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Compressed bytes per IDAT or fdAT chunk: large enough that chunk headers cost nothing.
 constexpr std::size_t kChunkData = 1 << 16;
-// zlib's level 6 is within a percent or two of 9 on video frames at a third of the time.
+// zlib's own default balance of time and size: with it and the filter choice below our files
+// come out as small as ffmpeg's apng encoder with -pred mixed, in about half its time (bench/formats).
 constexpr int kDeflateLevel = 6;
 
 constexpr std::uint8_t kDisposeNone = 0;
@@ -154,8 +155,8 @@ void ApngWriter::WriteHeader(const platform::Picture& first) {
   std::uint8_t header[13];
   PutBigEndian32(header, static_cast<std::uint32_t>(Width()));
   PutBigEndian32(header + 4, static_cast<std::uint32_t>(Height()));
-  // Indexes take a byte each even for small palettes: packed 1, 2 and 4-bit frames save little
-  // after deflate, and FFmpeg (5.1) misplaces the pixels of packed frames that do not start at x = 0.
+  // Indexes take a byte each even for small palettes: FFmpeg (5.1) misplaces the pixels of
+  // packed 1, 2 and 4-bit frames that do not start at x = 0.
   header[8] = 8;
   header[9] = indexed_ ? 3 : 2;  // colour type: palette or RGB
   header[10] = 0;                // deflate
@@ -173,14 +174,12 @@ void ApngWriter::WriteHeader(const platform::Picture& first) {
   if (indexed_) {
     std::vector<std::uint8_t> entries;
     for (const platform::Rgb& c : palette_) entries.insert(entries.end(), {c.r, c.g, c.b});
+    if (transparentIndex_ >= 0) entries.insert(entries.end(), {0, 0, 0});
+    WriteChunk("PLTE", entries.data(), entries.size());
     if (transparentIndex_ >= 0) {
-      entries.insert(entries.end(), {0, 0, 0});
       std::vector<std::uint8_t> alpha(palette_.size() + 1, 255);
       alpha.back() = 0;
-      WriteChunk("PLTE", entries.data(), entries.size());
       WriteChunk("tRNS", alpha.data(), alpha.size());
-    } else {
-      WriteChunk("PLTE", entries.data(), entries.size());
     }
   }
 }
