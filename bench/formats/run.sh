@@ -23,8 +23,8 @@ tool=$build/bench/formats/animation_bench
 [ -x "$tool" ] || { echo "$bench: $tool is missing; build it: cmake --build $build --target animation_bench" >&2; exit 1; }
 
 start=2 ips=10 width=480 frames=50
-webp_q=70 webp_m=4 avif_q=60 avif_quantizer=25 avif_speed=6
-webp_ladder=(40 55 70 85)
+webp_q=65 webp_m=4 avif_q=60 avif_quantizer=25 avif_speed=6
+webp_ladder=(40 55 65 75 90)
 avif_ladder=(45 60 75)  # quantizers 35, 25, 16
 
 make_detail_clip
@@ -166,16 +166,22 @@ for clip in detail1080.mp4 gradients480.mp4 grain540.mp4; do
     -v ffat="$ff_at" -v fft="${cpu_of[ffmpeg libwebp_anim]}" -v i2at="$i2w_at" -v i2t="${cpu_of[img2webp]}" \
     -v ab="${size[ours AVIF]}" -v at="${cpu_of[ours AVIF]}" -v aeat="$avifenc_at" -v aet="${cpu_of[avifenc]}" '
     function known(v) { return v != "NA" && v != "" && v !~ /^[<>]/ }
-    function ratio(a, b) { return (known(a) && known(b) && b + 0 > 0) ? sprintf("%.2fx", a / b) : "NA(" b ")" }
+    # A peer whose ladder never reaches our SSIM (">bytes", its best point) is compared with that
+    # point: at most its bytes, ours is smaller at a better SSIM. Below its ladder ("<") says nothing.
+    function ratio(a, b) {
+      if (b ~ /^>/) return sprintf("<%.2fx (its best is below our SSIM)", a / substr(b, 2))
+      return (known(a) && known(b) && b + 0 > 0) ? sprintf("%.2fx", a / b) : "NA(" b ")"
+    }
+    function smaller(a, b) { return b ~ /^>/ ? a + 0 <= substr(b, 2) + 0 : known(a) && known(b) && a + 0 <= b + 0 }
     function verdict(ok) { return ok ? "met" : "missed" }
     BEGIN {
       printf "%-17s WebP vs GIF best: size %s, SSIM Y %s vs %s (%s), SSIM rgb %s vs %s\n", clip, ratio(wb, gb), wy, gy,
         verdict(known(wb) && known(gb) && wb <= 0.5 * gb && wy >= gy), wr, gr
       printf "%-17s WebP at equal SSIM Y: size vs ffmpeg %s (%s), vs img2webp %s (%s); CPU time vs ffmpeg %s, vs img2webp %s (%s)\n", "",
-        ratio(wb, ffat), verdict(known(ffat) && wb <= ffat), ratio(wb, i2at), verdict(known(i2at) && wb <= i2at),
+        ratio(wb, ffat), verdict(smaller(wb, ffat)), ratio(wb, i2at), verdict(smaller(wb, i2at)),
         ratio(wt, fft), ratio(wt, i2t), verdict(known(wt) && known(fft) && known(i2t) && wt <= 1.5 * fft && wt <= 1.5 * i2t)
       printf "%-17s AVIF at equal SSIM Y: size vs avifenc %s (%s); CPU time %s (%s)\n", "",
-        ratio(ab, aeat), verdict(known(aeat) && ab <= aeat), ratio(at, aet), verdict(known(at) && known(aet) && at <= 1.5 * aet)
+        ratio(ab, aeat), verdict(smaller(ab, aeat)), ratio(at, aet), verdict(known(at) && known(aet) && at <= 1.5 * aet)
     }')")
   unset cpu_of size ssim_y ssim_rgb
 done

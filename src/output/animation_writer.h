@@ -22,14 +22,15 @@ inline constexpr int kAnimationFormatCount = 3;
 // two is smaller.
 enum class WebPCompression { Lossy = 0, Lossless, Mixed };
 
-// The defaults an option of -1 stands for, chosen on the bench clips (bench/formats/run.sh).
-// WebP quality 70 gives under half the bytes of a best-quality GIF of the same frames at a
-// higher brightness SSIM (gradients 0.04x, grain 0.46x; fine test-pattern detail 0.54x at
-// SSIM 0.986 against the GIF's 0.967); method 4 is libwebp's own balance (6 took 25 times as
-// long for 3% less). AVIF quality 60 is quantizer 25, avifenc's own middle; speed 6 is
-// libaom's fastest good-quality speed and avifenc's default (7 and up drop to libaom's
-// real-time mode: 2.4 times the bytes on the detail clip).
-inline constexpr int kDefaultWebPQuality = 70;
+// The defaults an option of -1 stands for, chosen on the bench clips (bench/formats/run.sh, the
+// same 50 frames for every encoder). WebP quality 65 gives about half the bytes of a
+// best-quality GIF of those frames or less, at a brightness SSIM at least the GIF's: fine
+// test-pattern detail 0.51x (SSIM 0.985 against 0.967), grain 0.45x (0.985 against 0.981),
+// smooth gradients 0.04x (equal); 60 would miss the gradients' SSIM, 70 give 0.54x on the
+// detail. Method 4 is libwebp's own balance (6 took 25 times as long for 3% less). AVIF quality
+// 60 is quantizer 25, avifenc's own middle; speed 6 is libaom's fastest good-quality speed and
+// avifenc's default (7 and up drop to libaom's real-time mode: 2.4 times the bytes on the detail clip).
+inline constexpr int kDefaultWebPQuality = 65;
 inline constexpr int kDefaultWebPMethod = 4;
 inline constexpr int kDefaultAvifQuality = 60;
 inline constexpr int kDefaultAvifSpeed = 6;
