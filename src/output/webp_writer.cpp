@@ -11,8 +11,8 @@
 namespace output {
 namespace {
 
-// Lossless frames: key frames (whole frames that depend on no other) 9 to 17 frames apart,
-// libwebp's own choice, with changed rectangles between them. Lossy frames are all key frames:
+// Lossless frames: key frames (whole frames that depend on no other) 9 to 17 frames apart, as
+// img2webp has them for lossless, with exact changed rectangles between them. Lossy frames are all key frames:
 // libwebp takes a pixel within its lossy tolerance of the previous *source* frame as unchanged
 // and leaves the previous *decoded* pixel there, so slow gradients drift frame after frame (on
 // the bench's gradient clip, 17 apart gave 36 dB and 114 KB at quality 70, all key frames
