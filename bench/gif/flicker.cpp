@@ -5,7 +5,8 @@
 // Usage: gif_flicker WIDTH HEIGHT ANIMATION.rgb SOURCE.rgb [TOLERANCE]
 // Both files hold packed 8-bit RGB frames of WIDTH x HEIGHT in order (ffmpeg -f rawvideo
 // -pix_fmt rgb24); frames past the shorter file are ignored. Prints "share still" in percent:
-// the flicker share and the share of source pixels that stayed still; "NA NA" without frames.
+// the flicker share and the share of source pixels that stayed still; "NA" for the flicker when
+// fewer than 0.5% of them did (grain that changes every frame), "NA NA" without frames.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,8 +51,12 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (still == 0) {
+  if (pixels == 0) {
     std::printf("NA NA\n");
+    return 0;
+  }
+  if (still * 200 < pixels) {
+    std::printf("NA %.1f\n", 100.0 * still / pixels);
     return 0;
   }
   std::printf("%.2f %.1f\n", 100.0 * flickered / still, 100.0 * still / pixels);
