@@ -10,8 +10,10 @@
 # the colour samples sit, in full RGB): PSNR and SSIM, and the flicker share (of the pixels that
 # stay still in that rendering from one frame to the next, the share that changes in the GIF);
 # "PSNR dflt" is the PSNR against what ffmpeg's default scaling gives instead, which is what
-# most people feed gifski. The floor is ffmpeg decoding the stretch alone. The last lines set
-# hifi against gifski.
+# most people feed gifski. Two rows tell the GIF encoders from the frames: hifi on the very PNG
+# frames the frame tools read, and mottlecast-cli's own frames written as PNG without a palette
+# (the most any of its GIFs can reach). The floor is ffmpeg decoding the stretch alone. The
+# last lines set hifi against gifski.
 #
 # gifski is installed for the benchmark only, from the npm registry into <BENCH_DIR>/gifski
 # (nothing of it is committed); without npm or network its rows show NA.
@@ -136,13 +138,31 @@ for clip in ${CLIPS:-detail1080.mp4 gradients480.mp4 grain540.mp4 natural720.mp4
   read -r "T[ffmpeg]" _ "M[ffmpeg]" < <(measure bash -c "ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -vf '$chain,palettegen' '$out/palette.png' && \
     ffmpeg -nostdin -v error -y -ss $start -t $((end - start)) -i '$src' -i '$out/palette.png' -lavfi '$chain[x];[x][1:v]paletteuse' '${G[ffmpeg]}'")
   read -r t_floor _ m_floor < <(measure ffmpeg -nostdin -v error -ss $start -t $((end - start)) -i "$src" -f null -)
+  # The GIF encoders alone: hifi on exactly the PNG frames the frame tools read, made into a
+  # lossless RGB clip (its time is not comparable: an RGB clip decodes far faster than H.264).
+  G[same]=$out/same/frames.gif R[same]=ffmpeg T[same]=NA M[same]=NA
+  if [ -s "$out/png/f0001.png" ]; then
+    mkdir -p "$out/same"
+    ffmpeg -nostdin -v error -y -framerate $ips -i "$out/png/f%04d.png" -c:v ffv1 -pix_fmt bgr0 "$out/same/frames.mkv"
+    read -r "T[same]" _ "M[same]" < <(measure "$cli" convert "$out/same/frames.mkv" --ips $ips --gif-quality hifi -o "$out/same" --overwrite --quiet)
+    T[same]="(${T[same]})"
+  fi
+  # What the GIFs of mottlecast-cli start from: its frames without a palette, as PNG pictures.
+  "$cli" "${ours[@]}" --format png -o "$out/frames" >/dev/null 2>&1 || true
+  frames_png=$(find "$out/frames" -name '*.png' 2>/dev/null | sort | head -n 1)
+  p_frames=NA s_frames=NA
+  if [ -n "$frames_png" ]; then
+    ffmpeg -nostdin -v error -y -pattern_type glob -i "$out/frames/*.png" -c:v ffv1 -pix_fmt bgr0 "$out/frames/frames.mkv"
+    read -r p_frames _ < <(psnr "$out/frames/frames.mkv" "$out/ref-mottlecast-accurate/f%04d.png")
+    s_frames=$(ssim "$out/frames/frames.mkv" "$out/ref-mottlecast-accurate/f%04d.png")
+  fi
 
   echo
   echo "Clip $clip ($(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$src"), ${rate} fps)"
   row() { printf '%-30s %8s %8s %9s %8s %7s %8s %9s %7s\n' "$@"; }
   row tool "time (s)" "peak MB" "size (KB)" "PSNR dB" SSIM "flicker%" "PSNR dflt" frames
   declare -A P S F
-  for key in hifi best win256 gifski gifski-q100 magick ffmpeg; do
+  for key in hifi best win256 gifski gifski-q100 magick ffmpeg same; do
     reference="$out/ref-${R[$key]}-accurate/f%04d.png"
     read -r P[$key] frames < <(psnr "${G[$key]}" "$reference")
     S[$key]=$(ssim "${G[$key]}" "$reference")
@@ -154,10 +174,12 @@ for clip in ${CLIPS:-detail1080.mp4 gradients480.mp4 grain540.mp4 natural720.mp4
       gifski-q100) name="ffmpeg PNGs + gifski -Q 100" ;;
       magick) name="ffmpeg PNGs + ImageMagick" ;;
       ffmpeg) name="ffmpeg palettegen+paletteuse" ;;
+      same) name="hifi on the frame tools' PNGs" ;;
     esac
     row "$name" "${T[$key]}" "$(mb "${M[$key]}")" "$(kb "${G[$key]}")" "${P[$key]}" "${S[$key]}" "${F[$key]}" "$p_default" "$frames"
   done
   row "floor: ffmpeg decode only" "$t_floor" "$(mb "$m_floor")" - - - - - -
+  row "mottlecast frames, no palette" - - - "$p_frames" "$s_frames" - - -
   read -r still_ours < <(flicker "${G[hifi]}" "$out/ref-mottlecast-accurate/f%04d.png" | awk '{ print $2 }')
   echo "(source pixels still from frame to frame: ${still_ours:-NA}%)"
   summaries+=("$(awk -v clip="$clip" -v th="${T[hifi]}" -v tg="${T[gifski]}" -v sh="$(bytes "${G[hifi]}")" \
