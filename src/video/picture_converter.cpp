@@ -115,8 +115,9 @@ inline float RoundHalfEven(float value) {
 // times each way, no alpha): the colour-difference planes are interpolated to every pixel
 // with Lanczos taps at their true siting, first down the rows and then along them, in float;
 // the matrix follows and each channel is rounded once. libswscale's conversion of the same
-// accuracy takes about ten times as long, as its vector code rounds down and samples the
-// colour planes at the nearest position only.
+// accuracy takes about ten times as long: its vector code, which rounds down and takes the
+// colour planes at the nearest sample along the rows, is off for accurate rounding and full
+// chroma interpolation.
 class PictureConverter::PlanarYuv {
  public:
   // Whether frames of this format can take this path to target.
@@ -189,8 +190,8 @@ class PictureConverter::PlanarYuv {
 
  private:
   // The whole conversion is inlined into these two, each made for wide vector units too and
-  // picked by the processor at start-up; float arithmetic without fused steps gives every
-  // version the same bytes.
+  // picked by the processor at start-up; float arithmetic without fused multiply-adds (this
+  // file is built with -ffp-contract=off) gives every version the same bytes.
   MOTTLECAST_WIDE_VECTORS void RowsOf8Bits(const AVFrame& frame, AVPixelFormat target, std::uint8_t* destination, int stride) {
     Rows<std::uint8_t>(frame, target, destination, stride);
   }
