@@ -11,7 +11,7 @@
 # stay still in that rendering from one frame to the next, the share that changes in the GIF);
 # "PSNR dflt" is the PSNR against what ffmpeg's default scaling gives instead, which is what
 # most people feed gifski. Two rows tell the GIF encoders from the frames: hifi on the very PNG
-# frames the frame tools read, and mottlecast-cli's own frames written as PNG without a palette
+# frames the frame tools read, and mottlecast-cli's own frames written as BMP without a palette
 # (the most any of its GIFs can reach). The floor is ffmpeg decoding the stretch alone. The
 # last lines set hifi against gifski.
 #
@@ -147,12 +147,13 @@ for clip in ${CLIPS:-detail1080.mp4 gradients480.mp4 grain540.mp4 natural720.mp4
     read -r "T[same]" _ "M[same]" < <(measure "$cli" convert "$out/same/frames.mkv" --ips $ips --gif-quality hifi -o "$out/same" --overwrite --quiet)
     T[same]="(${T[same]})"
   fi
-  # What the GIFs of mottlecast-cli start from: its frames without a palette, as PNG pictures.
-  "$cli" "${ours[@]}" --format png -o "$out/frames" >/dev/null 2>&1 || true
-  frames_png=$(find "$out/frames" -name '*.png' 2>/dev/null | sort | head -n 1)
+  # What the GIFs of mottlecast-cli start from: its frames without a palette, as 24-bit BMP
+  # pictures (its PNG pictures have a palette of 256 colours).
+  "$cli" "${ours[@]}" --format bmp -o "$out/frames" >/dev/null 2>&1 || true
+  frames_bmp=$(find "$out/frames" -name '*.bmp' 2>/dev/null | sort | head -n 1)
   p_frames=NA s_frames=NA
-  if [ -n "$frames_png" ]; then
-    ffmpeg -nostdin -v error -y -pattern_type glob -i "$out/frames/*.png" -c:v ffv1 -pix_fmt bgr0 "$out/frames/frames.mkv"
+  if [ -n "$frames_bmp" ]; then
+    ffmpeg -nostdin -v error -y -pattern_type glob -i "$out/frames/*.bmp" -c:v ffv1 -pix_fmt bgr0 "$out/frames/frames.mkv"
     read -r p_frames _ < <(psnr "$out/frames/frames.mkv" "$out/ref-mottlecast-accurate/f%04d.png")
     s_frames=$(ssim "$out/frames/frames.mkv" "$out/ref-mottlecast-accurate/f%04d.png")
   fi
