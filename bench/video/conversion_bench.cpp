@@ -134,8 +134,14 @@ std::vector<double> Accurate(const AVFrame& frame) {
   const int depth = d->comp[0].depth, sampleBytes = depth > 8 ? 2 : 1;
   const video::ColourCoding coding = video::CodingOf(frame);
   const video::ChromaSiting siting = video::SitingOf(frame);
-  const double kr = coding.matrix == SWS_CS_ITU709 ? 0.2126 : coding.matrix == SWS_CS_BT2020 ? 0.2627 : 0.299;
-  const double kb = coding.matrix == SWS_CS_ITU709 ? 0.0722 : coding.matrix == SWS_CS_BT2020 ? 0.0593 : 0.114;
+  double kr = 0.299, kb = 0.114;  // BT.601
+  switch (coding.matrix) {
+    case SWS_CS_ITU709: kr = 0.2126, kb = 0.0722; break;
+    case SWS_CS_FCC: kr = 0.30, kb = 0.11; break;
+    case SWS_CS_SMPTE240M: kr = 0.212, kb = 0.087; break;
+    case SWS_CS_BT2020: kr = 0.2627, kb = 0.0593; break;
+    default: break;
+  }
   const std::vector<double> u = Interpolated(frame, 1, d->log2_chroma_w, d->log2_chroma_h, siting.x256 / 256.0,
                                              siting.y256 / 256.0, sampleBytes);
   const std::vector<double> v = Interpolated(frame, 2, d->log2_chroma_w, d->log2_chroma_h, siting.x256 / 256.0,
