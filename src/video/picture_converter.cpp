@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -218,10 +219,10 @@ class PictureConverter::PlanarYuv {
       const float* u = AlongTheRow(paddedU, spreadU);
       const float* v = AlongTheRow(paddedV, spreadV);
       std::uint8_t* out = destination + static_cast<std::ptrdiff_t>(y) * stride;
-      Pixels<Sample>(Row<Sample>(frame, 0, y), u, v, pixels_.data());
       if (target == AV_PIX_FMT_BGRA) {
-        std::memcpy(out, pixels_.data(), static_cast<std::size_t>(width_) * 4);
+        Pixels<Sample>(Row<Sample>(frame, 0, y), u, v, out);
       } else {
+        Pixels<Sample>(Row<Sample>(frame, 0, y), u, v, reinterpret_cast<std::uint8_t*>(pixels_.data()));
         const auto* in = reinterpret_cast<const std::uint8_t*>(pixels_.data());
         for (int x = 0; x < width_; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
       }
@@ -290,10 +291,10 @@ class PictureConverter::PlanarYuv {
     return spread;
   }
 
-  // One row of pixels as blue, green, red and opaque alpha in the bytes of each 32-bit word.
+  // One row of pixels as blue, green, red and opaque alpha bytes.
   template <typename Sample>
   [[gnu::always_inline]] void Pixels(const Sample* __restrict luma, const float* __restrict u, const float* __restrict v,
-              std::uint32_t* __restrict out) const {
+              std::uint8_t* __restrict out) const {
     const int width = width_;
     const float ys = lumaScale_, yo = lumaOffset_, rv = redV_, gu = greenU_, gv = greenV_, bu = blueU_;
     // Clamped as whole numbers: float comparisons would keep the loop from vectorising.
@@ -308,7 +309,11 @@ class PictureConverter::PlanarYuv {
       const std::int32_t b = level(l + bu * cu);
       const std::int32_t g = level(l + gu * cu + gv * cv);
       const std::int32_t r = level(l + rv * cv);
-      out[x] = static_cast<std::uint32_t>(b | g << 8 | r << 16) | 0xFF000000u;
+      // Blue, green, red, alpha in memory, whatever the host's byte order.
+      const std::uint32_t pixel = std::endian::native == std::endian::little
+                                      ? static_cast<std::uint32_t>(b | g << 8 | r << 16) | 0xFF000000u
+                                      : static_cast<std::uint32_t>(b << 24 | g << 16 | r << 8) | 0xFFu;
+      std::memcpy(out + 4 * static_cast<std::size_t>(x), &pixel, 4);
     }
   }
 
@@ -322,7 +327,7 @@ class PictureConverter::PlanarYuv {
   std::vector<float> padded_;     // one plane row per colour plane, with kLobes samples of margin each side
   std::vector<float> spread_;     // the same rows at full width
   std::vector<float> phases_;     // one plane row per phase of the columns, on the way there
-  std::vector<std::uint32_t> pixels_;  // one row of finished pixels
+  std::vector<std::uint32_t> pixels_;  // one row of finished pixels, for 24-bit targets
 };
 
 ColourCoding CodingOf(const AVFrame& frame) {
