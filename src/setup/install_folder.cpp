@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
 #include "setup/setup_platform.h"
 
@@ -11,7 +12,7 @@ namespace setup {
 QString UserDefaultFolder() {
   const QString data = Platform().DataHomeFolder();
   if (data.isEmpty()) return {};
-  return WithSlash(data) + QString::fromUtf8(build::kProductName);
+  return platform::AppDirFrom(data) + QString::fromUtf8(build::kProductName);
 }
 
 QString AdministratorDefaultFolder() { return QStringLiteral("/opt/") + QString::fromUtf8(build::kProductName); }
@@ -24,7 +25,7 @@ QString InstallFolderFromText(const QString& text, const QString& home) {
     path = home + path.mid(1);
   }
   if (path.isEmpty() || !QDir::isAbsolutePath(path)) return {};
-  return WithSlash(QDir::cleanPath(path));
+  return platform::AppDirFrom(QDir::cleanPath(path));
 }
 
 bool MakeInstallFolder(const QString& folder) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
 #include "setup/desktop_entry.h"
 #include "setup/file_writer.h"
@@ -614,7 +615,7 @@ void TForm1::Install(bool retry) {
   QStringList lines;
   for (int i = 0; i < ListBox2->count(); ++i) lines << ListBox2->item(i)->text();
   const QString list_error =
-      WriteFileReplacing(InstallDir + UninstallListName(), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), kDataMode);
+      WriteInstalledFile(InstallDir + UninstallListName(), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), kDataMode);
   if (!list_error.isEmpty()) {
     BackToDestination(QStringLiteral("Error! Can not write the uninstall list:\n") + list_error);
     return;
@@ -651,7 +652,7 @@ TForm1::Outcome TForm1::WritePayload(QString* reason) {
         return Outcome::WriteFailed;
       }
       const QString error =
-          WriteFileReplacing(path, bytes, item.kind == PayloadItem::Kind::Executable ? kExecutableMode : kDataMode);
+          WriteInstalledFile(path, bytes, item.kind == PayloadItem::Kind::Executable ? kExecutableMode : kDataMode);
       if (!error.isEmpty()) {
         *reason = error;
         return Outcome::WriteFailed;
@@ -679,7 +680,7 @@ QString TForm1::CreateShellLink(const QString& target, const QString& arguments,
     entry.icon = entry.url.startsWith(QLatin1String("file:")) ? QStringLiteral("help-browser") : QStringLiteral("web-browser");
   }
   entry.install_folder = InstallDir;
-  return WriteFileReplacing(file, DesktopEntryText(entry), kDataMode);
+  return WriteInstalledFile(file, DesktopEntryText(entry), kDataMode);
 }
 
 bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
@@ -692,9 +693,9 @@ bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
     entry.icon = InstallDir + QString::fromUtf8(build::kIconFile);
     entry.categories = QStringLiteral("AudioVideo;Video;");
     entry.install_folder = InstallDir;
-    const QString file = WithSlash(desktop) + name + QStringLiteral(".desktop");
+    const QString file = platform::AppDirFrom(desktop) + name + QStringLiteral(".desktop");
     // Desktops launch only entries that are executable.
-    error = QDir().mkpath(desktop) ? WriteFileReplacing(file, DesktopEntryText(entry), kExecutableMode)
+    error = QDir().mkpath(desktop) ? WriteInstalledFile(file, DesktopEntryText(entry), kExecutableMode)
                                    : desktop + QStringLiteral(": cannot be created");
     if (error.isEmpty()) {
       ListBox2->addItem(file);
@@ -708,8 +709,8 @@ bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
 
 void TForm1::testClick() {
   menu_step_ok_ = false;
-  const QString programs = WithSlash(Platform().ApplicationsFolder());
-  const QString folder = programs.isEmpty() ? QString() : programs + Product() + QLatin1Char('/');
+  const QString programs = Platform().ApplicationsFolder();
+  const QString folder = programs.isEmpty() ? QString() : platform::AppDirFrom(programs) + Product() + QLatin1Char('/');
   if (folder.isEmpty() || !MakeInstallFolder(folder)) {
     Platform().ShowMessage(this, SetupTitle(), QString::fromUtf8(kMenuFolderError));
     return;

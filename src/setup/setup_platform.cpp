@@ -74,11 +74,4 @@ std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* parent, const QString& captio
   return box;
 }
 
-QString WithSlash(const QString& folder) {
-  if (folder.isEmpty()) return {};
-  QString result = folder;
-  while (result.size() > 1 && result.endsWith(QLatin1Char('/'))) result.chop(1);
-  return result == QLatin1String("/") ? result : result + QLatin1Char('/');
-}
-
 }  // namespace setup

@@ -46,7 +46,4 @@ void SetPlatform(SetupPlatform* platform);
 // The Yes/No box AskYesNo shows (No is the default button), for screenshots and tests.
 std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* parent, const QString& caption, const QString& text);
 
-// `folder` with exactly one trailing '/', or empty when `folder` is empty.
-QString WithSlash(const QString& folder);
-
 }  // namespace setup

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
 #include "setup/setup_platform.h"
 
@@ -12,7 +13,7 @@ namespace {
 QString SameFolderForm(const QString& folder) {
   const QFileInfo info(folder);
   const QString canonical = info.canonicalFilePath();
-  return WithSlash(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+  return platform::AppDirFrom(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
 }
 
 }  // namespace
@@ -20,7 +21,7 @@ QString SameFolderForm(const QString& folder) {
 QString RegistryFile() {
   const QString config = Platform().ConfigFolder();
   if (config.isEmpty()) return {};
-  return WithSlash(config) + QStringLiteral("HKEY_CURRENT_USER.ini");
+  return platform::AppDirFrom(config) + QStringLiteral("HKEY_CURRENT_USER.ini");
 }
 
 QString UninstallKey() {

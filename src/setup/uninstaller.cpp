@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
 #include "setup/desktop_entry.h"
 #include "setup/setup_platform.h"
@@ -23,7 +24,7 @@ QString Canonical(const QString& folder) { return QFileInfo(folder).canonicalFil
 
 // Whether the folder `folder` (canonical) is `root` (canonical) or lies inside it.
 bool Within(const QString& folder, const QString& root) {
-  return !folder.isEmpty() && !root.isEmpty() && (folder == root || folder.startsWith(WithSlash(root)));
+  return !folder.isEmpty() && !root.isEmpty() && (folder == root || folder.startsWith(platform::AppDirFrom(root)));
 }
 
 // Whether the desktop entry at `path` says it belongs to the install at `root` (canonical).
@@ -136,7 +137,7 @@ QString ReportText(const RemovalReport& report) {
 }
 
 int RunUninstaller(const QString& install_dir) {
-  const QString list_file = WithSlash(install_dir) + QStringLiteral("Uninstall.txt");
+  const QString list_file = platform::AppDirFrom(install_dir) + QStringLiteral("Uninstall.txt");
   const QString fallback_title = QString::fromUtf8(build::kProductName) + QStringLiteral(" Uninstall");
   UninstallList list;
   QString error;
