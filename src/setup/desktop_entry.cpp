@@ -68,7 +68,8 @@ QByteArray DesktopEntryText(const DesktopEntry& entry) {
   const bool application = entry.kind == DesktopEntry::Kind::Application;
   QString text = QStringLiteral("[Desktop Entry]\n");
   text += QStringLiteral("Type=") + (application ? QStringLiteral("Application") : QStringLiteral("Link")) + QLatin1Char('\n');
-  text += QStringLiteral("Version=1.5\n");
+  // 1.4: the newest version Debian 12's desktop-file-validate knows; the entries use nothing newer.
+  text += QStringLiteral("Version=1.4\n");
   text += QStringLiteral("Name=") + EscapeValue(entry.name) + QLatin1Char('\n');
   if (!entry.comment.isEmpty()) text += QStringLiteral("Comment=") + EscapeValue(entry.comment) + QLatin1Char('\n');
   if (application) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "desktop_validate.h"
 #include "exec_line.h"
 #include "setup_test_env.h"
 
@@ -107,6 +108,46 @@ TEST(DesktopEntry, ApplicationAndLinkEntriesCarryTheirKeys) {
   EXPECT_EQ(EntryValue(link_text, QStringLiteral("URL")), QStringLiteral("https://example.org/"));
   EXPECT_TRUE(EntryValue(link_text, QStringLiteral("Exec")).isEmpty());
   EXPECT_TRUE(EntryValue(link_text, QLatin1String(setup::kInstallFolderKey)).isEmpty());
+}
+
+// Every kind of entry the setup program writes passes desktop-file-validate, awkward names included.
+TEST(DesktopEntry, EntriesPassDesktopFileValidate) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = QStringLiteral("/home/ann/My \"Apps\" $HOME 100% `x` \\ & more/Velmora Mottlecast Converter/");
+  DesktopEntry program;
+  program.kind = DesktopEntry::Kind::Application;
+  program.name = QStringLiteral("Velmora Mottlecast Converter");
+  program.program = folder + QStringLiteral("Mottlecast");
+  program.working_folder = folder;
+  program.icon = folder + QStringLiteral("mottlecast.svg");
+  program.categories = QStringLiteral("AudioVideo;Video;");
+  program.install_folder = folder;
+  DesktopEntry uninstaller = program;
+  uninstaller.name = QStringLiteral("Uninstall Velmora Mottlecast Converter");
+  uninstaller.program = folder + QStringLiteral("unin00000");
+  uninstaller.comment = QStringLiteral(" a comment\nof two lines");
+  DesktopEntry web;
+  web.kind = DesktopEntry::Kind::Link;
+  web.name = QStringLiteral("Velmora Mottlecast Converter on the Web");
+  web.url = QStringLiteral("https://mottlecast.example.org/");
+  web.icon = QStringLiteral("web-browser");
+  web.install_folder = folder;
+  DesktopEntry help = setup::EntryForTarget(folder + QStringLiteral("Help.html"), {}, {}, QStringLiteral("Help"));
+  help.icon = QStringLiteral("help-browser");
+  const struct {
+    const char* what;
+    DesktopEntry entry;
+  } cases[] = {{"program", program}, {"uninstaller", uninstaller}, {"web page", web}, {"help file", help}};
+  for (const auto& c : cases) {
+    const QString file = dir.filePath(QLatin1String(c.what).toString().replace(QLatin1Char(' '), QLatin1Char('-')) +
+                                      QStringLiteral(".desktop"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(setup::DesktopEntryText(c.entry));
+    out.close();
+    EXPECT_EQ(testsetup::DesktopFileRemarks(file), QString()) << c.what;
+  }
 }
 
 TEST(DesktopEntry, LinkNamesMustEndInLnkAndBecomeDesktopFiles) {
