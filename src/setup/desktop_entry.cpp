@@ -55,12 +55,13 @@ QString QuoteExecArgument(const QString& argument) {
   return out + QLatin1Char('"');
 }
 
-QString ExecValue(const QString& program, const QStringList& arguments) {
+QString ExecValue(const QString& program, const QStringList& arguments, const QString& field_code) {
   QStringList parts{QuoteExecArgument(program)};
   for (const QString& argument : arguments) parts << QuoteExecArgument(argument);
   QString line = parts.join(QLatin1Char(' '));
   // A literal percent sign is written twice: a single one starts a field code.
   line.replace(QLatin1Char('%'), QStringLiteral("%%"));
+  if (!field_code.isEmpty()) line += QLatin1Char(' ') + field_code;
   return EscapeValue(line);
 }
 
@@ -73,7 +74,7 @@ QByteArray DesktopEntryText(const DesktopEntry& entry) {
   text += QStringLiteral("Name=") + EscapeValue(entry.name) + QLatin1Char('\n');
   if (!entry.comment.isEmpty()) text += QStringLiteral("Comment=") + EscapeValue(entry.comment) + QLatin1Char('\n');
   if (application) {
-    text += QStringLiteral("Exec=") + ExecValue(entry.program, entry.arguments) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + ExecValue(entry.program, entry.arguments, entry.field_code) + QLatin1Char('\n');
     if (!entry.working_folder.isEmpty()) text += QStringLiteral("Path=") + EscapeValue(entry.working_folder) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
   } else {
@@ -81,6 +82,7 @@ QByteArray DesktopEntryText(const DesktopEntry& entry) {
   }
   if (!entry.icon.isEmpty()) text += QStringLiteral("Icon=") + EscapeValue(entry.icon) + QLatin1Char('\n');
   if (!entry.categories.isEmpty()) text += QStringLiteral("Categories=") + entry.categories + QLatin1Char('\n');
+  if (application && !entry.mime_types.isEmpty()) text += QStringLiteral("MimeType=") + entry.mime_types + QLatin1Char('\n');
   if (!entry.install_folder.isEmpty()) {
     text += QLatin1String(kInstallFolderKey) + QLatin1Char('=') + EscapeValue(entry.install_folder) + QLatin1Char('\n');
   }

@@ -24,9 +24,10 @@ QString UnescapeValue(const QString& value);
 // other reserved character ("\"`$ inside quotes get a backslash). Field codes are not doubled here.
 QString QuoteExecArgument(const QString& argument);
 
-// The Exec value for `program` and `arguments`: each argument quoted, '%' doubled, and the whole
-// escaped as a string value, ready to follow "Exec=".
-QString ExecValue(const QString& program, const QStringList& arguments = {});
+// The Exec value for `program` and `arguments`: each argument quoted, '%' doubled, then
+// `field_code` ("%f": the file the entry opens) as it is, and the whole escaped as a string
+// value, ready to follow "Exec=".
+QString ExecValue(const QString& program, const QStringList& arguments = {}, const QString& field_code = {});
 
 struct DesktopEntry {
   enum class Kind { Application, Link };
@@ -36,7 +37,9 @@ struct DesktopEntry {
   // Application: the program, its arguments and its working folder.
   QString program;
   QStringList arguments;
+  QString field_code;  // "%f" for a program that opens the file it is given; empty for none
   QString working_folder;
+  QString mime_types;  // the MimeType value ("video/mp4;video/webm;"): what "Open with" offers it for
   // Link: the address opened.
   QString url;
   QString icon;

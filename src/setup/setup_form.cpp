@@ -667,19 +667,30 @@ TForm1::Outcome TForm1::WritePayload(QString* reason) {
   return exit_requested_ ? Outcome::Stopped : Outcome::Done;
 }
 
-QString TForm1::CreateShellLink(const QString& target, const QString& arguments, const QString& description,
-                                const QString& link_file) {
-  const QString file = DesktopFileForLink(link_file);
-  if (file.isEmpty()) return QString::fromUtf8(kLinkExtensionError);
-  DesktopEntry entry = EntryForTarget(target, arguments.isEmpty() ? QStringList() : QStringList{arguments},
-                                      description, QFileInfo(link_file).completeBaseName());
+DesktopEntry TForm1::InstalledEntry(const QString& target, const QStringList& arguments, const QString& description,
+                                    const QString& name) const {
+  DesktopEntry entry = EntryForTarget(target, arguments, description, name);
   if (entry.kind == DesktopEntry::Kind::Application) {
     entry.icon = InstallDir + QString::fromUtf8(build::kIconFile);
     entry.categories = QStringLiteral("AudioVideo;Video;");
+    if (target == InstallDir + QString::fromUtf8(build::kProgramFile)) {
+      // The program opens the video it is given: "Open with" and dropping a file on the icon.
+      entry.field_code = QStringLiteral("%f");
+      entry.mime_types = QString::fromUtf8(build::kVideoMimeTypes);
+    }
   } else {
     entry.icon = entry.url.startsWith(QLatin1String("file:")) ? QStringLiteral("help-browser") : QStringLiteral("web-browser");
   }
   entry.install_folder = InstallDir;
+  return entry;
+}
+
+QString TForm1::CreateShellLink(const QString& target, const QString& arguments, const QString& description,
+                                const QString& link_file) {
+  const QString file = DesktopFileForLink(link_file);
+  if (file.isEmpty()) return QString::fromUtf8(kLinkExtensionError);
+  const DesktopEntry entry = InstalledEntry(target, arguments.isEmpty() ? QStringList() : QStringList{arguments},
+                                            description, QFileInfo(link_file).completeBaseName());
   return WriteInstalledFile(file, DesktopEntryText(entry), kDataMode);
 }
 
@@ -689,10 +700,7 @@ bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
   if (desktop.isEmpty()) {
     error = QStringLiteral("the desktop folder is unknown");
   } else {
-    DesktopEntry entry = EntryForTarget(target, {}, {}, name);
-    entry.icon = InstallDir + QString::fromUtf8(build::kIconFile);
-    entry.categories = QStringLiteral("AudioVideo;Video;");
-    entry.install_folder = InstallDir;
+    const DesktopEntry entry = InstalledEntry(target, {}, {}, name);
     const QString file = platform::AppDirFrom(desktop) + name + QStringLiteral(".desktop");
     // Desktops launch only entries that are executable.
     error = QDir().mkpath(desktop) ? WriteInstalledFile(file, DesktopEntryText(entry), kExecutableMode)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "setup/desktop_entry.h"
 #include "setup/payload.h"
 
 class QCheckBox;
@@ -181,6 +182,10 @@ class TForm1 : public QWidget {
   Outcome WritePayload(QString* reason);
   // Leaves the installation for the destination page, with the user's default folder filled in.
   void BackToDestination(const QString& message);
+  // The entry a shortcut named `name` to `target` gets: the installed icon and the menu
+  // categories for a program, and for Mottlecast itself the file it opens and the video types.
+  DesktopEntry InstalledEntry(const QString& target, const QStringList& arguments, const QString& description,
+                              const QString& name) const;
   // Whether InstallDir holds files named like payload items but no Uninstall.txt of ours.
   bool HoldsForeignFiles() const;
 

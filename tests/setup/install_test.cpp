@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 #include "exec_line.h"
 #include "setup/build_settings.h"
@@ -184,32 +185,45 @@ TEST_F(InstallTest, FullInstallWritesThePayloadTheListTheEntryAndTheShortcuts) {
   }
 }
 
+// The program's entries start it as a launcher does, on its own and with a video opened with it,
+// and offer it for the video types the package's desktop entry lists.
 TEST_F(InstallTest, TheExecLineOfAnAwkwardFolderStartsTheInstalledProgram) {
   const QString folder = Home() + QStringLiteral("/My \"Apps\" $HOME 100% `x` \\ & more/") + kProduct;
   const QString dir = folder + QLatin1Char('/');
   Install(folder);
   ASSERT_EQ(form_->CurrentPage(), form_->Panel6);
+  const QString package_types =
+      testsetup::EntryValue(QString::fromUtf8(Read(QStringLiteral(MOTTLECAST_PACKAGE_DESKTOP_ENTRY))), QStringLiteral("MimeType"));
+  ASSERT_TRUE(package_types.contains(QStringLiteral("video/mp4;")));
   for (const QString& entry_file : {Menu() + QStringLiteral("Mottlecast.desktop"), Desktop() + kProduct + QStringLiteral(".desktop")}) {
     SCOPED_TRACE(entry_file.toStdString());
     const QString entry = QString::fromUtf8(Read(entry_file));
     EXPECT_EQ(testsetup::EntryValue(entry, QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(setup::UnescapeValue(testsetup::EntryValue(entry, QStringLiteral("Path"))), dir);
-    const auto command = testsetup::ParseExecValue(testsetup::EntryValue(entry, QStringLiteral("Exec")));
-    ASSERT_TRUE(command.has_value());
-    ASSERT_EQ(*command, QStringList{dir + QStringLiteral("Mottlecast")});
+    EXPECT_EQ(testsetup::EntryValue(entry, QStringLiteral("MimeType")), package_types);
+    const QString clip = Home() + QStringLiteral("/clips/a b & \"c\" 50%.mp4");
+    const struct {
+      std::optional<QString> file;
+      QByteArray mark;
+    } launches[] = {{std::nullopt, "started\n"}, {clip, "started\n" + clip.toUtf8() + "\n"}};
+    for (const auto& launch : launches) {
+      const auto command = testsetup::ParseExecValue(testsetup::EntryValue(entry, QStringLiteral("Exec")), launch.file);
+      ASSERT_TRUE(command.has_value());
+      ASSERT_EQ(command->first(), dir + QStringLiteral("Mottlecast"));
 
-    // Started as a launcher would, without a shell: the stand-in program leaves its mark.
-    const QString mark = Home() + QStringLiteral("/started");
-    QFile::remove(mark);
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MOTTLECAST_TEST_MARK"), mark);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(setup::UnescapeValue(testsetup::EntryValue(entry, QStringLiteral("Path"))));
-    process.start(command->first(), command->mid(1));
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(Read(mark), QByteArray("started\n"));
+      // Started as a launcher would, without a shell: the stand-in program leaves its mark.
+      const QString mark = Home() + QStringLiteral("/started");
+      QFile::remove(mark);
+      QProcess process;
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("MOTTLECAST_TEST_MARK"), mark);
+      process.setProcessEnvironment(environment);
+      process.setWorkingDirectory(setup::UnescapeValue(testsetup::EntryValue(entry, QStringLiteral("Path"))));
+      process.start(command->first(), command->mid(1));
+      ASSERT_TRUE(process.waitForFinished(10000));
+      EXPECT_EQ(process.exitCode(), 0);
+      EXPECT_EQ(Read(mark), launch.mark);
+    }
   }
 }
 
