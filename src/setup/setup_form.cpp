@@ -208,6 +208,17 @@ QLabel* MakeSidePicture(QFrame* page) {
   return picture;
 }
 
+// The install folder as the ready page shows it: the folder `text` names, or when it names
+// none, `text` as typed with its line breaks made visible.
+QString FolderShown(const QString& text, const QString& folder) {
+  if (!folder.isEmpty()) return QDir::cleanPath(folder);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\u21B5"));
+  shown.replace(QLatin1Char('\n'), QChar(0x21B5));
+  shown.replace(QLatin1Char('\r'), QChar(0x21B5));
+  return shown;
+}
+
 QString LicenceText() {
   QFile file(QStringLiteral(":/setup/License.txt"));
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -507,14 +518,15 @@ void TForm1::Button10Click() { ShowPage(Panel2); }
 
 void TForm1::Button7Click() {
   ShowPage(Panel4);
-  Label20->setText(Edit1->text());
-  Label30->setText(Edit1->text());
+  confirmed_folder_ = InstallFolderFromText(Edit1->text(), QDir::homePath());
+  Label20->setText(FolderShown(Edit1->text(), confirmed_folder_));
+  Label30->setText(Label20->text());
   Label25->setVisible(CheckBox1->isChecked());
 }
 
 void TForm1::Button12Click() { ShowPage(Panel3); }
 
-void TForm1::Button9Click() { Install(false); }
+void TForm1::Button9Click() { Install(confirmed_folder_, false); }
 
 void TForm1::Button15Click() {
   hide();
@@ -545,7 +557,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::BackToDestination(const QString& message) {
   Platform().ShowMessage(this, SetupTitle(), message);
   ShowPage(Panel2);
-  if (!Platform().IsUserAdministrator()) Edit1->setText(UserDefaultFolder());
 }
 
 bool TForm1::HoldsForeignFiles() const {
@@ -562,16 +573,15 @@ bool TForm1::HoldsForeignFiles() const {
   return false;
 }
 
-void TForm1::Install(bool retry) {
-  const QString folder = InstallFolderFromText(Label20->text(), QDir::homePath());
+bool TForm1::Install(const QString& folder, bool retry) {
   if (!MakeInstallFolder(folder)) {
     BackToDestination(CreateFolderFailedText());
-    return;
+    return false;
   }
   InstallDir = folder;
   if (HoldsForeignFiles() && !Platform().AskYesNo(this, QStringLiteral("Tip"), ForeignFilesText(InstallDir))) {
     ShowPage(Panel2);
-    return;
+    return false;
   }
 
   ShowPage(Panel5);
@@ -586,22 +596,26 @@ void TForm1::Install(bool retry) {
   installing_ = false;
   if (outcome == Outcome::Stopped) {
     Platform().Quit();
-    return;
+    return false;
   }
   if (outcome == Outcome::WriteFailed && retry == false && Platform().IsUserAdministrator()) {
     // One retry in the user's own folder, and only when that is somewhere else.
-    const QString fallback = UserDefaultFolder();
-    if (!fallback.isEmpty() && InstallFolderFromText(fallback, QDir::homePath()) != InstallDir) {
-      Edit1->setText(fallback);
-      Label20->setText(fallback);
-      Label30->setText(fallback);
-      Install(true);
-      return;
+    const QString fallback_text = UserDefaultFolder();
+    const QString fallback = InstallFolderFromText(fallback_text, QDir::homePath());
+    if (!fallback.isEmpty() && fallback != InstallDir) {
+      const QString typed = Edit1->text();
+      Edit1->setText(fallback_text);
+      Label20->setText(FolderShown(fallback_text, fallback));
+      Label30->setText(Label20->text());
+      if (Install(fallback, true)) return true;
+      // Back on the destination page: the user's own text, not the folder tried in its place.
+      Edit1->setText(typed);
+      return false;
     }
   }
   if (outcome != Outcome::Done) {
     BackToDestination(InstallErrorText());
-    return;
+    return false;
   }
 
   bool every_step = true;
@@ -618,16 +632,17 @@ void TForm1::Install(bool retry) {
       WriteInstalledFile(InstallDir + UninstallListName(), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), kDataMode);
   if (!list_error.isEmpty()) {
     BackToDestination(QStringLiteral("Error! Can not write the uninstall list:\n") + list_error);
-    return;
+    return false;
   }
   const QString entry_error = WriteUninstallEntry(InstallDir);
   if (!entry_error.isEmpty()) {
     BackToDestination(QStringLiteral("Error! Can not write the uninstall entry:\n") + entry_error);
-    return;
+    return false;
   }
   // A shortcut that could not be made was reported when it failed; the program is installed and
   // listed for the uninstaller, but the wizard does not claim a complete installation.
   ShowPage(every_step ? Panel6 : Panel2);
+  return every_step;
 }
 
 TForm1::Outcome TForm1::WritePayload(QString* reason) {

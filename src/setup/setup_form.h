@@ -176,11 +176,14 @@ class TForm1 : public QWidget {
   void CreateControls();
   void ShowPage(QFrame* page);
   void ExitQuestion();
-  // The installation into the folder Label20 names; `retry` marks the administrator's one retry.
-  void Install(bool retry);
+  // The installation into `folder` (the folder the ready page shows, ending with '/'; empty
+  // when the text named none); `retry` marks the administrator's one retry. True when it
+  // reached the finished page.
+  bool Install(const QString& folder, bool retry);
   // Writes every payload item into InstallDir, listing each one written.
   Outcome WritePayload(QString* reason);
-  // Leaves the installation for the destination page, with the user's default folder filled in.
+  // Shows `message` and leaves the installation for the destination page; the text the user
+  // typed stays as it was.
   void BackToDestination(const QString& message);
   // The entry a shortcut named `name` to `target` gets: the installed icon and the menu
   // categories for a program, and for Mottlecast itself the file it opens and the video types.
@@ -192,6 +195,8 @@ class TForm1 : public QWidget {
   std::vector<PayloadItem> items_;
   std::function<bool(int, QByteArray*)> read_item_ = ReadPayloadItem;
   QString manifest_error_;
+  // The folder the ready page shows, as InstallFolderFromText read the destination text.
+  QString confirmed_folder_;
   bool installing_ = false;
   bool exit_requested_ = false;
   bool menu_step_ok_ = false;

@@ -304,7 +304,14 @@ TEST_F(InstallTest, DestinationsThatCannotBeFoldersGoBackToTheDestinationPage) {
       EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
       ASSERT_EQ(platform_.messages.size(), 1u);
       EXPECT_EQ(platform_.messages[0].text, setup::CreateFolderFailedText());
-      EXPECT_EQ(form_->Edit1->text(), administrator ? destination : UserDefault());
+      // What the user typed stays: a quick Next, Next, Install is refused again rather than
+      // installing somewhere the user did not choose.
+      EXPECT_EQ(form_->Edit1->text(), destination);
+      Click(form_->Button3);
+      Click(form_->Button7);
+      Click(form_->Button9);
+      EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+      EXPECT_EQ(platform_.messages.size(), 2u);
       EXPECT_EQ(Read(file), QByteArray("x"));
       QStringList entries = QDir(Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
       entries.sort();
@@ -328,7 +335,7 @@ TEST_F(InstallTest, ABlockedPayloadWriteSendsAUserBackWithTheMessage) {
   Install(Home() + QStringLiteral("/Blocked"));
   EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
   ASSERT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
-  EXPECT_EQ(form_->Edit1->text(), UserDefault());
+  EXPECT_EQ(form_->Edit1->text(), Home() + QStringLiteral("/Blocked"));
   // What was written before the failure stays; nothing is registered.
   EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")));
   EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("Uninstall.txt")));
@@ -362,9 +369,11 @@ TEST_F(InstallTest, AnAdministratorsRetryHappensOnceAndOnlyInAnotherFolder) {
     platform_.administrator = true;
     ASSERT_TRUE(Write(UserDefault() + QStringLiteral("/guide"), "x"));
     ASSERT_TRUE(Write(Home() + QStringLiteral("/Blocked/guide"), "x"));
-    Install(c.typed_is_fallback ? UserDefault() : Home() + QStringLiteral("/Blocked"));
+    const QString typed = c.typed_is_fallback ? UserDefault() : Home() + QStringLiteral("/Blocked");
+    Install(typed);
     EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
     EXPECT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
+    EXPECT_EQ(form_->Edit1->text(), typed);
     EXPECT_FALSE(QFileInfo::exists(UserDefault() + QStringLiteral("/Uninstall.txt")));
     EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
   }

@@ -144,6 +144,39 @@ TEST_F(WizardTest, TheSummaryShowsTheFolderAndTheChosenTasks) {
   }
 }
 
+// The ready page shows the folder the installation will use, not the raw text: "~/" and ".."
+// worked out, and a text that names no folder as typed with its line breaks made visible.
+TEST_F(WizardTest, TheSummaryShowsTheFolderThatWillBeUsed) {
+  const struct {
+    QString typed;
+    QString shown;  // "<home>" stands for the home folder
+  } cases[] = {
+      {QStringLiteral("~/Apps/../Dots Place"), QStringLiteral("<home>/Dots Place")},
+      {QStringLiteral("/srv//x/./y/"), QStringLiteral("/srv/x/y")},
+      {QStringLiteral("~"), QStringLiteral("<home>")},
+      {QStringLiteral("/"), QStringLiteral("/")},
+      {QStringLiteral("<home>/Apps/Name\n"), QStringLiteral("<home>/Apps/Name\u21B5")},
+      {QStringLiteral("/srv/two\r\nlines"), QStringLiteral("/srv/two\u21B5lines")},
+      {QStringLiteral("relative/folder"), QStringLiteral("relative/folder")},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    QString typed = c.typed;
+    typed.replace(QStringLiteral("<home>"), home_);
+    QString shown = c.shown;
+    shown.replace(QStringLiteral("<home>"), home_);
+    Click(QStringLiteral("Button1"));
+    Click(QStringLiteral("RadioButton1"));
+    Click(QStringLiteral("Button13"));
+    form_->Edit1->setText(typed);
+    Click(QStringLiteral("Button3"));
+    Click(QStringLiteral("Button7"));
+    EXPECT_EQ(form_->Label20->text(), shown) << c.typed.toStdString();
+    EXPECT_EQ(form_->Label30->text(), shown) << c.typed.toStdString();
+    EXPECT_EQ(form_->Edit1->text(), typed) << c.typed.toStdString();
+  }
+}
+
 TEST_F(WizardTest, EveryCancelAsksTheExitQuestion) {
   const struct {
     const char* path;    // clicks to reach the page
