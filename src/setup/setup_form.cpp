@@ -254,11 +254,11 @@ QString InstallErrorText() {
       "privileges (right click and select Run as administrator).");
 }
 
-QString ForeignFilesText(const QString& install_dir) {
-  return QStringLiteral("The folder %1 already holds files with the names of the files Setup installs,\n"
-                        "and they were not installed by this Setup.\n"
-                        "Replace them?")
-      .arg(install_dir);
+QString ForeignFilesText(const QString& install_dir, const QString& subfolder) {
+  return QStringLiteral("The folder %1 already holds files that Setup did not install.\n"
+                        "New folder installs into %2 instead.\n"
+                        "This folder puts the program's files among them and replaces any of the same names.")
+      .arg(QDir::cleanPath(install_dir), QDir::cleanPath(subfolder));
 }
 
 TForm1::TForm1(QWidget* parent)
@@ -559,30 +559,39 @@ void TForm1::BackToDestination(const QString& message) {
   ShowPage(Panel2);
 }
 
-bool TForm1::HoldsForeignFiles() const {
-  QFile list(InstallDir + UninstallListName());
+bool TForm1::HoldsOtherFiles(const QString& folder) const {
+  QFile list(folder + UninstallListName());
   if (list.open(QIODevice::ReadOnly)) {
     const QString first = QString::fromUtf8(list.readLine()).trimmed();
     if (first == UninstallTitle()) return false;
   }
-  QStringList names{UninstallListName()};
-  for (const PayloadItem& item : items_) names << item.name;
-  for (const QString& name : names) {
-    if (QFileInfo::exists(InstallDir + name) || QFileInfo(InstallDir + name).isSymLink()) return true;
-  }
-  return false;
+  return !QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
 }
 
-bool TForm1::Install(const QString& folder, bool retry) {
-  if (!MakeInstallFolder(folder)) {
-    BackToDestination(CreateFolderFailedText());
-    return false;
+bool TForm1::Install(const QString& chosen, bool retry) {
+  QString folder = chosen;
+  for (;;) {
+    if (!MakeInstallFolder(folder)) {
+      BackToDestination(CreateFolderFailedText());
+      return false;
+    }
+    if (!HoldsOtherFiles(folder)) break;
+    // Someone else's files: ask before the program's go among them, offering a folder of its own.
+    const QString subfolder = folder + Product() + QLatin1Char('/');
+    const int choice = Platform().AskChoice(
+        this, QStringLiteral("Tip"), ForeignFilesText(folder, subfolder),
+        {QStringLiteral("&New folder"), QStringLiteral("&This folder"), QStringLiteral("&Back")});
+    if (choice == 1) break;
+    if (choice != 0) {
+      ShowPage(Panel2);
+      return false;
+    }
+    folder = subfolder;
+    Edit1->setText(QDir::cleanPath(folder));
+    Label20->setText(QDir::cleanPath(folder));
+    Label30->setText(QDir::cleanPath(folder));
   }
   InstallDir = folder;
-  if (HoldsForeignFiles() && !Platform().AskYesNo(this, QStringLiteral("Tip"), ForeignFilesText(InstallDir))) {
-    ShowPage(Panel2);
-    return false;
-  }
 
   ShowPage(Panel5);
   ProgressBar1->setRange(1, std::max<int>(1, static_cast<int>(items_.size())));

@@ -33,7 +33,8 @@ QString UninstallTitle();
 QString ExitQuestionText();
 QString CreateFolderFailedText();
 QString InstallErrorText();
-QString ForeignFilesText(const QString& install_dir);
+// The question before installing into a folder that holds files of others, offering `subfolder`.
+QString ForeignFilesText(const QString& install_dir, const QString& subfolder);
 inline constexpr const char* kMenuFolderError = "Error! Can not create Start Menu Folder!";
 inline constexpr const char* kDesktopIconError = "Error! Can not create desktop icon!";
 
@@ -176,10 +177,11 @@ class TForm1 : public QWidget {
   void CreateControls();
   void ShowPage(QFrame* page);
   void ExitQuestion();
-  // The installation into `folder` (the folder the ready page shows, ending with '/'; empty
-  // when the text named none); `retry` marks the administrator's one retry. True when it
-  // reached the finished page.
-  bool Install(const QString& folder, bool retry);
+  // The installation into `chosen` (the folder the ready page shows, ending with '/'; empty
+  // when the text named none), or a new folder inside it when it holds files of others and the
+  // user says so; `retry` marks the administrator's one retry. True when it reached the
+  // finished page.
+  bool Install(const QString& chosen, bool retry);
   // Writes every payload item into InstallDir, listing each one written.
   Outcome WritePayload(QString* reason);
   // Shows `message` and leaves the installation for the destination page; the text the user
@@ -189,8 +191,9 @@ class TForm1 : public QWidget {
   // categories for a program, and for Mottlecast itself the file it opens and the video types.
   DesktopEntry InstalledEntry(const QString& target, const QStringList& arguments, const QString& description,
                               const QString& name) const;
-  // Whether InstallDir holds files named like payload items but no Uninstall.txt of ours.
-  bool HoldsForeignFiles() const;
+  // Whether `folder` (ending with '/') holds anything and is not an earlier installation of ours
+  // (an Uninstall.txt whose first line is ours).
+  bool HoldsOtherFiles(const QString& folder) const;
 
   std::vector<PayloadItem> items_;
   std::function<bool(int, QByteArray*)> read_item_ = ReadPayloadItem;

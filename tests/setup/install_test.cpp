@@ -245,36 +245,76 @@ TEST_F(InstallTest, ReinstallReplacesTheProgramAndKeepsTheUsersSettings) {
   EXPECT_EQ(UninstallLines(dir), ExpectedLines(dir, true, true));
 }
 
-TEST_F(InstallTest, FilesOfTheSameNamesNotOursAreOverwrittenOnlyAfterAYes) {
+// A folder that holds anything but an earlier installation of ours is installed into only after
+// a question, which offers a new folder named after the program inside it. "~/x/.." is the home.
+TEST_F(InstallTest, AFolderHoldingOtherFilesIsInstalledIntoOnlyAfterAQuestion) {
   const struct {
-    bool answer;
-  } cases[] = {{false}, {true}};
+    const char* what;
+    const char* typed;       // "~" is the home folder
+    const char* other_file;  // relative to the typed folder
+    int choice;              // 0 new folder, 1 this folder, 2 back
+    const char* installed;   // relative to the home; "" when nothing is installed
+  } cases[] = {
+      {"a file of the same name, back", "~/Shared", "Mottlecast", 2, ""},
+      {"a file of the same name, this folder", "~/Shared", "Mottlecast", 1, "Shared/"},
+      {"a file of the same name, new folder", "~/Shared", "Mottlecast", 0, "Shared/<product>/"},
+      {"another file, new folder", "~/Other", "clip.gif", 0, "Other/<product>/"},
+      {"a hidden file, this folder", "~/Other", ".hidden", 1, "Other/"},
+      {"the home folder, new folder", "~/x/..", "x/clip.gif", 0, "<product>/"},
+      {"the home folder, closed", "~/x/..", "x/clip.gif", -1, ""},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer ? "Yes" : "No");
+    SCOPED_TRACE(c.what);
     SetUp();
-    platform_.questions.clear();
-    const QString dir = Home() + QStringLiteral("/Shared/");
-    ASSERT_TRUE(Write(dir + QStringLiteral("Mottlecast"), "someone else's program"));
-    platform_.answers = {c.answer};
-    Install(Home() + QStringLiteral("/Shared"));
-    ASSERT_EQ(platform_.questions.size(), 1u);
-    EXPECT_EQ(platform_.questions[0].text, setup::ForeignFilesText(dir));
-    if (c.answer) {
+    platform_.choice_questions.clear();
+    const QString typed = QString::fromUtf8(c.typed).replace(QStringLiteral("~"), Home());
+    const QString folder = QDir::cleanPath(typed) + QLatin1Char('/');
+    const QString other = folder + QLatin1String(c.other_file);
+    ASSERT_TRUE(Write(other, "someone else's"));
+    if (c.choice >= 0) platform_.choices = {c.choice};
+    Install(typed);
+
+    ASSERT_EQ(platform_.choice_questions.size(), 1u);
+    EXPECT_EQ(platform_.choice_questions[0].caption, QStringLiteral("Tip"));
+    EXPECT_EQ(platform_.choice_questions[0].text, setup::ForeignFilesText(folder, folder + kProduct));
+    EXPECT_EQ(platform_.choice_buttons, (QStringList{QStringLiteral("&New folder"), QStringLiteral("&This folder"),
+                                                     QStringLiteral("&Back")}));
+    // The other file stays, unless the program's files were put beside it and one has its name.
+    const bool replaced = c.choice == 1 && QByteArray(c.other_file) == "Mottlecast";
+    EXPECT_EQ(Read(other), replaced ? Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")) : QByteArray("someone else's"));
+    if (*c.installed) {
+      const QString dir = Home() + QLatin1Char('/') + QString::fromUtf8(c.installed).replace(QStringLiteral("<product>"), kProduct);
       EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
-      EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")));
+      EXPECT_EQ(form_->InstallDir, dir);
+      ExpectPayloadInstalled(dir);
+      if (c.choice == 0) {
+        EXPECT_EQ(form_->Edit1->text(), dir.chopped(1));
+      }
     } else {
       EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
-      EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), QByteArray("someone else's program"));
-      EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("Uninstall.txt")));
+      EXPECT_EQ(form_->Edit1->text(), typed);
+      EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Uninstall.txt")));
+      EXPECT_FALSE(QFileInfo::exists(folder + kProduct));
+      EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
     }
   }
-  // A folder with only other files is installed into without a question.
-  SetUp();
-  platform_.questions.clear();
-  ASSERT_TRUE(Write(Home() + QStringLiteral("/Other/clip.gif"), "GIF89a"));
-  Install(Home() + QStringLiteral("/Other"));
-  EXPECT_TRUE(platform_.questions.empty());
-  EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+  // An empty folder and a new one are installed into without a question, and so is an earlier
+  // installation of ours with the user's GIFs beside it.
+  for (const char* folder : {"Empty", "New/Folder"}) {
+    SCOPED_TRACE(folder);
+    SetUp();
+    platform_.choice_questions.clear();
+    const QString dir = Home() + QLatin1Char('/') + QLatin1String(folder);
+    ASSERT_TRUE(QDir().mkpath(Home() + QStringLiteral("/Empty")));
+    Install(dir);
+    EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+    ASSERT_TRUE(Write(dir + QStringLiteral("/my clip.gif"), "GIF89a"));
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    Install(dir);
+    EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+    EXPECT_TRUE(platform_.choice_questions.empty());
+  }
 }
 
 TEST_F(InstallTest, DestinationsThatCannotBeFoldersGoBackToTheDestinationPage) {
@@ -332,6 +372,7 @@ TEST_F(InstallTest, ALeadingTildeIsTheHomeFolder) {
 TEST_F(InstallTest, ABlockedPayloadWriteSendsAUserBackWithTheMessage) {
   const QString dir = Home() + QStringLiteral("/Blocked/");
   ASSERT_TRUE(Write(dir + QStringLiteral("guide"), "a file where the guide's folder goes"));
+  platform_.choices = {1};  // install into the folder that holds the blocker
   Install(Home() + QStringLiteral("/Blocked"));
   EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
   ASSERT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
@@ -347,6 +388,7 @@ TEST_F(InstallTest, ABlockedPayloadWriteSendsAUserBackWithTheMessage) {
 TEST_F(InstallTest, AnAdministratorsBlockedWriteRetriesOnceInTheUserFolder) {
   platform_.administrator = true;
   ASSERT_TRUE(Write(Home() + QStringLiteral("/Blocked/guide"), "x"));
+  platform_.choices = {1};
   Install(Home() + QStringLiteral("/Blocked"));
   EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
   EXPECT_TRUE(platform_.messages.empty());
@@ -370,6 +412,7 @@ TEST_F(InstallTest, AnAdministratorsRetryHappensOnceAndOnlyInAnotherFolder) {
     ASSERT_TRUE(Write(UserDefault() + QStringLiteral("/guide"), "x"));
     ASSERT_TRUE(Write(Home() + QStringLiteral("/Blocked/guide"), "x"));
     const QString typed = c.typed_is_fallback ? UserDefault() : Home() + QStringLiteral("/Blocked");
+    platform_.choices = {1, 1};  // both folders hold a blocker: install there all the same
     Install(typed);
     EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
     EXPECT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
@@ -463,7 +506,7 @@ TEST_F(InstallTest, AFailingDesktopIconIsReportedAndNotListed) {
 TEST_F(InstallTest, ABlockedUninstallListRegistersNothing) {
   const QString dir = Home() + QStringLiteral("/App/");
   ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("Uninstall.txt/inner")));
-  platform_.answers = {true};  // the folder holds an Uninstall.txt that is not ours
+  platform_.choices = {1};  // the folder holds an Uninstall.txt that is not ours: install there
   Install(Home() + QStringLiteral("/App"));
   EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
   ASSERT_EQ(platform_.messages.size(), 1u);

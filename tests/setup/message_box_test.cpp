@@ -71,7 +71,7 @@ TEST_F(MessageBoxTest, EveryTextDrawsWithTheSmallestFontSet) {
   for (QAbstractButton* button : form.findChildren<QAbstractButton*>()) EXPECT_EQ(Undrawable(button->text()), QString()) << button->objectName().toStdString();
 
   const QString texts[] = {setup::ExitQuestionText(), setup::CreateFolderFailedText(), setup::InstallErrorText(),
-                           setup::ForeignFilesText(QStringLiteral("/srv/x/")), setup::UninstallQuestion()};
+                           setup::ForeignFilesText(QStringLiteral("/srv/x/"), QStringLiteral("/srv/x/Velmora Mottlecast Converter")), setup::UninstallQuestion()};
   for (const QString& text : texts) {
     auto box = setup::MakeYesNoBox(&form, QStringLiteral("Tip"), text);
     box->show();
@@ -98,7 +98,7 @@ TEST_F(MessageBoxTest, BoxesLieInsideTheWizard) {
   const QString texts[] = {
       setup::ExitQuestionText(),
       setup::InstallErrorText(),
-      setup::ForeignFilesText(long_path + QLatin1Char('/')),
+      setup::ForeignFilesText(long_path + QLatin1Char('/'), long_path + QStringLiteral("/Velmora Mottlecast Converter")),
       QStringLiteral("Error! Can not create desktop icon!\n") + long_path + QStringLiteral(".desktop: Permission denied"),
       QStringLiteral("Error! Can not write the uninstall list:\n") + unbroken + QStringLiteral("/Uninstall.txt: No space left on device"),
       QStringLiteral("short"),
