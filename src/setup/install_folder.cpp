@@ -28,10 +28,26 @@ QString InstallFolderFromText(const QString& text, const QString& home) {
   return platform::AppDirFrom(QDir::cleanPath(path));
 }
 
-bool MakeInstallFolder(const QString& folder) {
+bool MakeInstallFolder(const QString& folder, QStringList* made) {
   if (folder.isEmpty()) return false;
+  QStringList missing;
+  for (QString path = QDir::cleanPath(folder); !QFileInfo::exists(path) && !QFileInfo(path).isSymLink();) {
+    missing.prepend(path);
+    const QString parent = QFileInfo(path).path();
+    if (parent == path) break;
+    path = parent;
+  }
   QDir().mkpath(folder);
+  if (made) {
+    for (const QString& path : missing) {
+      if (QFileInfo(path).isDir()) *made << path;
+    }
+  }
   return QFileInfo(folder).isDir();
+}
+
+void RemoveMadeFolders(const QStringList& made) {
+  for (auto it = made.crbegin(); it != made.crend(); ++it) QDir().rmdir(*it);
 }
 
 }  // namespace setup

@@ -18,8 +18,11 @@
 #include <QThread>
 #include <cmath>
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <utility>
 
+#include "platform/atomic_file.h"
 #include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
 #include "setup/desktop_entry.h"
@@ -458,6 +461,7 @@ void TForm1::CreateControls() {
   connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
   connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
   connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+  connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
   connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
   connect(test, &QPushButton::clicked, this, &TForm1::testClick);
 }
@@ -484,7 +488,13 @@ void TForm1::ShowPage(QFrame* page) {
 }
 
 void TForm1::ExitQuestion() {
-  if (Platform().AskYesNo(this, QStringLiteral("Tip"), ExitQuestionText())) Platform().Quit();
+  if (!Platform().AskYesNo(this, QStringLiteral("Tip"), ExitQuestionText())) return;
+  if (installing_) {
+    // The copy stops at the next file and takes back what it wrote; the program then quits.
+    exit_requested_ = true;
+    return;
+  }
+  Platform().Quit();
 }
 
 void TForm1::Button1Click() { ShowPage(Panel1_5); }
@@ -514,6 +524,7 @@ void TForm1::Button3Click() { ShowPage(Panel3); }
 void TForm1::Button4Click() { ExitQuestion(); }
 void TForm1::Button8Click() { ExitQuestion(); }
 void TForm1::Button11Click() { ExitQuestion(); }
+void TForm1::Button14Click() { ExitQuestion(); }
 void TForm1::Button10Click() { ShowPage(Panel2); }
 
 void TForm1::Button7Click() {
@@ -545,7 +556,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   if (installing_) {
-    // The file being written is finished first; the installation then stops and quits.
+    // The copy stops at the next file and takes back what it wrote; the program then quits.
     exit_requested_ = true;
     event->ignore();
     return;
@@ -569,9 +580,12 @@ bool TForm1::HoldsOtherFiles(const QString& folder) const {
 }
 
 bool TForm1::Install(const QString& chosen, bool retry) {
+  // The folders this run makes, taken back when it does not install.
+  QStringList made;
   QString folder = chosen;
   for (;;) {
-    if (!MakeInstallFolder(folder)) {
+    if (!MakeInstallFolder(folder, &made)) {
+      RemoveMadeFolders(made);
       BackToDestination(CreateFolderFailedText());
       return false;
     }
@@ -583,6 +597,7 @@ bool TForm1::Install(const QString& chosen, bool retry) {
         {QStringLiteral("&New folder"), QStringLiteral("&This folder"), QStringLiteral("&Back")});
     if (choice == 1) break;
     if (choice != 0) {
+      RemoveMadeFolders(made);
       ShowPage(Panel2);
       return false;
     }
@@ -601,8 +616,10 @@ bool TForm1::Install(const QString& chosen, bool retry) {
 
   QString reason;
   installing_ = true;
-  const Outcome outcome = WritePayload(&reason);
+  const Outcome outcome = WritePayload(&reason, &made);
   installing_ = false;
+  // Nothing of a copy that did not finish stays: the folder is as it was before this run.
+  if (outcome != Outcome::Done) RemoveMadeFolders(made);
   if (outcome == Outcome::Stopped) {
     Platform().Quit();
     return false;
@@ -654,11 +671,19 @@ bool TForm1::Install(const QString& chosen, bool retry) {
   return every_step;
 }
 
-TForm1::Outcome TForm1::WritePayload(QString* reason) {
+TForm1::Outcome TForm1::WritePayload(QString* reason, QStringList* made) {
   if (items_.empty()) {
     *reason = manifest_error_.isEmpty() ? QStringLiteral("the setup program carries no files") : manifest_error_;
     return Outcome::MissingItem;
   }
+  // Every file goes to a temporary file first; they are renamed into place together once all are
+  // written, so a stop or a failure during the copy leaves the folder as it was (an earlier
+  // installation working, not half replaced). The files not renamed are removed with `staged`.
+  struct Staged {
+    std::unique_ptr<platform::AtomicFile> file;
+    bool keep;
+  };
+  std::vector<Staged> staged;
   for (const PayloadItem& item : items_) {
     QCoreApplication::processEvents();
     if (exit_requested_) return Outcome::Stopped;
@@ -669,18 +694,25 @@ TForm1::Outcome TForm1::WritePayload(QString* reason) {
     }
     const QString path = InstallDir + item.name;
     const QFileInfo existing(path);
-    const bool keep = item.kind == PayloadItem::Kind::Keep && existing.isFile() && !existing.isSymLink();
-    if (!keep) {
-      if (!QDir().mkpath(existing.absolutePath())) {
+    const bool keep = item.kind == PayloadItem::Kind::Keep;
+    if (!(keep && existing.isFile() && !existing.isSymLink())) {
+      if (!MakeInstallFolder(existing.absolutePath(), made)) {
         *reason = existing.absolutePath() + QStringLiteral(": cannot be created");
         return Outcome::WriteFailed;
       }
-      const QString error =
-          WriteInstalledFile(path, bytes, item.kind == PayloadItem::Kind::Executable ? kExecutableMode : kDataMode);
-      if (!error.isEmpty()) {
-        *reason = error;
+      if (existing.isDir() && !existing.isSymLink()) {
+        *reason = path + QStringLiteral(": a folder of that name is in the way");
         return Outcome::WriteFailed;
       }
+      auto file = std::make_unique<platform::AtomicFile>(QFile::encodeName(path).toStdString());
+      if (file->isOpen()) std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file->file());
+      const bool written = file->isOpen() && std::ferror(file->file()) == 0 &&
+                           file->setPermissions(item.kind == PayloadItem::Kind::Executable ? kExecutableMode : kDataMode);
+      if (!written) {
+        *reason = file->error().empty() ? path + QStringLiteral(": cannot be written") : QString::fromLocal8Bit(file->error());
+        return Outcome::WriteFailed;
+      }
+      staged.push_back({std::move(file), keep});
     }
     Label30->setText(path);
     ListBox2->addItem(path);
@@ -688,7 +720,17 @@ TForm1::Outcome TForm1::WritePayload(QString* reason) {
     QThread::msleep(kPauseAfterFileMs);
   }
   QCoreApplication::processEvents();
-  return exit_requested_ ? Outcome::Stopped : Outcome::Done;
+  if (exit_requested_) return Outcome::Stopped;
+  // From here on nothing waits for the user.
+  for (Staged& file : staged) {
+    const auto existing = file.keep ? platform::AtomicFile::Existing::Keep : platform::AtomicFile::Existing::Replace;
+    // A settings file that appeared meanwhile is the user's and stays.
+    if (!file.file->commit(existing) && !(file.keep && file.file->targetExisted())) {
+      *reason = QString::fromLocal8Bit(file.file->error());
+      return Outcome::WriteFailed;
+    }
+  }
+  return Outcome::Done;
 }
 
 DesktopEntry TForm1::InstalledEntry(const QString& target, const QStringList& arguments, const QString& description,

@@ -157,6 +157,7 @@ class TForm1 : public QWidget {
   void Button7Click();
   void Button12Click();
   void Button9Click();
+  void Button14Click();
   void Button15Click();
   void testClick();
 
@@ -182,8 +183,9 @@ class TForm1 : public QWidget {
   // user says so; `retry` marks the administrator's one retry. True when it reached the
   // finished page.
   bool Install(const QString& chosen, bool retry);
-  // Writes every payload item into InstallDir, listing each one written.
-  Outcome WritePayload(QString* reason);
+  // Writes every payload item into InstallDir, listing each one written, and adds the folders it
+  // made to `made`. Unless it is Done, no file of InstallDir has changed.
+  Outcome WritePayload(QString* reason, QStringList* made);
   // Shows `message` and leaves the installation for the destination page; the text the user
   // typed stays as it was.
   void BackToDestination(const QString& message);

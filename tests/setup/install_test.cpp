@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -68,6 +70,23 @@ mode_t ModeOf(const QString& path) {
   struct stat facts {};
   if (::stat(QFile::encodeName(path).constData(), &facts) != 0) return 0;
   return facts.st_mode & 07777;
+}
+
+// Every file under `folder` (hidden ones too) by its path relative to it, with its bytes; a
+// folder shows as its path with a trailing '/'.
+std::map<QString, QByteArray> FolderContents(const QString& folder) {
+  std::map<QString, QByteArray> contents;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString relative = QDir(folder).relativeFilePath(path);
+    if (it.fileInfo().isDir()) {
+      contents[relative + QLatin1Char('/')] = QByteArray();
+    } else {
+      contents[relative] = Read(path);
+    }
+  }
+  return contents;
 }
 
 class InstallTest : public testsetup::WizardFixture {
@@ -377,9 +396,8 @@ TEST_F(InstallTest, ABlockedPayloadWriteSendsAUserBackWithTheMessage) {
   EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
   ASSERT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
   EXPECT_EQ(form_->Edit1->text(), Home() + QStringLiteral("/Blocked"));
-  // What was written before the failure stays; nothing is registered.
-  EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")));
-  EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("Uninstall.txt")));
+  // Nothing of this run stays (no half installation), nothing is registered, the blocker stays.
+  EXPECT_EQ(FolderContents(dir), (std::map<QString, QByteArray>{{QStringLiteral("guide"), "a file where the guide's folder goes"}}));
   EXPECT_FALSE(QFileInfo::exists(Menu()));
   EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(UserDefault()));
@@ -435,7 +453,7 @@ TEST_F(InstallTest, AMissingPayloadItemIsNeverRetried) {
   EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
   EXPECT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
   EXPECT_FALSE(QFileInfo::exists(UserDefault()));
-  EXPECT_EQ(Read(Home() + QStringLiteral("/Missing/Help.html")), QByteArray("guide"));
+  EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/Missing")));
 }
 
 TEST_F(InstallTest, AFailingMenuStepListsNoEntryAndKeepsNoneOfItsLinks) {
@@ -522,34 +540,66 @@ TEST_F(InstallTest, ABlockedUninstallEntryIsReported) {
   EXPECT_TRUE(platform_.messages[0].text.startsWith(QStringLiteral("Error! Can not write the uninstall entry")));
 }
 
-TEST_F(InstallTest, ExitWhileInstallingFinishesTheFileRegistersNothingAndQuits) {
-  for (const bool yes : {true, false}) {
-    SCOPED_TRACE(yes ? "Yes" : "No");
+// Cancel and the close box while the files are copied ask the exit question; Yes stops the copy
+// and takes back what this run wrote, so the folder is as it was (gone when this run made it, the
+// earlier installation untouched), and the program quits. No lets the installation finish.
+TEST_F(InstallTest, StoppingWhileInstallingLeavesTheFolderAsItWas) {
+  const struct {
+    const char* what;
+    bool close_box;   // else the Cancel button
+    bool earlier;     // over an earlier installation
+    bool yes;
+  } cases[] = {
+      {"Cancel, Yes", false, false, true},
+      {"Cancel, No", false, false, false},
+      {"Cancel over an earlier installation, Yes", false, true, true},
+      {"close box, Yes", true, false, true},
+      {"close box over an earlier installation, Yes", true, true, true},
+      {"close box, No", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     SetUp();
+    const QString dir = Home() + QStringLiteral("/App/");
+    if (c.earlier) {
+      Install(Home() + QStringLiteral("/App"));
+      ASSERT_EQ(form_->CurrentPage(), form_->Panel6);
+      ASSERT_TRUE(Write(dir + QStringLiteral("Mottlecast"), "the earlier version"));
+      ASSERT_TRUE(Write(dir + QStringLiteral("guide/picture.png"), "the earlier picture"));
+      form_ = std::make_unique<TForm1>();
+      form_->show();
+    }
+    const std::map<QString, QByteArray> before = FolderContents(dir);
+    const std::map<QString, QByteArray> menu_before = FolderContents(Menu());
+    const QString registered = Registry(QStringLiteral("InstallLocation"));
     platform_.questions.clear();
     platform_.quits = 0;
-    platform_.answers = {yes};
-    // The close box is pressed once the second file is written.
-    QObject::connect(form_->ProgressBar1, &QProgressBar::valueChanged, form_.get(), [this](int value) {
-      if (value == 2) QCoreApplication::postEvent(form_.get(), new QCloseEvent);
+    platform_.answers = {c.yes};
+    // Pressed while the copy runs, once the second file is done.
+    QObject::connect(form_->ProgressBar1, &QProgressBar::valueChanged, form_.get(), [this, &c](int value) {
+      if (value != 2) return;
+      if (c.close_box) {
+        QCoreApplication::postEvent(form_.get(), new QCloseEvent);
+      } else {
+        QMetaObject::invokeMethod(form_->Button14, [this] { Click(form_->Button14); }, Qt::QueuedConnection);
+      }
     });
-    const QString dir = Home() + QStringLiteral("/App/");
     Install(Home() + QStringLiteral("/App"));
     ASSERT_EQ(platform_.questions.size(), 1u);
     EXPECT_EQ(platform_.questions[0].text, setup::ExitQuestionText());
-    if (yes) {
+    if (c.yes) {
       EXPECT_EQ(platform_.quits, 1);
-      EXPECT_EQ(Read(dir + QStringLiteral("Mottlecast")), Read(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/program.sh")));
-      EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("unin00000")));
-      EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("Uninstall.txt")));
-      EXPECT_FALSE(QFileInfo::exists(Menu()));
-      EXPECT_FALSE(QFileInfo::exists(Desktop() + kProduct + QStringLiteral(".desktop")));
-      EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
       EXPECT_NE(form_->CurrentPage(), form_->Panel6);
+      EXPECT_EQ(FolderContents(dir), before);
+      EXPECT_EQ(QFileInfo::exists(dir), c.earlier);
+      EXPECT_EQ(FolderContents(Menu()), menu_before);
+      EXPECT_EQ(QFileInfo::exists(Desktop() + kProduct + QStringLiteral(".desktop")), c.earlier);
+      EXPECT_EQ(Registry(QStringLiteral("InstallLocation")), registered);
     } else {
       EXPECT_EQ(platform_.quits, 0);
       EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
       EXPECT_EQ(UninstallLines(dir), ExpectedLines(dir, true, true));
+      ExpectPayloadInstalled(dir);
     }
   }
 }

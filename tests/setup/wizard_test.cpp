@@ -228,15 +228,6 @@ TEST_F(WizardTest, TheCloseBoxAsksExceptOnTheFinishedPage) {
   EXPECT_EQ(platform_.quits, 1);
 }
 
-TEST_F(WizardTest, CancelWhileInstallingDoesNothing) {
-  form_->Panel1->hide();
-  form_->Panel5->show();
-  QTest::mouseClick(form_->Button14, Qt::LeftButton);
-  EXPECT_TRUE(platform_.questions.empty());
-  EXPECT_EQ(platform_.quits, 0);
-  EXPECT_EQ(Page(), QStringLiteral("Panel5"));
-}
-
 TEST_F(WizardTest, FinishStartsTheInstalledProgramOnlyWhenAsked) {
   for (const bool launch : {true, false}) {
     SetUp();
