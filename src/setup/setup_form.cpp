@@ -644,12 +644,10 @@ bool TForm1::Install(const QString& chosen, bool retry) {
     return false;
   }
 
-  bool every_step = true;
-  if (CheckBox1->isChecked()) {
-    every_step = CreateDesktopShortcut(Product(), InstallDir + QString::fromUtf8(build::kProgramFile)) && every_step;
-  }
+  // A desktop icon or menu entries that cannot be made are reported as they fail and left out of
+  // the list; the program is installed all the same.
+  if (CheckBox1->isChecked()) CreateDesktopShortcut(Product(), InstallDir + QString::fromUtf8(build::kProgramFile));
   test->click();
-  every_step = menu_step_ok_ && every_step;
 
   ListBox2->addItem(InstallDir + UninstallListName());
   QStringList lines;
@@ -665,10 +663,8 @@ bool TForm1::Install(const QString& chosen, bool retry) {
     BackToDestination(QStringLiteral("Error! Can not write the uninstall entry:\n") + entry_error);
     return false;
   }
-  // A shortcut that could not be made was reported when it failed; the program is installed and
-  // listed for the uninstaller, but the wizard does not claim a complete installation.
-  ShowPage(every_step ? Panel6 : Panel2);
-  return every_step;
+  ShowPage(Panel6);
+  return true;
 }
 
 TForm1::Outcome TForm1::WritePayload(QString* reason, QStringList* made) {
@@ -782,7 +778,6 @@ bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
 }
 
 void TForm1::testClick() {
-  menu_step_ok_ = false;
   const QString programs = Platform().ApplicationsFolder();
   const QString folder = programs.isEmpty() ? QString() : platform::AppDirFrom(programs) + Product() + QLatin1Char('/');
   if (folder.isEmpty() || !MakeInstallFolder(folder)) {
@@ -816,7 +811,6 @@ void TForm1::testClick() {
   ListBox2->addItem(written[2]);
   ListBox2->addItem(written[1]);
   ListBox2->addItem(written[0]);
-  menu_step_ok_ = true;
 }
 
 }  // namespace setup

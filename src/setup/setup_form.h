@@ -204,7 +204,6 @@ class TForm1 : public QWidget {
   QString confirmed_folder_;
   bool installing_ = false;
   bool exit_requested_ = false;
-  bool menu_step_ok_ = false;
 };
 
 }  // namespace setup

@@ -480,8 +480,9 @@ TEST_F(InstallTest, AFailingMenuStepListsNoEntryAndKeepsNoneOfItsLinks) {
     Install(Home() + QStringLiteral("/App"));
     ASSERT_EQ(platform_.messages.size(), 1u);
     EXPECT_TRUE(platform_.messages[0].text.startsWith(QLatin1String(setup::kMenuFolderError))) << platform_.messages[0].text.toStdString();
-    // The program is installed and listed for the uninstaller, but the wizard does not claim success.
-    EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+    // The program is installed and listed for the uninstaller: the wizard finishes, having said
+    // what is missing.
+    EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
     EXPECT_EQ(UninstallLines(dir), ExpectedLines(dir, true, false));
     EXPECT_EQ(Registry(QStringLiteral("InstallLocation")), dir);
     for (const char* entry : {"Mottlecast.desktop", "Uninstall.desktop"}) {
@@ -492,6 +493,7 @@ TEST_F(InstallTest, AFailingMenuStepListsNoEntryAndKeepsNoneOfItsLinks) {
   }
 }
 
+// A desktop icon that cannot be made is reported and not listed; the installation finishes.
 TEST_F(InstallTest, AFailingDesktopIconIsReportedAndNotListed) {
   const struct {
     const char* what;
@@ -514,7 +516,12 @@ TEST_F(InstallTest, AFailingDesktopIconIsReportedAndNotListed) {
     EXPECT_EQ(platform_.beeps, 1);
     ASSERT_EQ(platform_.messages.size(), 1u);
     EXPECT_TRUE(platform_.messages[0].text.startsWith(QLatin1String(setup::kDesktopIconError)));
-    EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
+    // The program and its menu entries are installed: the wizard finishes, having said that the
+    // desktop icon could not be made.
+    EXPECT_EQ(form_->CurrentPage(), form_->Panel6);
+    EXPECT_EQ(form_->InstallDir, dir);
+    ExpectPayloadInstalled(dir);
+    EXPECT_EQ(Registry(QStringLiteral("InstallLocation")), dir);
     EXPECT_EQ(UninstallLines(dir), ExpectedLines(dir, false, true));
     EXPECT_FALSE(QFileInfo::exists(QLatin1Char('/') + kProduct + QStringLiteral(".desktop")));
     EXPECT_FALSE(QFileInfo::exists(QLatin1Char('/') + kProduct));
