@@ -245,16 +245,20 @@ QString CreateFolderFailedText() {
                         "you can setup to recommended directory.");
 }
 
+QString UnusableFolderText() {
+  return QStringLiteral("Create folder failed ! \nThe destination must be a full path, starting with / or ~/, on one line.");
+}
+
 QString InstallErrorText() {
+  // Only advice that holds: no other folder is chosen by itself after this message, and the
+  // rights to write anywhere come from running as root.
   return QStringLiteral(
       "An installation error has occurred. This may be caused by\n"
       "corrupted/damaged setup file, or insufficient privileges.\n"
-      "Software will auto choosing another installation directory\n"
-      "to continue.\n"
       "\n"
       "If you still would like to install to original folder,\n"
       "please ensure you run the installer with administrator\n"
-      "privileges (right click and select Run as administrator).");
+      "privileges (run it as root).");
 }
 
 QString ForeignFilesText(const QString& install_dir, const QString& subfolder) {
@@ -583,6 +587,10 @@ bool TForm1::Install(const QString& chosen, bool retry) {
   // The folders this run makes, taken back when it does not install.
   QStringList made;
   QString folder = chosen;
+  if (folder.isEmpty()) {
+    BackToDestination(UnusableFolderText());
+    return false;
+  }
   for (;;) {
     if (!MakeInstallFolder(folder, &made)) {
       RemoveMadeFolders(made);
@@ -640,7 +648,7 @@ bool TForm1::Install(const QString& chosen, bool retry) {
     }
   }
   if (outcome != Outcome::Done) {
-    BackToDestination(InstallErrorText());
+    BackToDestination(InstallErrorText() + QStringLiteral("\n\n") + reason);
     return false;
   }
 

@@ -29,9 +29,12 @@ QString SetupTitle();
 // The first line of Uninstall.txt: the product name and " Uninstall".
 QString UninstallTitle();
 
-// Texts the wizard shows in its message boxes.
+// Texts the wizard shows in its message boxes: the question before leaving, a destination
+// folder that cannot be made, a destination text that names no folder, and the start of the
+// message after a failed copy (the reason follows it).
 QString ExitQuestionText();
 QString CreateFolderFailedText();
+QString UnusableFolderText();
 QString InstallErrorText();
 // The question before installing into a folder that holds files of others, offering `subfolder`.
 QString ForeignFilesText(const QString& install_dir, const QString& subfolder);

@@ -339,17 +339,22 @@ TEST_F(InstallTest, AFolderHoldingOtherFilesIsInstalledIntoOnlyAfterAQuestion) {
 TEST_F(InstallTest, DestinationsThatCannotBeFoldersGoBackToTheDestinationPage) {
   const bool root_had_help = QFileInfo::exists(QStringLiteral("/Help.html"));
   const bool root_had_list = QFileInfo::exists(QStringLiteral("/Uninstall.txt"));
-  const QString texts[] = {
-      QString(),
-      QStringLiteral("relative/folder"),
-      QStringLiteral("Programs"),
-      QStringLiteral("~user/x"),
-      QStringLiteral("<file>"),        // an existing file
-      QStringLiteral("<file>/inner"),  // a folder under a file
-      QStringLiteral("<home>/two\nlines"),  // could not be listed in Uninstall.txt
+  // Texts that name no folder get a message that says so; a folder that cannot be made, the
+  // message about privileges.
+  const struct {
+    QString text;
+    bool names_a_folder;
+  } cases[] = {
+      {QString(), false},
+      {QStringLiteral("relative/folder"), false},
+      {QStringLiteral("Programs"), false},
+      {QStringLiteral("~user/x"), false},
+      {QStringLiteral("<file>"), true},        // an existing file
+      {QStringLiteral("<file>/inner"), true},  // a folder under a file
+      {QStringLiteral("<home>/two\nlines"), false},  // could not be listed in Uninstall.txt
   };
   for (const bool administrator : {false, true}) {
-    for (const QString& text : texts) {
+    for (const auto& [text, names_a_folder] : cases) {
       SCOPED_TRACE((text + (administrator ? QStringLiteral(" (administrator)") : QString())).toStdString());
       SetUp();
       platform_.messages.clear();
@@ -362,7 +367,7 @@ TEST_F(InstallTest, DestinationsThatCannotBeFoldersGoBackToTheDestinationPage) {
       Install(destination);
       EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
       ASSERT_EQ(platform_.messages.size(), 1u);
-      EXPECT_EQ(platform_.messages[0].text, setup::CreateFolderFailedText());
+      EXPECT_EQ(platform_.messages[0].text, names_a_folder ? setup::CreateFolderFailedText() : setup::UnusableFolderText());
       // What the user typed stays: a quick Next, Next, Install is refused again rather than
       // installing somewhere the user did not choose.
       EXPECT_EQ(form_->Edit1->text(), destination);
@@ -394,7 +399,10 @@ TEST_F(InstallTest, ABlockedPayloadWriteSendsAUserBackWithTheMessage) {
   platform_.choices = {1};  // install into the folder that holds the blocker
   Install(Home() + QStringLiteral("/Blocked"));
   EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
-  ASSERT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
+  // The message says why.
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_TRUE(platform_.messages[0].text.startsWith(setup::InstallErrorText() + QStringLiteral("\n\n")));
+  EXPECT_TRUE(platform_.messages[0].text.contains(dir + QStringLiteral("guide"))) << platform_.messages[0].text.toStdString();
   EXPECT_EQ(form_->Edit1->text(), Home() + QStringLiteral("/Blocked"));
   // Nothing of this run stays (no half installation), nothing is registered, the blocker stays.
   EXPECT_EQ(FolderContents(dir), (std::map<QString, QByteArray>{{QStringLiteral("guide"), "a file where the guide's folder goes"}}));
@@ -433,7 +441,8 @@ TEST_F(InstallTest, AnAdministratorsRetryHappensOnceAndOnlyInAnotherFolder) {
     platform_.choices = {1, 1};  // both folders hold a blocker: install there all the same
     Install(typed);
     EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
-    EXPECT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_TRUE(platform_.messages[0].text.startsWith(setup::InstallErrorText()));
     EXPECT_EQ(form_->Edit1->text(), typed);
     EXPECT_FALSE(QFileInfo::exists(UserDefault() + QStringLiteral("/Uninstall.txt")));
     EXPECT_TRUE(Registry(QStringLiteral("InstallLocation")).isEmpty());
@@ -451,7 +460,8 @@ TEST_F(InstallTest, AMissingPayloadItemIsNeverRetried) {
   });
   Install(Home() + QStringLiteral("/Missing"));
   EXPECT_EQ(form_->CurrentPage(), form_->Panel2);
-  EXPECT_EQ(MessageTexts(), QStringList{setup::InstallErrorText()});
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0].text, setup::InstallErrorText() + QStringLiteral("\n\nitem A2 is missing"));
   EXPECT_FALSE(QFileInfo::exists(UserDefault()));
   EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/Missing")));
 }

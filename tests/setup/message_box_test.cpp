@@ -70,7 +70,7 @@ TEST_F(MessageBoxTest, EveryTextDrawsWithTheSmallestFontSet) {
   for (QLabel* label : form.findChildren<QLabel*>()) EXPECT_EQ(Undrawable(label->text()), QString()) << label->objectName().toStdString();
   for (QAbstractButton* button : form.findChildren<QAbstractButton*>()) EXPECT_EQ(Undrawable(button->text()), QString()) << button->objectName().toStdString();
 
-  const QString texts[] = {setup::ExitQuestionText(), setup::CreateFolderFailedText(), setup::InstallErrorText(),
+  const QString texts[] = {setup::ExitQuestionText(), setup::CreateFolderFailedText(), setup::UnusableFolderText(), setup::InstallErrorText(),
                            setup::ForeignFilesText(QStringLiteral("/srv/x/"), QStringLiteral("/srv/x/Velmora Mottlecast Converter")), setup::UninstallQuestion()};
   for (const QString& text : texts) {
     auto box = setup::MakeYesNoBox(&form, QStringLiteral("Tip"), text);

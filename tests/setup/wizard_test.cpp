@@ -244,6 +244,23 @@ TEST_F(WizardTest, FinishStartsTheInstalledProgramOnlyWhenAsked) {
   }
 }
 
+// The error texts give no advice that does not hold for this program: no other folder is ever
+// chosen by itself, there is no "Run as administrator" on a right click, and a text that names
+// no folder has nothing to do with privileges.
+TEST(WizardTexts, ErrorTextsPromiseOnlyWhatTheProgramDoes) {
+  const struct {
+    QString text;
+    const char* claim;
+  } cases[] = {
+      {setup::InstallErrorText(), "auto choosing another installation directory"},
+      {setup::InstallErrorText(), "right click"},
+      {setup::UnusableFolderText(), "privileges"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.text.contains(QLatin1String(c.claim), Qt::CaseInsensitive)) << c.claim << " in " << c.text.toStdString();
+  }
+}
+
 TEST_F(WizardTest, CaptionsAreTheProgramsOwnTexts) {
   if (kProduct != QStringLiteral("Velmora Mottlecast Converter")) GTEST_SKIP() << "the texts are those of the default product name";
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Setup-") + kProduct);
