@@ -232,6 +232,12 @@ QString LicenceText() {
 
 QString SetupTitle() { return QStringLiteral("Setup-") + Product(); }
 
+QString DiskSpaceText(qint64 bytes) {
+  constexpr qint64 kMegabyte = 1024 * 1024;
+  const qint64 tenths = std::max<qint64>(1, (bytes * 10 + kMegabyte - 1) / kMegabyte);
+  return QStringLiteral("The program requires at least %1.%2 MB of disk space.").arg(tenths / 10).arg(tenths % 10);
+}
+
 QString UninstallTitle() { return Product() + QStringLiteral(" Uninstall"); }
 
 QString ExitQuestionText() {
@@ -350,7 +356,7 @@ void TForm1::CreateControls() {
   Button5->setObjectName(QStringLiteral("Button5"));
   Button5->setGeometry(kBodyLeft + 332, y + 12, 84, 23);
   Button5->setAutoDefault(false);
-  Label9 = MakeLabel(Panel2, "Label9", QStringLiteral("The program requires at least 12 MB of disk space."));
+  Label9 = MakeLabel(Panel2, "Label9", DiskSpaceText(PayloadBytes()));
   Stack({Label9}, kBodyLeft, 286, kBodyWidth);
   Button6 = MakeButton(Panel2, "Button6", QStringLiteral("< Back"), 240);
   Button3 = MakeButton(Panel2, "Button3", QStringLiteral("Next >"), 315);
@@ -476,6 +482,16 @@ void TForm1::UsePayload(std::vector<PayloadItem> items, std::function<bool(int, 
   manifest_error_.clear();
   ListBox1->clear();
   for (const PayloadItem& item : items_) ListBox1->addItem(item.name);
+  Label9->setText(DiskSpaceText(PayloadBytes()));
+}
+
+qint64 TForm1::PayloadBytes() const {
+  qint64 bytes = 0;
+  for (const PayloadItem& item : items_) {
+    QByteArray data;
+    if (read_item_(item.number, &data)) bytes += data.size();
+  }
+  return bytes;
 }
 
 QFrame* TForm1::CurrentPage() const {
@@ -512,15 +528,27 @@ void TForm1::RadioButton2Click() {
 }
 
 void TForm1::Button13Click() {
-  if (!Platform().IsUserAdministrator()) Edit1->setText(UserDefaultFolder());
+  // An installation already there is offered again, so a second run updates it in place.
+  const QString installed = RegisteredInstallLocation();
+  if (!installed.isEmpty() && QDir::isAbsolutePath(installed) && IsOurInstallation(platform::AppDirFrom(installed))) {
+    Edit1->setText(QDir::cleanPath(installed));
+  } else if (!Platform().IsUserAdministrator()) {
+    Edit1->setText(UserDefaultFolder());
+  }
   ShowPage(Panel2);
 }
 
 void TForm1::Button6Click() { ShowPage(Panel1_5); }
 
 void TForm1::Button5Click() {
-  const QString chosen =
-      Platform().ChooseFolder(this, QStringLiteral("Select Destination Location:"), Platform().DesktopFolder());
+  // The dialog opens at the folder typed, or the nearest one above it that exists.
+  QString start = InstallFolderFromText(Edit1->text(), QDir::homePath());
+  while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+    const QString parent = QFileInfo(QDir::cleanPath(start)).path();
+    start = parent == QDir::cleanPath(start) ? QString() : parent;
+  }
+  start = start.isEmpty() ? QDir::homePath() : QDir::cleanPath(start);
+  const QString chosen = Platform().ChooseFolder(this, QStringLiteral("Select Destination Location:"), start);
   if (!chosen.isEmpty()) Edit1->setText(chosen);
 }
 
@@ -574,12 +602,13 @@ void TForm1::BackToDestination(const QString& message) {
   ShowPage(Panel2);
 }
 
-bool TForm1::HoldsOtherFiles(const QString& folder) const {
+bool TForm1::IsOurInstallation(const QString& folder) const {
   QFile list(folder + UninstallListName());
-  if (list.open(QIODevice::ReadOnly)) {
-    const QString first = QString::fromUtf8(list.readLine()).trimmed();
-    if (first == UninstallTitle()) return false;
-  }
+  return list.open(QIODevice::ReadOnly) && QString::fromUtf8(list.readLine()).trimmed() == UninstallTitle();
+}
+
+bool TForm1::HoldsOtherFiles(const QString& folder) const {
+  if (IsOurInstallation(folder)) return false;
   return !QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
 }
 
@@ -756,11 +785,11 @@ DesktopEntry TForm1::InstalledEntry(const QString& target, const QStringList& ar
 }
 
 QString TForm1::CreateShellLink(const QString& target, const QString& arguments, const QString& description,
-                                const QString& link_file) {
+                                const QString& link_file, const QString& name) {
   const QString file = DesktopFileForLink(link_file);
   if (file.isEmpty()) return QString::fromUtf8(kLinkExtensionError);
   const DesktopEntry entry = InstalledEntry(target, arguments.isEmpty() ? QStringList() : QStringList{arguments},
-                                            description, QFileInfo(link_file).completeBaseName());
+                                            description, name.isEmpty() ? QFileInfo(link_file).completeBaseName() : name);
   return WriteInstalledFile(file, DesktopEntryText(entry), kDataMode);
 }
 
@@ -793,18 +822,20 @@ void TForm1::testClick() {
     return;
   }
   const QString home_page = QString::fromUtf8(build::kHomePage);
+  // Menus list entries by name, whatever folder they are in: the uninstaller's says what it removes.
   const struct {
     QString link;
     QString target;
+    QString name;  // empty: the link's file name
   } links[] = {
-      {Product() + QStringLiteral(" on the Web.lnk"), home_page},
-      {QStringLiteral("Uninstall.lnk"), InstallDir + QString::fromUtf8(build::kUninstallerFile)},
-      {Product() + QStringLiteral(" Help.lnk"), InstallDir + QString::fromUtf8(build::kHelpFile)},
-      {QStringLiteral("Mottlecast.lnk"), InstallDir + QString::fromUtf8(build::kProgramFile)},
+      {Product() + QStringLiteral(" on the Web.lnk"), home_page, {}},
+      {QStringLiteral("Uninstall.lnk"), InstallDir + QString::fromUtf8(build::kUninstallerFile), QStringLiteral("Uninstall ") + Product()},
+      {Product() + QStringLiteral(" Help.lnk"), InstallDir + QString::fromUtf8(build::kHelpFile), {}},
+      {QStringLiteral("Mottlecast.lnk"), InstallDir + QString::fromUtf8(build::kProgramFile), {}},
   };
   QStringList written;
   for (const auto& link : links) {
-    const QString error = CreateShellLink(link.target, {}, {}, folder + link.link);
+    const QString error = CreateShellLink(link.target, {}, {}, folder + link.link, link.name);
     if (!error.isEmpty()) {
       // Half a menu is no menu: take back what this step wrote.
       for (const QString& file : written) QFile::remove(file);

@@ -26,6 +26,9 @@ namespace setup {
 
 // The application title and the wizard's caption: "Setup-" and the product name.
 QString SetupTitle();
+// The destination page's note of the disk space `bytes` of files take, in tenths of a MB
+// (1 048 576 bytes) rounded up.
+QString DiskSpaceText(qint64 bytes);
 // The first line of Uninstall.txt: the product name and " Uninstall".
 QString UninstallTitle();
 
@@ -165,9 +168,10 @@ class TForm1 : public QWidget {
   void testClick();
 
   // Writes a shortcut named `link_file` (which must end in ".lnk") to `target` as
-  // <link_file without .lnk>.desktop. Returns an empty text on success, else the reason.
+  // <link_file without .lnk>.desktop, shown as `name` (empty: the file's name without .lnk).
+  // Returns an empty text on success, else the reason.
   QString CreateShellLink(const QString& target, const QString& arguments, const QString& description,
-                          const QString& link_file);
+                          const QString& link_file, const QString& name = {});
   // Puts `name`.desktop for `target` on the desktop and lists it; false (after a beep and the
   // reason) when the desktop is unknown or the entry cannot be written.
   bool CreateDesktopShortcut(const QString& name, const QString& target);
@@ -196,9 +200,13 @@ class TForm1 : public QWidget {
   // categories for a program, and for Mottlecast itself the file it opens and the video types.
   DesktopEntry InstalledEntry(const QString& target, const QStringList& arguments, const QString& description,
                               const QString& name) const;
-  // Whether `folder` (ending with '/') holds anything and is not an earlier installation of ours
-  // (an Uninstall.txt whose first line is ours).
+  // Whether `folder` (ending with '/') is an earlier installation of ours: its Uninstall.txt
+  // starts with our title.
+  bool IsOurInstallation(const QString& folder) const;
+  // Whether `folder` (ending with '/') holds anything and is not an earlier installation of ours.
   bool HoldsOtherFiles(const QString& folder) const;
+  // The bytes of every payload item together.
+  qint64 PayloadBytes() const;
 
   std::vector<PayloadItem> items_;
   std::function<bool(int, QByteArray*)> read_item_ = ReadPayloadItem;

@@ -197,6 +197,8 @@ TEST_F(InstallTest, FullInstallWritesThePayloadTheListTheEntryAndTheShortcuts) {
     const QString help = QString::fromUtf8(Read(Menu() + kProduct + QStringLiteral(" Help.desktop")));
     EXPECT_EQ(QUrl(testsetup::EntryValue(help, QStringLiteral("URL"))).toLocalFile(), dir + QStringLiteral("Help.html"));
     const QString uninstall = QString::fromUtf8(Read(Menu() + QStringLiteral("Uninstall.desktop")));
+    // Menus show entries by name, not by folder: the uninstaller's says what it uninstalls.
+    EXPECT_EQ(testsetup::EntryValue(uninstall, QStringLiteral("Name")), QStringLiteral("Uninstall ") + kProduct);
     EXPECT_EQ(testsetup::ParseExecValue(testsetup::EntryValue(uninstall, QStringLiteral("Exec"))), QStringList{dir + QStringLiteral("unin00000")});
     const QString program = QString::fromUtf8(Read(Menu() + QStringLiteral("Mottlecast.desktop")));
     EXPECT_EQ(testsetup::EntryValue(program, QStringLiteral("Categories")), QStringLiteral("AudioVideo;Video;"));
@@ -242,6 +244,29 @@ TEST_F(InstallTest, TheExecLineOfAnAwkwardFolderStartsTheInstalledProgram) {
       ASSERT_TRUE(process.waitForFinished(10000));
       EXPECT_EQ(process.exitCode(), 0);
       EXPECT_EQ(Read(mark), launch.mark);
+    }
+  }
+}
+
+// A second run offers the folder of the installation it finds registered, for users and
+// administrators alike, as long as that installation is still there.
+TEST_F(InstallTest, ASecondRunOffersTheExistingInstallation) {
+  for (const bool administrator : {false, true}) {
+    SCOPED_TRACE(administrator ? "administrator" : "user");
+    SetUp();
+    platform_.administrator = administrator;
+    const QString folder = Home() + QStringLiteral("/Programs/My Mottlecast");
+    Install(folder);
+    ASSERT_EQ(form_->CurrentPage(), form_->Panel6);
+    const QString fresh_default = administrator ? QStringLiteral("/opt/") + kProduct : UserDefault();
+    for (const bool still_there : {true, false}) {
+      if (!still_there) ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Uninstall.txt")));
+      form_ = std::make_unique<TForm1>();
+      form_->show();
+      Click(form_->Button1);
+      Click(form_->RadioButton1);
+      Click(form_->Button13);
+      EXPECT_EQ(form_->Edit1->text(), still_there ? folder : fresh_default);
     }
   }
 }

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -122,7 +124,59 @@ TEST_F(WizardTest, BrowseSetsExactlyTheChosenFolderAndCancelKeepsTheText) {
   EXPECT_EQ(form_->Edit1->text(), home_ + QStringLiteral("/Apps"));
   ASSERT_EQ(platform_.browse_titles.size(), 2);
   EXPECT_EQ(platform_.browse_titles[0], QStringLiteral("Select Destination Location:"));
-  EXPECT_EQ(platform_.browse_starts[0], home_ + QStringLiteral("/Desktop"));
+}
+
+// The folder dialog opens at the destination typed, or the nearest folder above it that exists,
+// else the home folder: never at a folder that is not there (a fresh account has no Desktop).
+TEST_F(WizardTest, BrowseOpensAtAFolderThatExists) {
+  const struct {
+    const char* typed;  // "~" is the home folder
+    const char* start;
+  } cases[] = {
+      {"~/Apps", "~/Apps"},
+      {"~/Apps/Not/There", "~/Apps"},
+      {"~/.local/share/Velmora Mottlecast Converter", "~"},
+      {"~/Apps/../Apps/./", "~/Apps"},
+      {"relative/folder", "~"},
+      {"", "~"},
+  };
+  ASSERT_TRUE(QDir(home_ + QStringLiteral("/Desktop")).removeRecursively());
+  for (const auto& c : cases) {
+    ASSERT_TRUE(QDir().mkpath(home_ + QStringLiteral("/Apps")));
+    platform_.browse_starts.clear();
+    form_->Edit1->setText(QString::fromUtf8(c.typed).replace(QStringLiteral("~"), home_));
+    Click(QStringLiteral("Button5"));
+    ASSERT_EQ(platform_.browse_starts.size(), 1) << c.typed;
+    EXPECT_EQ(platform_.browse_starts[0], QString::fromUtf8(c.start).replace(QStringLiteral("~"), home_)) << c.typed;
+  }
+}
+
+// The disk space the destination page names is what the payload takes, in tenths of a MB
+// rounded up.
+TEST(WizardTexts, TheDiskSpaceNoteIsThePayloadsSize) {
+  const struct {
+    qint64 bytes;
+    const char* megabytes;
+  } cases[] = {{1, "0.1"}, {104857, "0.1"}, {104858, "0.2"}, {1048576, "1.0"}, {1572864, "1.5"}, {1572865, "1.6"}, {12582912, "12.0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(setup::DiskSpaceText(c.bytes),
+              QStringLiteral("The program requires at least %1 MB of disk space.").arg(QLatin1String(c.megabytes)))
+        << c.bytes;
+  }
+}
+
+TEST_F(WizardTest, TheDestinationPageNamesTheSpaceTheFilesTake) {
+  qint64 bytes = 0;
+  for (const char* file : {"help.html", "program.sh", "uninstaller.sh", "Setup.ini", "icon.svg", "picture.png"}) {
+    bytes += QFileInfo(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/") + QLatin1String(file)).size();
+  }
+  ASSERT_GT(bytes, 0);
+  EXPECT_EQ(form_->Label9->text(), setup::DiskSpaceText(bytes));
+  form_->UsePayload({{1, QStringLiteral("big"), setup::PayloadItem::Kind::Data}}, [](int, QByteArray* data) {
+    *data = QByteArray(1572864, 'x');
+    return true;
+  });
+  EXPECT_EQ(form_->Label9->text(), QStringLiteral("The program requires at least 1.5 MB of disk space."));
 }
 
 TEST_F(WizardTest, TheSummaryShowsTheFolderAndTheChosenTasks) {
@@ -289,7 +343,6 @@ TEST_F(WizardTest, CaptionsAreTheProgramsOwnTexts) {
       {"Label5", QStringLiteral("Setup will install Velmora Mottlecast Converter into the following folder.")},
       {"Label7", QStringLiteral("To continue,click Next,If you would like to select a different folder,click Browse.")},
       {"Button5", QStringLiteral("Browse...")},
-      {"Label9", QStringLiteral("The program requires at least 12 MB of disk space.")},
       {"Label12", QStringLiteral("Select Additional Tasks")},
       {"Label11", QStringLiteral("which additional tasks should be performed?")},
       {"Label10", QStringLiteral("Select the additional tasks you would like setup to perform while installing Velmora Mottlecast ")},
