@@ -1,5 +1,6 @@
 #include "setup/desktop_entry.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -86,7 +87,20 @@ QByteArray DesktopEntryText(const DesktopEntry& entry) {
   if (!entry.install_folder.isEmpty()) {
     text += QLatin1String(kInstallFolderKey) + QLatin1Char('=') + EscapeValue(entry.install_folder) + QLatin1Char('\n');
   }
+  if (entry.made_folder) text += QLatin1String(kMadeFolderKey) + QStringLiteral("=true\n");
   return text.toUtf8();
+}
+
+QString ReadEntryValue(const QString& file, const QString& key) {
+  QFile entry(file);
+  if (entry.size() > 64 * 1024 || !entry.open(QIODevice::ReadOnly)) return {};
+  const QString start = key + QLatin1Char('=');
+  for (const QByteArray& raw : entry.readAll().split('\n')) {
+    QString line = QString::fromUtf8(raw);
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (line.startsWith(start)) return UnescapeValue(line.mid(start.size()));
+  }
+  return {};
 }
 
 QString DesktopFileForLink(const QString& link_name) {

@@ -799,11 +799,18 @@ bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
   if (desktop.isEmpty()) {
     error = QStringLiteral("the desktop folder is unknown");
   } else {
-    const DesktopEntry entry = InstalledEntry(target, {}, {}, name);
+    DesktopEntry entry = InstalledEntry(target, {}, {}, name);
     const QString file = platform::AppDirFrom(desktop) + name + QStringLiteral(".desktop");
+    // A desktop folder made for the icon is marked, so the uninstaller takes it back when the icon
+    // is all it holds; a reinstall keeps the mark of the icon it replaces.
+    QStringList made;
+    const bool folder_ready = MakeInstallFolder(desktop, &made);
+    entry.made_folder = made.contains(QDir::cleanPath(desktop)) ||
+                        (ReadEntryValue(file, QLatin1String(kInstallFolderKey)) == InstallDir &&
+                         ReadEntryValue(file, QLatin1String(kMadeFolderKey)) == QLatin1String("true"));
     // Desktops launch only entries that are executable.
-    error = QDir().mkpath(desktop) ? WriteInstalledFile(file, DesktopEntryText(entry), kExecutableMode)
-                                   : desktop + QStringLiteral(": cannot be created");
+    error = folder_ready ? WriteInstalledFile(file, DesktopEntryText(entry), kExecutableMode)
+                         : desktop + QStringLiteral(": cannot be created");
     if (error.isEmpty()) {
       ListBox2->addItem(file);
       return true;

@@ -1,5 +1,6 @@
 #include "setup/uninstall_registry.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -66,10 +67,17 @@ bool UninstallEntryNames(const QString& install_dir) {
 bool DropUninstallEntry() {
   const QString file = RegistryFile();
   if (file.isEmpty()) return false;
-  QSettings registry(file, QSettings::IniFormat);
-  registry.remove(UninstallKey());
-  registry.sync();
-  return registry.status() == QSettings::NoError;
+  bool nothing_left = false;
+  {
+    QSettings registry(file, QSettings::IniFormat);
+    registry.remove(UninstallKey());
+    registry.sync();
+    if (registry.status() != QSettings::NoError) return false;
+    nothing_left = registry.allKeys().isEmpty();
+  }
+  // The file held only our entry: it goes with it rather than staying behind empty.
+  if (nothing_left) QFile::remove(file);
+  return true;
 }
 
 }  // namespace setup

@@ -28,6 +28,7 @@
 #include "setup/install_folder.h"
 #include "setup/setup_form.h"
 #include "setup/uninstall_registry.h"
+#include "setup/uninstaller.h"
 #include "setup_test_env.h"
 #include "wizard_fixture.h"
 
@@ -260,7 +261,9 @@ TEST_F(InstallTest, ASecondRunOffersTheExistingInstallation) {
     ASSERT_EQ(form_->CurrentPage(), form_->Panel6);
     const QString fresh_default = administrator ? QStringLiteral("/opt/") + kProduct : UserDefault();
     for (const bool still_there : {true, false}) {
-      if (!still_there) ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Uninstall.txt")));
+      if (!still_there) {
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Uninstall.txt")));
+      }
       form_ = std::make_unique<TForm1>();
       form_->show();
       Click(form_->Button1);
@@ -268,6 +271,52 @@ TEST_F(InstallTest, ASecondRunOffersTheExistingInstallation) {
       Click(form_->Button13);
       EXPECT_EQ(form_->Edit1->text(), still_there ? folder : fresh_default);
     }
+  }
+}
+
+// On an account without a desktop folder the setup program makes one for the icon, and the
+// uninstaller takes it back along with the uninstall entry's file; a desktop folder that was
+// there stays, and so does one the user has put files into.
+TEST_F(InstallTest, UninstallingTakesBackTheDesktopFolderSetupMade) {
+  const struct {
+    const char* what;
+    bool desktop_before;
+    bool reinstall;
+    bool user_file;
+    bool desktop_after;
+  } cases[] = {
+      {"made by setup", false, false, false, false},
+      {"made by setup, installed twice", false, true, false, false},
+      {"made by setup, the user's file put there", false, false, true, true},
+      {"there before", true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (!c.desktop_before) {
+      ASSERT_TRUE(QDir(Desktop()).removeRecursively());
+    }
+    const QString dir = Home() + QStringLiteral("/App/");
+    for (int run = 0; run < (c.reinstall ? 2 : 1); ++run) {
+      form_ = std::make_unique<TForm1>();
+      form_->show();
+      Install(Home() + QStringLiteral("/App"));
+      ASSERT_EQ(form_->CurrentPage(), form_->Panel6);
+    }
+    const QString entry = Desktop() + kProduct + QStringLiteral(".desktop");
+    EXPECT_EQ(testsetup::EntryValue(QString::fromUtf8(Read(entry)), QLatin1String(setup::kMadeFolderKey)),
+              c.desktop_before ? QString() : QStringLiteral("true"));
+    if (c.user_file) {
+      ASSERT_TRUE(Write(Desktop() + QStringLiteral("notes.txt"), "mine"));
+    }
+    platform_.answers = {true};
+    setup::RunUninstaller(dir);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_FALSE(QFileInfo::exists(Menu()));
+    EXPECT_EQ(QFileInfo(Desktop()).isDir(), c.desktop_after);
+    const QString registry = Home() + QStringLiteral("/.config/HKEY_CURRENT_USER.ini");
+    EXPECT_FALSE(QFileInfo::exists(registry)) << Read(registry).toStdString();
   }
 }
 
