@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "desktop_validate.h"
 #include "exec_line.h"
 #include "setup/build_settings.h"
 #include "setup/desktop_entry.h"
@@ -205,6 +206,44 @@ TEST_F(InstallTest, FullInstallWritesThePayloadTheListTheEntryAndTheShortcuts) {
     EXPECT_EQ(testsetup::EntryValue(program, QStringLiteral("Categories")), QStringLiteral("AudioVideo;Video;"));
     EXPECT_EQ(testsetup::EntryValue(program, QStringLiteral("Icon")), dir + QStringLiteral("mottlecast.svg"));
   }
+}
+
+// A user's whole way through the wizard, page by page with its own buttons, ends with the program
+// installed, and every desktop entry written passes desktop-file-validate.
+TEST_F(InstallTest, EveryPageToTheFinishAndEveryEntryWrittenValidates) {
+  QStringList pages{form_->CurrentPage()->objectName()};
+  const auto step = [&](QAbstractButton* button) {
+    Click(button);
+    if (form_->CurrentPage() && form_->CurrentPage()->objectName() != pages.last()) pages << form_->CurrentPage()->objectName();
+  };
+  QObject::connect(form_->ProgressBar1, &QProgressBar::valueChanged, form_.get(), [&] {
+    if (form_->CurrentPage()->objectName() != pages.last()) pages << form_->CurrentPage()->objectName();
+  });
+  step(form_->Button1);
+  step(form_->RadioButton1);
+  step(form_->Button13);
+  form_->Edit1->clear();
+  QTest::keyClicks(form_->Edit1, QStringLiteral("~/Programs/Mottlecast \"GIF\" 100%"));
+  step(form_->Button3);
+  step(form_->Button7);
+  step(form_->Button9);
+  EXPECT_EQ(pages, (QStringList{QStringLiteral("Panel1"), QStringLiteral("Panel1_5"), QStringLiteral("Panel2"), QStringLiteral("Panel3"),
+                                QStringLiteral("Panel4"), QStringLiteral("Panel5"), QStringLiteral("Panel6")}));
+  EXPECT_TRUE(platform_.messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+  const QString dir = Home() + QStringLiteral("/Programs/Mottlecast \"GIF\" 100%/");
+  ExpectPayloadInstalled(dir);
+
+  QStringList entries;
+  for (const QString& line : UninstallLines(dir)) {
+    if (line.endsWith(QLatin1String(".desktop"))) entries << line;
+  }
+  EXPECT_EQ(entries.size(), 5);  // the desktop icon and four menu entries
+  for (const QString& entry : entries) EXPECT_EQ(testsetup::DesktopFileRemarks(entry), QString()) << entry.toStdString();
+
+  form_->CheckBox3->setChecked(false);
+  Click(form_->Button15);
+  EXPECT_EQ(platform_.quits, 1);
+  EXPECT_TRUE(platform_.started.isEmpty());
 }
 
 // The program's entries start it as a launcher does, on its own and with a video opened with it,
