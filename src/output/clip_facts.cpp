@@ -35,11 +35,12 @@ std::optional<ClipFacts> DeriveClipFacts(Microseconds duration, int width, int h
 
 std::string FormatLongTime(Microseconds time) {
   const std::int64_t ms = RoundHalfEven(static_cast<double>(time) / 1000.0);
-  const std::int64_t dayMs = 24LL * 3600 * 1000;
-  const std::int64_t inDay = ((ms % dayMs) + dayMs) % dayMs;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d:%03d", static_cast<int>(inDay / 3'600'000),
-                static_cast<int>(inDay / 60'000 % 60), static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+  // Hours are not taken within a day: a clip of 25 hours shows 25, not 1.
+  const std::uint64_t magnitude = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%02llu:%02d:%02d:%03d", ms < 0 ? "-" : "",
+                static_cast<unsigned long long>(magnitude / 3'600'000), static_cast<int>(magnitude / 60'000 % 60),
+                static_cast<int>(magnitude / 1000 % 60), static_cast<int>(magnitude % 1000));
   return text;
 }
 

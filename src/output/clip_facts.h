@@ -26,7 +26,7 @@ struct ClipFacts {
 std::optional<ClipFacts> DeriveClipFacts(platform::Microseconds duration, int width, int height, int rateNumerator,
                                          int rateDenominator);
 
-// "hh:mm:ss:zzz": rounded to whole milliseconds, hours counted within a day.
+// "hh:mm:ss:zzz": rounded to whole milliseconds; the hours grow past 24 (and past two digits).
 std::string FormatLongTime(platform::Microseconds time);
 
 // The "#.##" pattern: at most two decimals, no trailing zeros, no point for whole values,

@@ -53,7 +53,20 @@ TEST(ClipFacts, FormatsLongTimes) {
   EXPECT_EQ(output::FormatLongTime(1'500), "00:00:00:002");   // 1.5 ms to the even 2
   EXPECT_EQ(output::FormatLongTime(2'500), "00:00:00:002");   // 2.5 ms to the even 2
   EXPECT_EQ(output::FormatLongTime(999'500), "00:00:01:000");
-  EXPECT_EQ(output::FormatLongTime(25LL * 3600 * 1'000'000 + 61'000'000), "01:01:01:000");  // hours within a day
+}
+
+// Hours grow past a day: a 25-hour clip is not shown as one of an hour.
+TEST(ClipFacts, LongTimesCountHoursPastADay) {
+  const struct {
+    platform::Microseconds time;
+    const char* text;
+  } cases[] = {
+      {24LL * 3600 * 1'000'000, "24:00:00:000"},
+      {25LL * 3600 * 1'000'000 + 61'000'000, "25:01:01:000"},
+      {(999'999LL * 3600 + 59 * 60 + 59) * 1'000'000, "999999:59:59:000"},
+      {-1'000'000, "-00:00:01:000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(output::FormatLongTime(c.time), c.text) << c.time;
 }
 
 TEST(ClipFacts, FormatsRatiosLikeTheHashPattern) {
