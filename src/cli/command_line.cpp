@@ -81,7 +81,7 @@ std::optional<Microseconds> ParseSeconds(const std::string& text, bool wholeUnde
 }
 
 struct RawConvert {
-  std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
+  std::string video, inputFormat, probeInputFormat, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
       space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
       threads;
   bool measure = false;
@@ -112,6 +112,7 @@ void RequireFormat(const std::string& option, bool given, bool applies, const st
 ConvertOptions Resolve(const RawConvert& raw) {
   ConvertOptions o;
   o.video = raw.video;
+  o.inputFormat = raw.inputFormat;
   if (!raw.start.empty()) {
     o.start = ParseTime(raw.start);
     if (!o.start) throw UsageError("--start: '" + raw.start + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
@@ -211,6 +212,9 @@ const char* const kProgramVersion = MOTTLECAST_VERSION;
 const char* const kProgramDescription =
     "Turns a stretch of a video into an animated GIF, numbered still pictures or one TV Wall picture.";
 
+const char* const kInputFormatHelp =
+    "Read the video as this FFmpeg format (tty for text art, which is otherwise refused); default: found from the file";
+
 // The commands and options of the program, bound to the values they fill. ParseCommandLine
 // and DescribeCommandLine both build the parser here.
 void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI::App*& probe, CLI::App*& convert) {
@@ -221,9 +225,11 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   probe = app.add_subcommand("probe", "Print the clip's facts as the main window shows them");
   probe->add_option("VIDEO", probeVideo, "The video file")->required()->type_name("");
   probe->add_flag("--json", raw.probeJson, "Print the facts as one JSON object");
+  probe->add_option("--input-format", raw.probeInputFormat, kInputFormatHelp)->type_name("NAME");
 
   convert = app.add_subcommand("convert", "Convert a stretch of the video");
   convert->add_option("VIDEO", raw.video, "The video file")->required()->type_name("");
+  convert->add_option("--input-format", raw.inputFormat, kInputFormatHelp)->type_name("NAME");
   convert->add_option("--start", raw.start, "Start of the stretch: seconds (2.5), hh:mm:ss or hh:mm:ss.mmm; default the clip's start")->type_name("T");
   convert->add_option("--end", raw.end, "End of the stretch, same forms; default the clip's end")->type_name("T");
   convert->add_option("--ips", raw.ips, "Images per second of video, 0.1 to 10000; default 1")->type_name("N");
@@ -437,6 +443,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.kind = CommandLine::Kind::Probe;
     result.video = probeVideo;
     result.json = raw.probeJson;
+    result.inputFormat = raw.probeInputFormat;
   } else {
     result.kind = CommandLine::Kind::Convert;
     result.convert = Resolve(raw);

@@ -10,6 +10,7 @@
 
 #include "cli/progress_bar.h"
 #include "output/conversion.h"
+#include "video/ff_decoder.h"
 
 namespace cli {
 namespace {
@@ -65,6 +66,12 @@ fs::path ProgramFolder() {
   return error ? fs::path() : self.parent_path();
 }
 
+// Throws the UsageError of an --input-format that FFmpeg does not have.
+void RequireKnownFormat(const std::string& name) {
+  if (!name.empty() && !video::InputFormatKnown(name))
+    throw UsageError("--input-format: '" + name + "' is not a format FFmpeg reads");
+}
+
 // Opens the clip as the main window's load opens it; the exit status and one line for
 // standard error when that fails (a missing file, a file FFmpeg cannot open or probe, a clip
 // whose values cannot be derived).
@@ -74,6 +81,9 @@ int OpenClip(output::Conversion& conversion, const std::string& path, std::strin
     case output::OpenError::None: return kExitDone;
     case output::OpenError::NoSuchFile: message = path + ": no such file"; break;
     case output::OpenError::PictureTooLarge: message = "mottlecast-cli: " + conversion.OpenDetail(); break;
+    case output::OpenError::NotAVideo:
+      message = conversion.OpenDetail() + "; --input-format names its format to read it all the same";
+      break;
     case output::OpenError::Stopped: message = output::OpenErrorText(error); return kExitStopped;
     default: message = output::OpenErrorText(error); break;
   }
@@ -282,8 +292,16 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
   plan.SetThreads(o.threads);
 }
 
-int RunProbe(const std::string& path, Console& console, bool json, const std::atomic<bool>* interrupted) {
+int RunProbe(const std::string& path, Console& console, bool json, const std::atomic<bool>* interrupted,
+             const std::string& inputFormat) {
+  try {
+    RequireKnownFormat(inputFormat);
+  } catch (const UsageError& e) {
+    console.err << "mottlecast-cli: " << e.what() << "\n";
+    return kExitUsage;
+  }
   output::Conversion conversion;
+  conversion.SetInputFormat(inputFormat);
   if (interrupted) conversion.SetStopCheck([interrupted] { return interrupted->load(); });
   std::string message;
   if (const int code = OpenClip(conversion, path, message); code != kExitDone) {
@@ -309,7 +327,14 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
 }
 
 int RunConvert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted) {
+  try {
+    RequireKnownFormat(options.inputFormat);
+  } catch (const UsageError& e) {
+    console.err << "mottlecast-cli: " << e.what() << "\n";
+    return kExitUsage;
+  }
   output::Conversion conversion;
+  conversion.SetInputFormat(options.inputFormat);
   // Ctrl-C also ends a read that waits for data (a pipe whose writer stalls).
   conversion.SetStopCheck([&interrupted] { return interrupted.load(); });
   std::string message;

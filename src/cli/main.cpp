@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   cli::Console console{std::cin, std::cout, std::cerr};
   CatchInterrupts();
   try {
-    if (line.kind == cli::CommandLine::Kind::Probe) return cli::RunProbe(line.video, console, line.json, &interrupted);
+    if (line.kind == cli::CommandLine::Kind::Probe) return cli::RunProbe(line.video, console, line.json, &interrupted, line.inputFormat);
     console.progress = !line.convert.quiet && isatty(STDERR_FILENO) != 0;
     console.interactive = isatty(STDIN_FILENO) != 0;
     return cli::RunConvert(line.convert, console, interrupted);

@@ -15,6 +15,7 @@ std::string OpenErrorText(OpenError error) {
     case OpenError::LibrariesUnusable: return "Launch error, please reinstall.";
     case OpenError::NotRecognised: return "Can not be recognize the video format!";
     case OpenError::PictureTooLarge: return "The video's pictures are too large.";
+    case OpenError::NotAVideo: return "The file is not a video.";
     case OpenError::Stopped: return "Stopped: nothing was written.";
   }
   return {};
@@ -34,6 +35,7 @@ OpenError Conversion::Open(const std::string& path, const std::string& libraryFo
   if (!std::filesystem::exists(path, error)) return OpenError::NoSuchFile;
   auto decoder = std::make_unique<video::TFFDecoder>();
   if (stopCheck_) decoder->SetStopCheck(stopCheck_);
+  decoder->SetInputFormat(inputFormat_);
   try {
     if (!decoder->LibrariesLoaded() && !decoder->LoadLibraries(libraryFolder)) return OpenError::LibrariesUnusable;
     if (!decoder->OpenFile(path)) {
@@ -41,6 +43,7 @@ OpenError Conversion::Open(const std::string& path, const std::string& libraryFo
       switch (decoder->LastFailure()) {
         case video::TFFDecoder::Failure::Stopped: return OpenError::Stopped;
         case video::TFFDecoder::Failure::PictureTooLarge: return OpenError::PictureTooLarge;
+        case video::TFFDecoder::Failure::NotAVideo: return OpenError::NotAVideo;
         default: return OpenError::NotRecognised;
       }
     }

@@ -161,6 +161,10 @@ TEST(CommandLine, HelpAndProbe) {
   const CommandLine probe = ParseCommandLine({"probe", "some clip.avi"});
   EXPECT_EQ(probe.kind, CommandLine::Kind::Probe);
   EXPECT_EQ(probe.video, "some clip.avi");
+  EXPECT_EQ(probe.inputFormat, "");
+  EXPECT_EQ(ParseCommandLine({"probe", "notes.txt", "--input-format", "tty"}).inputFormat, "tty");
+  EXPECT_EQ(ParseCommandLine({"convert", "notes.txt", "--input-format", "tty"}).convert.inputFormat, "tty");
+  EXPECT_EQ(ParseCommandLine({"convert", "clip.mp4"}).convert.inputFormat, "");
 }
 
 TEST(ParseTime, AcceptsSecondsAndClockTimes) {
