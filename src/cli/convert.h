@@ -34,7 +34,13 @@ int RunProbe(const std::string& path, Console& console, bool json = false,
              const std::atomic<bool>* interrupted = nullptr, const std::string& inputFormat = {});
 
 // `convert VIDEO ...`: extraction and generation with the options; each written file's path
-// on out. interrupted is polled throughout (set it from a signal handler to stop cleanly).
+// on out, or with --report json one JSON object, however the run ends (its exit status, the
+// files, what was said on err). interrupted is polled throughout (set it from a signal
+// handler to stop cleanly).
 int RunConvert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted);
+
+// The --report json object of a run that ended before any conversion (the command line could
+// not be read, memory ran out): the exit status, no files, the message.
+std::string FailureReport(int exitCode, const std::string& message);
 
 }  // namespace cli
