@@ -218,7 +218,10 @@ int GenerationExitCode(const ConvertOptions& options, Said& said, const output::
       return kExitOutput;
   }
   for (const std::string& failure : result.Failures) said.Line(failure);
-  for (const std::string& path : refused) said.Line(path + " already exists; not overwritten (use --overwrite)");
+  // Refused when asked, or taken while the run made the file (another run writing there).
+  for (const std::vector<std::string>* kept : {&refused, &result.KeptExisting}) {
+    for (const std::string& path : *kept) said.Line(path + " already exists; not overwritten (use --overwrite)");
+  }
   if (result.RefusedOwnInput) {
     said.Line("the output would replace the video " + options.video + " itself; choose another folder with -o");
   }

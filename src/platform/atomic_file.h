@@ -2,9 +2,17 @@
 #pragma once
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
+
+// What the writers built on AtomicFile throw when commit(Existing::Keep) found the target
+// there: a file that appeared under the name meanwhile, kept as it is. what() names it.
+class TargetExistsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Opens a temporary file beside `target` (same folder, so the final rename stays on one
 // file system) under a short name of its own, so any target name the folder allows works.
