@@ -233,8 +233,8 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   convert->add_option("--start", raw.start, "Start of the stretch: seconds (2.5), hh:mm:ss or hh:mm:ss.mmm; default the clip's start")->type_name("T");
   convert->add_option("--end", raw.end, "End of the stretch, same forms; default the clip's end")->type_name("T");
   convert->add_option("--ips", raw.ips, "Images per second of video, 0.1 to 10000; default 1")->type_name("N");
-  convert->add_option("--width", raw.width, "Output width; alone, the height keeps the clip's proportion; default the clip's width")->type_name("W");
-  convert->add_option("--height", raw.height, "Output height; alone, the width keeps the clip's proportion; default the clip's height")->type_name("H");
+  convert->add_option("--width", raw.width, "Output width, 1 to 10000; alone, the height keeps the clip's proportion; default the clip's size (made smaller in proportion past 10000)")->type_name("W");
+  convert->add_option("--height", raw.height, "Output height, 1 to 10000; alone, the width keeps the clip's proportion; default the clip's size (made smaller in proportion past 10000)")->type_name("H");
   convert->add_option("--filter", raw.filter, "Resize filter: smooth, sharpen (default) or sawtooth")->type_name("NAME");
   convert->add_option("--effect", raw.effect, "Effect: None (default), Black/White, GrayScale, Emboss, Invert, Blur, Sharpen, Noise, Brighten, Red, Green, Blue")->type_name("NAME");
   convert->add_option("--format", raw.format, "animated-gif (default), still-gif, jpg, bmp, tga, tif, pcx, png or ico")->type_name("NAME");

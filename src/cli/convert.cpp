@@ -336,11 +336,20 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
   Require(plan.SetImagesPerSecond(o.imagesPerSecond), "--ips: out of range (0.1 to 10000)");
   switch (plan.SetSize(o.width, o.height)) {
     case PlanError::None: break;
-    case PlanError::SizeCollapses: {
-      const output::OutputSize size = output::ConstrainedSize(plan.Facts().width, plan.Facts().height, o.width, o.height);
-      throw UsageError((o.width ? "--width " + std::to_string(*o.width) : "--height " + std::to_string(o.height.value_or(0))) +
-                       " keeps the clip's proportion at a size of " + std::to_string(size.width) + " x " +
-                       std::to_string(size.height) + "; give a larger value or both --width and --height");
+    case PlanError::SizeCollapses:
+    case PlanError::SizePastLimit: {
+      const int clipWidth = plan.Facts().width;
+      const int clipHeight = plan.Facts().height;
+      const output::OutputSize size = output::ConstrainedSize(clipWidth, clipHeight, o.width, o.height);
+      const output::SideRange range = output::ProportionalSideRange(clipWidth, clipHeight, o.width.has_value());
+      const std::string option = o.width ? "--width " + std::to_string(*o.width) : "--height " + std::to_string(o.height.value_or(0));
+      const std::string allowed = range.smallest <= range.largest
+                                      ? "it can be " + std::to_string(range.smallest) + " to " +
+                                            std::to_string(range.largest) + " for this clip"
+                                      : "no value can for this clip";
+      throw UsageError(option + " would make the picture " + std::to_string(size.width) + " x " +
+                       std::to_string(size.height) + " pixels to keep the clip's proportion; " + allowed +
+                       " (or give both --width and --height)");
     }
     default: throw UsageError("--width and --height must be 1 to 10000");
   }

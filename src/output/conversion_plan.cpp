@@ -84,6 +84,7 @@ PlanError ConversionPlan::SetSize(std::optional<int> width, std::optional<int> h
       if (const PlanError e = CheckSide(*side); e != PlanError::None) return e;
   const OutputSize size = ConstrainedSize(facts_.width, facts_.height, width, height);
   if (size.width == 0 || size.height == 0) return PlanError::SizeCollapses;
+  if (size.width > kFieldMax || size.height > kFieldMax) return PlanError::SizePastLimit;
   generation_.PicWidth = size.width;
   generation_.PicHeight = size.height;
   return PlanError::None;

@@ -156,6 +156,21 @@ TEST(ConversionPlan, ASideThatKeepsTheProportionAtZeroIsRefused) {
   EXPECT_EQ(plan.Generation().PicHeight, 100);
   EXPECT_EQ(plan.SetSize(80, std::nullopt), PlanError::None);
   EXPECT_EQ(plan.Generation().PicHeight, 2);
+
+  // 100 x 1000: a width of 2000 would need a height of 20000, past the fields' 10000.
+  ConversionPlan tall(*DeriveClipFacts(10 * kSecond, 100, 1000, 25, 1), "/videos/tall.mp4");
+  EXPECT_EQ(tall.SetSize(2000, std::nullopt), PlanError::SizePastLimit);
+  EXPECT_EQ(tall.Generation().PicWidth, 100);
+  EXPECT_EQ(tall.Generation().PicHeight, 1000);
+  EXPECT_EQ(tall.SetSize(1000, std::nullopt), PlanError::None);
+  EXPECT_EQ(tall.Generation().PicHeight, 10000);
+}
+
+// A clip larger than the fields allow starts at the largest size that keeps its proportion.
+TEST(ConversionPlan, AHugeClipStartsWithinTheLimitInProportion) {
+  ConversionPlan plan(*DeriveClipFacts(10 * kSecond, 16384, 16000, 25, 1), "/videos/huge.y4m");
+  EXPECT_EQ(plan.Generation().PicWidth, 10000);
+  EXPECT_EQ(plan.Generation().PicHeight, 9766);
 }
 
 TEST(ConversionPlan, TakenValuesReachExtractionAndGeneration) {
