@@ -64,6 +64,13 @@ int OpenClip(output::Conversion& conversion, const std::string& path, std::strin
       message = conversion.OpenDetail();
       named = true;
       break;
+    case output::OpenError::Unreadable: {
+      // The system's reason, as a clause: "too many levels of symbolic links".
+      std::string reason = conversion.OpenDetail();
+      if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+      message = path + ": " + reason;
+      break;
+    }
     case output::OpenError::NotAVideo:
       message = conversion.OpenDetail() + "; --input-format names its format to read it all the same";
       break;

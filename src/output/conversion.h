@@ -39,6 +39,7 @@ enum class OpenError {
   NotRecognised,      // not a file FFmpeg can open and probe, or its values cannot be derived
   PictureTooLarge,    // the video's pictures are over the size limit (OpenDetail() names it)
   NotAVideo,          // text FFmpeg would draw as pictures, its format not named (OpenDetail() says so)
+  Unreadable,         // there, but it cannot be opened for reading (OpenDetail() is the system's reason)
   Stopped,            // the stop check said stop while the file was read (a pipe that stalled)
 };
 

@@ -319,6 +319,7 @@ struct TFFDecoder::Impl {
       const FileByteReader check(path);
       if (check.error() != 0) {
         lastError = ErrorText(check.error());
+        failure = Failure::Unreadable;
         return false;
       }
       return OpenContainer(name, path, format);
@@ -326,6 +327,7 @@ struct TFFDecoder::Impl {
     auto file = std::make_unique<FileByteReader>(path);
     if (file->error() != 0) {
       lastError = ErrorText(file->error());
+      failure = Failure::Unreadable;
       return false;
     }
     if (!OpenFromReader(std::move(file), name, path)) return false;

@@ -138,8 +138,9 @@ class TFFDecoder {
   // Text of the last error or position note; never cleared.
   const std::string& LastError() const;
   // What kind of failure the last OpenFile, OpenReader, Seek or DecodeNextFrame met, for
-  // callers that word it themselves (None when it succeeded or failed otherwise).
-  enum class Failure { None, Stopped, PictureTooLarge, NotAVideo };
+  // callers that word it themselves (None when it succeeded or failed otherwise). Unreadable:
+  // the file could not be opened for reading; LastError is the system's reason.
+  enum class Failure { None, Stopped, PictureTooLarge, NotAVideo, Unreadable };
   Failure LastFailure() const;
   // Video streams in the open file; -1 while no file is open.
   int VideoStreamCount() const;

@@ -352,6 +352,9 @@ TEST(CliInput, BadInputsEndWithTheirCodeAndSaySo) {
   const std::string mkv = FileText(testsupport::MakeClip(
       "cli_pipe.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6", "-pix_fmt", "yuv420p",
                        "-c:v", "libx264", "-preset", "veryfast"}));
+  // A link that leads to itself through another.
+  fs::create_symlink(dir + "/loop-b.mp4", dir + "/loop-a.mp4");
+  fs::create_symlink(dir + "/loop-a.mp4", dir + "/loop-b.mp4");
   // 25 hours at one picture an hour.
   const std::string longClip = testsupport::MakeClip(
       "cli_25h.mkv", {"-f", "lavfi", "-i", "color=c=blue:size=32x32:rate=1/3600:duration=90000", "-c:v", "libx264",
@@ -387,6 +390,8 @@ TEST(CliInput, BadInputsEndWithTheirCodeAndSaySo) {
       {"Matroska through a pipe", {"convert", "/dev/stdin", "--ips", "5", "--width", "32", "-o", dir + "/piped"}, 0, "",
        dir + "/piped/stdin.gif", mkv},
       {"hours past a day", {"probe", longClip}, 0, "", "Duration: 25:00:00:000"},
+      {"a link that leads round in a loop", {"convert", dir + "/loop-a.mp4", "-o", dir + "/loop"}, 2,
+       dir + "/loop-a.mp4: too many levels of symbolic links\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -358,6 +358,24 @@ TEST(FFDecoderOpen, MissingFileIsReported) {
   TFFDecoder decoder;
   EXPECT_FALSE(decoder.OpenFile(testsupport::MakeTempDir("video-missing") + "/nothing-here.mp4"));
   EXPECT_EQ(decoder.LastError(), "No such file or directory");
+  EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::Unreadable);
+}
+
+// A file that cannot be opened for reading says why, in the system's words.
+TEST(FFDecoderOpen, UnreadableFileSaysWhy) {
+  const fs::path folder = testsupport::MakeTempDir("video-unreadable");
+  fs::create_symlink(folder / "b.mp4", folder / "a.mp4");
+  fs::create_symlink(folder / "a.mp4", folder / "b.mp4");
+  TFFDecoder decoder;
+  EXPECT_FALSE(decoder.OpenFile((folder / "a.mp4").string()));
+  EXPECT_EQ(decoder.LastError(), "Too many levels of symbolic links");
+  EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::Unreadable);
+  // A name still pictures are known by goes the same way.
+  fs::create_symlink(folder / "d.png", folder / "c.png");
+  fs::create_symlink(folder / "c.png", folder / "d.png");
+  EXPECT_FALSE(decoder.OpenFile((folder / "c.png").string()));
+  EXPECT_EQ(decoder.LastError(), "Too many levels of symbolic links");
+  EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::Unreadable);
 }
 
 // Playlists and scripts that name other files: the named file must never be read. Each
