@@ -284,6 +284,11 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
       return kExitOutput;
     }
   }
+  // Known before anything is decoded, and said once.
+  if (const std::string problem = conversion.Plan().OutputNameProblem(); !problem.empty()) {
+    said.Line(problem);
+    return kExitOutput;
+  }
 
   ConsoleEvents events(console, options, interrupted, conversion);
   events.PrintPaths(!options.reportJson);

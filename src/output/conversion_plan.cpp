@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "effects/effect_filters.h"
+#include "output/frame_stepping.h"
 
 namespace output {
 
@@ -88,6 +89,16 @@ PlanError ConversionPlan::SetSize(std::optional<int> width, std::optional<int> h
   generation_.PicWidth = size.width;
   generation_.PicHeight = size.height;
   return PlanError::None;
+}
+
+std::string ConversionPlan::OutputNameProblem() const {
+  const GenerationSettings& g = generation_;
+  const bool numbered = g.Format != OutputFormat::AnimatedGif && !g.TvWall;
+  const std::string folder = g.ToFolder ? g.DestinationFolder : FolderOf(g.VideoPath);
+  const std::int64_t planned =
+      PlannedPictureCount(PlanStepping(g.RangeStart, g.RangeEnd, g.FrameRate > 0 ? g.FrameRate : g.ClipFrameRate, g.IPS));
+  return NameLengthProblem(FolderPrefix(folder), OutputBaseName(g.VideoPath), ExtensionFor(g.Format), numbered,
+                           std::max<std::int64_t>(planned, 1));
 }
 
 PlanError ConversionPlan::SetFilter(ResizeFilter filter) {

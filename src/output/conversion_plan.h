@@ -95,6 +95,10 @@ class ConversionPlan {
   const std::string& DelayText() const { return generation_.DelayText; }
   std::uint16_t LoopCount() const { return generation_.LoopCount; }
 
+  // Why the output files cannot have their names (a folder's name length limit), worked out
+  // before anything is decoded for the pictures the stretch plans; empty when they can.
+  std::string OutputNameProblem() const;
+
   // What extraction and generation are given; the extraction keeps frames with the
   // generation's look.
   ExtractionSettings Extraction(bool thumbnails) const;

@@ -269,6 +269,13 @@ GenerationResult Generation::Run() {
   included_.reserve(frames_.size());
   for (const FrameEntry& entry : frames_) included_.push_back(entry.Included);
   total_ = static_cast<int>(std::count(included_.begin(), included_.end(), true));
+  // A name the folder cannot take would fail every picture alike: refused once, before any
+  // decoding. (A wall has at most its cells, but its one file has no number.)
+  if (const std::string problem = NameLengthProblem(folderPrefix_, base_, ext_, !singleFile_, total_); !problem.empty()) {
+    result_.PictureTotal = total_;
+    Refuse(NoticeCode::TooLarge, problem, GenerationOutcome::Refused);
+    return result_;
+  }
   if (const auto refusal = CheckSizes()) {
     result_.PictureTotal = total_;
     Refuse(NoticeCode::TooLarge, *refusal, GenerationOutcome::Refused);

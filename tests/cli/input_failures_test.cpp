@@ -352,6 +352,9 @@ TEST(CliInput, BadInputsEndWithTheirCodeAndSaySo) {
   const std::string mkv = FileText(testsupport::MakeClip(
       "cli_pipe.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6", "-pix_fmt", "yuv420p",
                        "-c:v", "libx264", "-preset", "veryfast"}));
+  // A video whose name leaves no room for a picture's number.
+  const std::string longName = dir + "/" + std::string(251, 'v') + ".mp4";
+  fs::copy_file(clip, longName);
   // A link that leads to itself through another.
   fs::create_symlink(dir + "/loop-b.mp4", dir + "/loop-a.mp4");
   fs::create_symlink(dir + "/loop-a.mp4", dir + "/loop-b.mp4");
@@ -369,6 +372,7 @@ TEST(CliInput, BadInputsEndWithTheirCodeAndSaySo) {
     std::string input = {};       // written into a pipe on standard input
     bool outputFull = false;      // standard output is /dev/full
     bool json = false;            // standard output is one strict JSON object with the exit code
+    int errLines = -1;            // lines on standard error, when counted
   } cases[] = {
       {"a text file is not a video", {"convert", notes, "-o", dir + "/text"}, 2, "not a video"},
       {"text read as text art on purpose", {"convert", notes, "--input-format", "tty", "-o", dir + "/art"}, 0, "",
@@ -390,6 +394,8 @@ TEST(CliInput, BadInputsEndWithTheirCodeAndSaySo) {
       {"Matroska through a pipe", {"convert", "/dev/stdin", "--ips", "5", "--width", "32", "-o", dir + "/piped"}, 0, "",
        dir + "/piped/stdin.gif", mkv},
       {"hours past a day", {"probe", longClip}, 0, "", "Duration: 25:00:00:000"},
+      {"numbered names too long", {"convert", longName, "--ips", "25", "--format", "png", "-o", dir + "/long"}, 3,
+       "File name too long", "", "", false, false, 1},
       {"a link that leads round in a loop", {"convert", dir + "/loop-a.mp4", "-o", dir + "/loop"}, 2,
        dir + "/loop-a.mp4: too many levels of symbolic links\n"},
   };
@@ -398,6 +404,9 @@ TEST(CliInput, BadInputsEndWithTheirCodeAndSaySo) {
     const Outcome r = RunRedirected(c.args, c.input, c.outputFull);
     EXPECT_EQ(r.exitCode, c.code) << r.err;
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    if (c.errLines >= 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.errLines) << r.err;
+    }
     if (!c.outHas.empty()) {
       EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
     }

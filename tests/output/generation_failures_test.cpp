@@ -433,3 +433,30 @@ TEST(GenerationTakenNames, ADanglingLinkIsATakenName) {
 
 }  // namespace
 }  // namespace output
+
+namespace output {
+namespace {
+
+// Names longer than the folder takes are refused once, before anything is decoded, instead of
+// failing picture after picture.
+TEST(GenerationNames, NamesTooLongAreRefusedBeforeDecoding) {
+  for (const OutputFormat format : {OutputFormat::Png, OutputFormat::AnimatedGif}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const std::string dir = testsupport::MakeTempDir("generation-long");
+    GenerationSettings settings = Settings(dir, format);
+    settings.VideoPath = dir + "/" + std::string(format == OutputFormat::Png ? 251 : 252, 'v') + ".mp4";
+    RecordingEvents events;
+    std::vector<std::string> notices;
+    GenerationState state;
+    FakeFrameSource source(25, 100);
+    const GenerationResult r = Generate(source, AllIncluded(10), settings, events, state);
+    EXPECT_EQ(r.Outcome, GenerationOutcome::Refused);
+    EXPECT_NE(r.Message.find("File name too long"), std::string::npos) << r.Message;
+    EXPECT_EQ(source.decodes, 0);
+    EXPECT_EQ(r.Failed, 0);
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
+}
+
+}  // namespace
+}  // namespace output
