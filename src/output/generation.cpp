@@ -744,6 +744,8 @@ void Generation::FinishAnimatedGif() {
   } catch (const platform::TargetExistsError&) {
     KeepExisting(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_));
   } catch (const std::bad_alloc&) {
+    // Memory that ran out while the frames were made is still out: one failure, said once.
+    if (result_.OutOfMemory) return;
     result_.OutOfMemory = true;
     Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + kOutOfMemory);
   } catch (const std::exception& error) {
@@ -893,10 +895,12 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
   } catch (const std::bad_alloc&) {
     GenerationResult result = generation.Partial();
     result.Outcome = GenerationOutcome::Failed;
-    result.OutOfMemory = true;
     result.Message = "Out of memory: the pictures of this run do not fit in memory.";
-    ++result.Failed;
-    result.Failures.push_back(kOutOfMemory);
+    if (!result.OutOfMemory) {  // else already counted where it ran out
+      ++result.Failed;
+      result.Failures.push_back(kOutOfMemory);
+    }
+    result.OutOfMemory = true;
     return result;
   } catch (const std::exception& error) {
     // Only a failure outside the per-picture guard reaches here (memory exhausted while

@@ -124,6 +124,26 @@ TEST(GenerationOutOfMemory, IsReportedAndEndsTheRun) {
     EXPECT_EQ(r.Processed, 4);
   }
 
+  // Memory that ran out while the pictures were made is out still when the GIF is finished:
+  // the one failure is counted and said once.
+  for (const GifQuality quality : {GifQuality::Windows256, GifQuality::BestQuality}) {
+    SCOPED_TRACE(static_cast<int>(quality));
+    const std::string dir = testsupport::MakeTempDir("generation-memory");
+    struct StillStarved : RecordingEvents {
+      void StageStarted(Stage stage, std::int64_t) override {
+        if (stage == Stage::Optimising || stage == Stage::Palette) throw std::bad_alloc();
+      }
+    } events;
+    GenerationState state;
+    MemoryStarvedSource source(25, 100, 3);
+    const GenerationResult r =
+        Generate(source, AllIncluded(10), Settings(dir, OutputFormat::AnimatedGif, quality), events, state);
+    EXPECT_TRUE(r.OutOfMemory);
+    EXPECT_EQ(r.Failed, 1);
+    EXPECT_EQ(r.Failures.size(), 1u);
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
+
   // Reading the stretch in one call: the conversion says memory ran out, not "nothing decoded".
   const std::string dir = testsupport::MakeTempDir("conversion-memory");
   for (const int starvedFrom : {0, 5}) {
