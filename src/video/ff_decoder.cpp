@@ -171,8 +171,6 @@ struct TFFDecoder::Impl {
   AVFrame* frame = nullptr;     // the held picture
   AVFrame* incoming = nullptr;  // a picture being taken from the decoder
   bool draining = false;     // the end-of-stream packet went to the decoder
-  bool packetsRead = false;  // packets were taken from the file since it was opened
-  bool placeLost = false;    // a pipe was to be sought after it was read: nothing more is read
   // Palette video: demuxers hand the colour table over once, with the first packet they read;
   // after a seek (or the probe's reading) no packet carries it, so it is kept here and given
   // to the decoder again with the first packet after each open or flush.
@@ -226,8 +224,6 @@ struct TFFDecoder::Impl {
     localPath.clear();
     isImage2 = false;
     firstVideo = firstAudio = firstSubtitle = -1;
-    packetsRead = false;
-    placeLost = false;
     videoCount = -1;
     decodeStream = -1;
     startTime = 0;
@@ -596,10 +592,6 @@ struct TFFDecoder::Impl {
       return false;
     }
     if (pictureReady && isImage2) return true;
-    if (placeLost) {
-      lastError = CannotGoBackText();
-      return false;
-    }
     if (endOfStream) {
       lastError = "stream eof reached.";
       return false;
@@ -628,7 +620,6 @@ struct TFFDecoder::Impl {
         return false;
       }
       const int read = av_read_frame(container, packet);
-      packetsRead = true;
       if (read < 0) {
         // A stopped read also marks the reader's end; it is not the end of the video.
         if (Stopped()) {
@@ -666,7 +657,10 @@ struct TFFDecoder::Impl {
       lastError = "\"image2\" format cannot to be seeked.";
       return false;
     }
-    if (container->pb && !(container->pb->seekable & AVIO_SEEKABLE_NORMAL)) return SeekForwardOnly();
+    // A pipe from which nothing was decoded yet (the codec opens with the first decode) is at
+    // its start, where every reading of it begins; a demuxer's own search would read on through
+    // the pipe for an index it cannot go back to use (Matroska's reads to the end).
+    if (!codec && container->pb && !(container->pb->seekable & AVIO_SEEKABLE_NORMAL)) return StayAtTheStart();
     if (container->pb) lastError = Format("current position %lld bytes", static_cast<long long>(avio_tell(container->pb)));
 
     const int stream = decodeStream >= 0 ? decodeStream : firstVideo;
@@ -735,30 +729,18 @@ struct TFFDecoder::Impl {
     return result >= 0;
   }
 
-  std::string CannotGoBackText() const { return Format("%s: cannot go back to the start", fileName.c_str()); }
-
-  // A pipe is read once, from its start. A seek before anything was read leaves it there: the
-  // caller reads on from the first picture to where it wants to be. (A demuxer's own search
-  // would read on through the pipe for an index it cannot go back to use: Matroska's reads
-  // to the end.) Once packets were read, no seek can work.
-  bool SeekForwardOnly() {
+  // The seek of a pipe still at its start: it stays there, and the caller reads on from the
+  // first picture to where it wants to be.
+  bool StayAtTheStart() {
     if (Stopped()) {
       FailStopped();
       return false;
     }
-    if (packetsRead) {
-      // Reading on would hand out pictures from where the reading was, not from where asked.
-      placeLost = true;
-      pictureReady = false;
-      keyFrame = false;
-      av_frame_unref(frame);
-      frameTime = platform::NoTimestamp;
-      lastError = CannotGoBackText();
-      return false;
-    }
+    draining = false;
+    endOfStream = false;
     pictureReady = false;
     keyFrame = false;
-    endOfStream = false;
+    av_frame_unref(frame);
     frameTime = platform::NoTimestamp;
     lastError = "reading from the start";
     return true;

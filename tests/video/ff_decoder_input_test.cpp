@@ -250,8 +250,7 @@ class ForwardOnlyReader : public video::ByteReader {
 
 // Every container FFmpeg streams is read through a pipe from its start: a seek before the first
 // picture (which every reading of a stretch makes) stays at the start instead of reading on
-// to an index the pipe cannot give, and the pictures are all there. Going back once pictures
-// were read cannot work on a pipe, and says so.
+// to an index the pipe cannot give, and the pictures are all there.
 TEST(FFDecoderInput, ForwardOnlyInputIsReadFromItsStart) {
   const std::vector<std::string> source = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6"};
   // Each a good deal larger than the first read of the input (64 KB).
@@ -294,19 +293,6 @@ TEST(FFDecoderInput, ForwardOnlyInputIsReadFromItsStart) {
       const int pictures = 1 + DecodeToTheEnd(decoder);
       EXPECT_EQ(pictures, kPictures) << decoder.LastError();
       EXPECT_TRUE(decoder.EndOfStream());
-    }
-    // Halfway, a seek fails, and so does every read after it: the pictures that would follow
-    // are not the ones asked for.
-    TFFDecoder decoder;
-    ASSERT_TRUE(decoder.OpenReader(std::make_unique<ForwardOnlyReader>(bytes), "pipe")) << decoder.LastError();
-    EXPECT_TRUE(decoder.Seek(0)) << decoder.LastError();
-    for (int i = 0; i < 10; ++i) EXPECT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
-    for (const platform::Microseconds target : {platform::Microseconds{0}, platform::Microseconds{4'000'000}}) {
-      EXPECT_FALSE(decoder.Seek(target));
-      EXPECT_EQ(decoder.LastError(), "pipe: cannot go back to the start");
-      EXPECT_FALSE(decoder.DecodeNextFrame());
-      EXPECT_EQ(decoder.LastError(), "pipe: cannot go back to the start");
-      EXPECT_FALSE(decoder.PictureReady());
     }
   }
 }
