@@ -255,23 +255,29 @@ void TForm1::TotalAbout() {
   total_info->setText(QStringLiteral("Total about:%1 frames.").arg(static_cast<qint64>(RangeFrameCount) + 1));
 }
 
+namespace {
+
+// Hours, minutes and seconds of the long form "h:mm:ss:zzz", whose hours may have more than two
+// digits: minutes and seconds are counted from its end.
+void SplitLongTime(const QString& text, QLineEdit* hours, QLineEdit* minutes, QLineEdit* seconds) {
+  hours->setText(text.left(text.size() - 10));
+  minutes->setText(text.mid(text.size() - 9, 2));
+  seconds->setText(text.mid(text.size() - 6, 2));
+}
+
+}  // namespace
+
 void TForm1::WriteStartFields(Microseconds time) {
   const bool suppressed = SuppressTimeEdits;
   SuppressTimeEdits = true;
-  const QString text = LongTime(time);
-  SH_EDIT->setText(text.mid(0, 2));
-  SM_EDIT->setText(text.mid(3, 2));
-  SS_EDIT->setText(text.mid(6, 2));
+  SplitLongTime(LongTime(time), SH_EDIT, SM_EDIT, SS_EDIT);
   SuppressTimeEdits = suppressed;
 }
 
 void TForm1::WriteEndFields(Microseconds time) {
   const bool suppressed = SuppressTimeEdits;
   SuppressTimeEdits = true;
-  const QString text = LongTime(time);
-  EH_EDIT->setText(text.mid(0, 2));
-  EM_EDIT->setText(text.mid(3, 2));
-  ES_EDIT->setText(text.mid(6, 2));
+  SplitLongTime(LongTime(time), EH_EDIT, EM_EDIT, ES_EDIT);
   SuppressTimeEdits = suppressed;
 }
 

@@ -316,7 +316,7 @@ TEST_F(LoadTest, TimesAreRoundedToMillisecondsWithHalvesToEven) {
       {2'500, "00:00:00:002", {"00", "00", "00"}},
       {3'500, "00:00:00:004", {"00", "00", "00"}},
       {59'999'500, "00:01:00:000", {"00", "01", "00"}},
-      {25LL * 3600 * 1'000'000 + 1'000'000, "25:00:01:000", {"01", "00", "01"}},  // the fields keep two digits
+      {25LL * 3600 * 1'000'000 + 1'000'000, "25:00:01:000", {"25", "00", "01"}},  // hours past a day
   };
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(c.longForm);
