@@ -50,6 +50,16 @@ int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Whether process pid has path open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+    if (std::filesystem::read_symlink(it->path(), error) == path) return true;
+  }
+  return false;
+}
+
 // Ctrl-C ends a conversion whose input is a pipe with no data coming: the writer stalls before
 // its first byte, or halfway through the clip. Exit 4, nothing written.
 TEST(CliInput, CtrlCEndsAWaitForAPipe) {
@@ -109,8 +119,14 @@ TEST(CliInput, CtrlCEndsAProbeWaitingForAPipe) {
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const pid_t pid = testsupport::SpawnQuiet({kCli, "probe", pipe});
   ASSERT_GT(pid, 0);
-  // Give it time to start and settle into waiting; the interrupt must end that wait.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The program opens the pipe once it listens for Ctrl-C (a busy machine may take a while to
+  // start it); then it settles into waiting, and the interrupt must end that wait.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!HasOpen(pid, pipe) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(HasOpen(pid, pipe));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 4);
 }
