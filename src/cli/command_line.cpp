@@ -81,9 +81,10 @@ std::optional<Microseconds> ParseSeconds(const std::string& text, bool wholeUnde
 }
 
 struct RawConvert {
-  std::string video, inputFormat, probeInputFormat, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
+  std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
       space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
       threads;
+  std::string inputFormat, probeInputFormat;  // --input-format of convert and of probe
   bool measure = false;
   bool probeJson = false;  // probe --json (kept here so the one definition of the commands fills it)
   bool noDither = false, tgaRle = false, overwrite = false, noOverwrite = false, quiet = false;

@@ -52,8 +52,9 @@ void RequireKnownFormat(const std::string& name) {
 }
 
 // Opens the clip as the main window's load opens it; the exit status and one line for
-// standard error when that fails (named: to be said after the program's name) (a missing file, a file FFmpeg cannot open or probe, a clip
-// whose values cannot be derived).
+// standard error when that fails (a missing or unreadable file, a file FFmpeg cannot open or
+// probe, text that is not a video, a clip whose values cannot be derived), to be said after
+// the program's name when named is set.
 int OpenClip(output::Conversion& conversion, const std::string& path, std::string& message, bool& named) {
   const output::OpenError error = conversion.Open(path, (ProgramFolder() / "LibAV").string());
   named = false;
@@ -358,7 +359,7 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
       const std::string allowed = range.smallest <= range.largest
                                       ? "it can be " + std::to_string(range.smallest) + " to " +
                                             std::to_string(range.largest) + " for this clip"
-                                      : "no value can for this clip";
+                                      : "no value keeps it for this clip";
       throw UsageError(option + " would make the picture " + std::to_string(size.width) + " x " +
                        std::to_string(size.height) + " pixels to keep the clip's proportion; " + allowed +
                        " (or give both --width and --height)");
