@@ -33,6 +33,9 @@ enum class PlanError {
   UnknownEffect,      // not one of the effect names
 };
 
+// The program's words for a refused choice, as the windows show them (empty for None).
+std::string PlanErrorText(PlanError error);
+
 // The largest value the windows' number fields take.
 inline constexpr int kFieldMax = 10000;
 // The smallest number of images per second the field takes.
@@ -64,7 +67,7 @@ class ConversionPlan {
   // neither gives the clip's size (within kFieldMax); both are taken as they are.
   PlanError SetSize(std::optional<int> width, std::optional<int> height);
   PlanError SetFilter(ResizeFilter filter);
-  PlanError SetEffect(const std::string& name);  // one of effects::kEffectNames, spelled exactly
+  PlanError SetEffect(const std::string& name);  // one of kEffectChoices, spelled exactly
   void SetGeneralLayout();
   PlanError SetTvWall(int rows, int columns, int spacing);
 
