@@ -19,6 +19,8 @@ std::string PlanErrorText(PlanError error) {
     case PlanError::RateOutOfRange: return "The images per second must be 0.1 to 10000.";
     case PlanError::SizeOutOfRange: return "The output width and height must be 1 to 10000.";
     case PlanError::SizeCollapses: return "Keeping the clip's proportion, the output size would have a side of 0.";
+    case PlanError::SizePastLimit:
+      return "Keeping the clip's proportion, the output size would have a side over 10000.";
     case PlanError::GridOutOfRange:
       return "The TV Wall needs 1 to 10000 rows and columns and a spacing of 0 to 10000.";
     case PlanError::DelayOutOfRange: return "The delay must be 0 to 655.35 seconds.";
