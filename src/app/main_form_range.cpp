@@ -24,7 +24,7 @@ namespace {
 // hands them to the main window; it never keeps an event from its target.
 class RangeDragFilter : public QObject {
  public:
-  explicit RangeDragFilter(TForm1* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+  explicit RangeDragFilter(TForm1* form) : QObject(form), form_(form) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -77,6 +77,7 @@ int GlobalX(const QMouseEvent* event) { return static_cast<int>(event->globalPos
 
 void TForm1::ConnectStretchAndSettings() {
   rangeDragFilter_ = new RangeDragFilter(this);
+  WatchProgram(rangeDragFilter_);
   // The bar stretches between the handles, whatever their distance. It reaches under the end
   // handle, which must stay on top where the mouse takes it.
   work_image->setScaledContents(true);
