@@ -9,6 +9,12 @@
 
 namespace output {
 
+std::int64_t PicturesInStretch(double seconds, double imagesPerSecond) {
+  if (!(seconds > 0) || !(imagesPerSecond > 0)) return 1;
+  // A stretch whose end falls on a sampling time, computed a hair short, still takes it.
+  return static_cast<std::int64_t>(std::floor(seconds * imagesPerSecond + 1e-9)) + 1;
+}
+
 std::vector<int> RealTimeDelays(std::int64_t count, double imagesPerSecond, double totalSeconds, int unitsPerSecond,
                                 int minimumDelay) {
   if (!(imagesPerSecond > 0) || !std::isfinite(imagesPerSecond)) throw std::invalid_argument("the rate is not positive");

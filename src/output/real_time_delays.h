@@ -10,6 +10,11 @@ namespace output {
 // The fastest rate at which every picture can still show for a GIF's shortest delay.
 inline constexpr double kMostRealTimeRate = 50;
 
+// How many pictures a stretch of `seconds` gives at imagesPerSecond, as the frame stepping
+// takes them from a clip with a picture at every sampling time: one at the start and one
+// every 1 / imagesPerSecond up to and including the end. At least 1.
+std::int64_t PicturesInStretch(double seconds, double imagesPerSecond);
+
 // The delays, in units of 1 / unitsPerSecond s, of `count` pictures taken 1 / imagesPerSecond
 // apart that together last totalSeconds: picture k shows from k / imagesPerSecond, the last
 // until totalSeconds (or, should that come first, for no time at all). Ends are rounded up

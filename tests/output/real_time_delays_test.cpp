@@ -16,9 +16,16 @@ namespace {
 
 std::int64_t Sum(const std::vector<int>& delays) { return std::accumulate(delays.begin(), delays.end(), std::int64_t{0}); }
 
-// How many pictures a stretch of `seconds` gives at `rate`: one at its start and one every
-// 1 / rate seconds up to and including its end, as the frame stepping takes them.
-std::int64_t PicturesIn(double seconds, double rate) { return static_cast<std::int64_t>(std::floor(seconds * rate + 1e-9)) + 1; }
+TEST(RealTimeDelays, AStretchGivesAPictureAtItsStartAndOneEveryStepToItsEnd) {
+  struct Case {
+    double seconds;
+    double rate;
+    std::int64_t pictures;
+  };
+  const Case cases[] = {{1, 15, 16}, {0.99, 15, 15}, {3, 0.1, 1}, {10, 0.1, 2}, {0.3, 10, 4},
+                        {0, 15, 1},  {2.5, 12.5, 32}, {-1, 15, 1}, {15, 0, 1}};
+  for (const Case& c : cases) EXPECT_EQ(PicturesInStretch(c.seconds, c.rate), c.pictures) << c.seconds << " s at " << c.rate;
+}
 
 TEST(RealTimeDelays, CarryTheRoundingFromPictureToPicture) {
   struct Case {
@@ -47,7 +54,7 @@ TEST(RealTimeDelays, AddUpToTheStretchWithinAHundredth) {
   for (double rate : {0.5, 1.0, 2.0, 7.5, 10.0, 12.0, 15.0, 23.976, 24.0, 25.0, 29.97, 30.0, 33.0, 45.0, 48.0}) {
     for (double seconds : {0.25, 1.0, 2.5, 3.0, 9.99, 15.0, 60.0, 61.37}) {
       SCOPED_TRACE(std::to_string(rate) + " a second for " + std::to_string(seconds) + " s");
-      const std::int64_t count = PicturesIn(seconds, rate);
+      const std::int64_t count = PicturesInStretch(seconds, rate);
       const std::vector<int> delays = RealTimeDelays(count, rate, seconds);
       ASSERT_EQ(static_cast<std::int64_t>(delays.size()), count);
       EXPECT_LE(std::abs(static_cast<double>(Sum(delays)) - seconds * 100), 1.0);
