@@ -124,6 +124,18 @@ FitPlan PlanFit(const FitRequest& request) {
   return plan;
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> SampleRuns(std::int64_t pictures, int runs, int runLength) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> taken;
+  if (pictures <= 0 || runs <= 0 || runLength <= 0) return taken;
+  if (pictures <= static_cast<std::int64_t>(runs) * runLength) return {{0, pictures - 1}};
+  for (int i = 0; i < runs; ++i) {
+    const std::int64_t middle = pictures * (2 * i + 1) / (2 * runs);
+    const std::int64_t first = std::clamp<std::int64_t>(middle - runLength / 2, 0, pictures - runLength);
+    taken.emplace_back(first, first + runLength - 1);
+  }
+  return taken;
+}
+
 namespace {
 
 class Search {

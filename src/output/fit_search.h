@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "output/destination_presets.h"
@@ -60,6 +61,12 @@ struct FitPlan {
 
 // The sizes and rates for a request.
 FitPlan PlanFit(const FitRequest& request);
+
+// Which pictures of the stretch the sample takes, the pictures numbered from 0 at the plan's
+// highest rate: `runs` runs of `runLength` consecutive pictures spread evenly over the stretch
+// (the middle of run i at (2i + 1) / (2 runs) of it), or the whole stretch as one run when it
+// has no more pictures than the runs would take. Each run as [first, last].
+std::vector<std::pair<std::int64_t, std::int64_t>> SampleRuns(std::int64_t pictures, int runs = 3, int runLength = 6);
 
 struct FitTrial {
   FitCandidate candidate;

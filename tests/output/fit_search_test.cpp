@@ -241,6 +241,37 @@ TEST(FitPlan, ASizeOrRateTheUserSetIsTheOnlyOneAndMustKeepToThePreset) {
   }
 }
 
+TEST(FitPlan, TheSampleTakesRunsSpreadOverTheStretch) {
+  using Runs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  struct Case {
+    std::int64_t pictures;
+    int runs;
+    int length;
+    Runs expected;
+  };
+  const Case cases[] = {
+      {226, 3, 6, {{34, 39}, {110, 115}, {185, 190}}},
+      {46, 3, 6, {{4, 9}, {20, 25}, {35, 40}}},
+      {18, 3, 6, {{0, 17}}},
+      {5, 3, 6, {{0, 4}}},
+      {100, 1, 10, {{45, 54}}},
+      {20, 2, 10, {{0, 19}}},
+      {21, 2, 10, {{0, 9}, {10, 19}}},
+      {0, 3, 6, {}},
+  };
+  for (const Case& c : cases) {
+    const Runs runs = SampleRuns(c.pictures, c.runs, c.length);
+    EXPECT_EQ(runs, c.expected) << c.pictures << " pictures";
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_GE(runs[i].first, 0);
+      EXPECT_LT(runs[i].second, c.pictures);
+      if (i > 0) {
+        EXPECT_GT(runs[i].first, runs[i - 1].second);
+      }
+    }
+  }
+}
+
 TEST(FitSearch, WhenEverythingFitsTheBestOfEachFormatIsTriedOnce) {
   // WebP keeps more at its best than GIF, so it wins though the preset lists GIF first.
   FakeEncoder gif(F::Gif, 20, [](const FitCandidate& c) { return TrialResult{1000u + c.level, 0.90 - 0.01 * c.level}; });
