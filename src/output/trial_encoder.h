@@ -69,6 +69,12 @@ class TrialEncoder {
 // compared with what the viewer shows at its time (the last picture kept at or before it,
 // brought back to the sample's size): fewer pictures a second and fewer pixels cost SSIM as
 // surely as fewer colours do.
+//
+// A format's trials derive from it and give its ladder and EncodeRun: GifTrialEncoder over
+// the High Fidelity ladder; a WebP, APNG or AVIF one encodes the run with its own writer (its
+// levels from the best quality down, one level for a lossless file; delays in milliseconds
+// from RealTimeDelays(count, rate, count / rate, 1000, 0)) and decodes the file back with the
+// format's own decoder for `shown`.
 class PictureTrialEncoder : public TrialEncoder {
  public:
   // filter: how pictures are made smaller, and shown ones brought back to the sample's size.
