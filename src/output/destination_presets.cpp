@@ -21,6 +21,8 @@ constexpr int kMostSide = 10000;  // the size fields' range
 constexpr int kMostFrames = 1000000;
 constexpr std::uint64_t kMostBytes = 1000ull * 1000 * 1000 * 1000;
 constexpr std::uintmax_t kMostFileBytes = 1000 * 1000;
+// Errors listed for one file: a file that is not a presets file at all would give one a line.
+constexpr std::size_t kMostErrors = 20;
 
 std::string_view Trim(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t'; };
@@ -106,6 +108,18 @@ std::optional<std::pair<int, int>> ParseBox(std::string_view text) {
   return std::pair{*width, *height};
 }
 
+// Text from the file as an error shows it: in quotes, control characters as '?', cut short
+// after 40 bytes (a line of a file that is not text can be long and hold anything).
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::size_t cut = std::min(kShown, text.size());
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // within a character
+  std::string shown(text.substr(0, cut));
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return "\"" + shown + (cut < text.size() ? "…\"" : "\"");
+}
+
 bool KeyValid(std::string_view key) {
   return !key.empty() && key.size() <= kMostKeyLength &&
          std::all_of(key.begin(), key.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
@@ -138,8 +152,12 @@ class PresetParser {
 
  private:
   void Fail(int line, std::string reason) {
-    file_.errors.push_back(PresetError{fileName_, line, std::move(reason)});
     if (open_) sectionFailed_ = true;
+    if (file_.errors.size() < kMostErrors) {
+      file_.errors.push_back(PresetError{fileName_, line, std::move(reason)});
+    } else if (file_.errors.size() == kMostErrors) {
+      file_.errors.push_back(PresetError{fileName_, line, "and more errors from here on"});
+    }
   }
 
   void Line(std::string_view line, int number) {
@@ -156,8 +174,8 @@ class PresetParser {
       const std::string name(Trim(line.substr(1, line.size() - 2)));
       preset_.name = name;
       if (!NameValid(name)) return Fail(number, "a preset's name is 1 to 100 characters, none of them a control character");
-      if (name == kCustomSizeName) return Fail(number, "\"" + name + "\" is the name of the size the user types in");
-      if (!names_.insert(name).second) return Fail(number, "\"" + name + "\" is named a second time");
+      if (name == kCustomSizeName) return Fail(number, Quoted(name) + " is the name of the size the user types in");
+      if (!names_.insert(name).second) return Fail(number, Quoted(name) + " is named a second time");
       return;
     }
     const std::size_t equals = line.find('=');
@@ -165,12 +183,12 @@ class PresetParser {
     if (!open_) return Fail(number, "a field before the first section");
     const std::string field = Lower(Trim(line.substr(0, equals)));
     const std::string_view value = Trim(line.substr(equals + 1));
-    if (!seen_.insert(field).second) return Fail(number, "\"" + field + "\" is given a second time");
+    if (!seen_.insert(field).second) return Fail(number, Quoted(field) + " is given a second time");
     Field(field, value, number);
   }
 
   void Field(const std::string& field, std::string_view value, int number) {
-    const std::string quoted = "\"" + std::string(value) + "\"";
+    const std::string quoted = Quoted(value);
     if (field == "key") {
       if (!KeyValid(value)) return Fail(number, "key " + quoted + " is not 1 to 32 small letters, digits and '-'");
       if (keys_.count(std::string(value)) != 0) return Fail(number, "key " + quoted + " is used a second time");
@@ -197,9 +215,9 @@ class PresetParser {
       std::string word;
       while (words >> word) {
         const std::optional<AnimatedFormat> format = AnimatedFormatFromKey(Lower(word));
-        if (!format) return Fail(number, "\"" + word + "\" is not a format (gif, webp, apng, avif)");
+        if (!format) return Fail(number, Quoted(word) + " is not a format (gif, webp, apng, avif)");
         if (std::find(preset_.formats.begin(), preset_.formats.end(), *format) != preset_.formats.end())
-          return Fail(number, "\"" + word + "\" is listed twice");
+          return Fail(number, Quoted(word) + " is listed twice");
         preset_.formats.push_back(*format);
       }
       if (preset_.formats.empty()) return Fail(number, "formats names none");
@@ -209,7 +227,7 @@ class PresetParser {
         return Fail(number, "rate " + quoted + " is not a number of images per second from 0.1 to 50");
       preset_.imagesPerSecond = *rate;
     } else {
-      Fail(number, "\"" + field + "\" is not a field (key, limit, largest, frames, formats, rate)");
+      Fail(number, Quoted(field) + " is not a field (key, limit, largest, frames, formats, rate)");
     }
   }
 
@@ -218,7 +236,7 @@ class PresetParser {
     open_ = false;
     if (sectionFailed_) return;
     for (const char* required : {"key", "limit", "formats"})
-      if (seen_.count(required) == 0) return Fail(preset_.line, "\"" + preset_.name + "\" has no " + required);
+      if (seen_.count(required) == 0) return Fail(preset_.line, Quoted(preset_.name) + " has no " + required);
     keys_.insert(preset_.key);
     file_.presets.push_back(preset_);
   }

@@ -132,6 +132,12 @@ TEST(DestinationPresets, BadFilesSayWhichLineAndWhyAndKeepTheGoodSections) {
       // A name that never closes: its fields are read, not kept; the next section is good.
       {"[Bad\nkey = bad\nlimit = 1 MB\nformats = gif\n[Next]\nkey = next\nlimit = 1 MB\nformats = webp\n",
        {{5, "a section's name ends with ']'"}}, {"Good", "Next"}},
+      // What the file holds is quoted short and without control characters.
+      {"[Bad]\nkey = bad\nlimit = " + std::string(60, '9') + " MB\nformats = gif\n",
+       {{7, "limit \"" + std::string(40, '9') + "…\" is not a size"}}, {"Good"}},
+      {"[Bad]\nkey = bad\nlimit = 1 MB\nformats = gif\ncol\tour = red\n", {{9, "\"col?our\" is not a field"}}, {"Good"}},
+      {"[Bad]\nkey = bad\nlimit = 1 MB\nformats = gif\nrate = " + std::string(39, '1') + "é\n", {{9, "rate \"" + std::string(39, '1') + "…\""}},
+       {"Good"}},
       // Every error of a section is reported, and the sections after it are read on.
       {"[Bad]\nkey = bad\nlimit = lots\nformats = jpeg\n[Next]\nkey = next\nlimit = 1 MB\nformats = webp\n",
        {{7, "is not a size"}, {8, "\"jpeg\" is not a format"}}, {"Good", "Next"}},
@@ -191,10 +197,14 @@ TEST(DestinationPresets, TheUsersFileExtendsTheBuiltInOnesAndItsErrorsLeaveThemW
   ASSERT_NE(FindPreset(loaded.presets, "discord"), nullptr);
   EXPECT_EQ(FindPreset(loaded.presets, "discord")->maxBytes, 50000000u);
 
-  // A file that is not text at all leaves every built-in preset as it was.
-  WriteFile(user, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  // A file that is not text at all leaves every built-in preset as it was, and its errors
+  // stop being listed after twenty.
+  std::string binary;
+  for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 7919) % 251 + 1);
+  WriteFile(user, "\x89PNG\r\n" + binary);
   loaded = LoadDestinationPresets(user);
-  EXPECT_FALSE(loaded.errors.empty());
+  ASSERT_EQ(loaded.errors.size(), 21u);
+  EXPECT_EQ(loaded.errors.back().reason, "and more errors from here on");
   EXPECT_EQ(Names(loaded.presets), builtIn);
 
   // A folder where the file should be, and a file too large to be a presets file.
