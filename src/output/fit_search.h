@@ -91,15 +91,18 @@ struct FitResult {
 // Finds the best candidate. encoders: one per format Mottlecast can try (a format the preset
 // takes without an encoder here is left out; the preset's order decides between equals).
 // Each format gets its share of maxTrials. Its best level at the largest size and highest
-// rate is tried first: when that fits, nothing is given up. Otherwise, one rate at a time
-// from the highest, the largest size whose best level fits is found by halving the sizes
-// (with a lower rate it is at least the size the higher rate had), then larger sizes are tried
-// each at the best level that fits (halving the levels between what the next smaller size
-// needed and what the higher rate needed), while the SSIM keeps rising; the rates go down while
-// a rate's best SSIM beats the one before. Among every trial that fits, the highest SSIM wins;
-// then the smaller file, the preset's earlier format, the larger size, the higher rate, the
-// better level. No candidate is tried twice, and only trials decide: the same request, sample
-// and encoders give the same choice. cancelled, when given, is asked between trials.
+// rate is tried first: when that fits, nothing is given up; then its smallest file, and when
+// even that is too large the format has nothing that fits. Otherwise, one rate at a time from
+// the highest, the largest size whose best level fits is found by halving the sizes (with a
+// lower rate it is at least the size the higher rate had). The larger sizes are then judged
+// each at the least level that fits it (no less than a smaller size needed, no more than the
+// higher rate needed at that size; found by halving, or outwards from the jump in levels the
+// size step before called for): the largest size first, then the sizes between walked from
+// whichever end did better while the SSIM keeps rising. The rates go down while a rate's best
+// SSIM beats the one before. Among every trial that fits, the highest SSIM wins; then the
+// smaller file, the preset's earlier format, the larger size, the higher rate, the better
+// level. No candidate is tried twice, and only trials decide: the same request, sample and
+// encoders give the same choice. cancelled, when given, is asked between trials.
 FitResult SearchFit(const FitRequest& request, const FitPlan& plan, const FitSample& sample,
                     const std::vector<TrialEncoder*>& encoders, const std::function<bool()>& cancelled = {});
 
