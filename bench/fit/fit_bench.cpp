@@ -123,6 +123,7 @@ int Usage(const char* program) {
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage(argv[0]);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, also into a file
   const std::string path = argv[1];
   double start = 0;
   int trials = output::FitRequest{}.maxTrials, runs = 3, runLength = 6;
@@ -220,14 +221,20 @@ int main(int argc, char** argv) {
           const double took = SecondsSince(t0);
           fullSeconds += took;
           fulls.push_back({candidate, full.bytes});
-          std::printf("  full: %zu pictures, %llu bytes (predicted %llu, %+.1f%%), SSIM %.4f (trials predicted %.4f against the "
-                      "unreduced sample), %.2f s\n",
-                      full.pictures, static_cast<unsigned long long>(full.bytes),
-                      static_cast<unsigned long long>(candidate == result.choice ? result.predicted.bytes : 0),
-                      candidate == result.choice
-                          ? 100.0 * (static_cast<double>(full.bytes) / static_cast<double>(result.predicted.bytes) - 1)
-                          : 0.0,
-                      full.ssim, candidate == result.choice ? result.predicted.ssim : 0.0, took);
+          const output::FitTrial* trial = nullptr;
+          for (const output::FitTrial& t : result.trials)
+            if (t.candidate == candidate) trial = &t;
+          if (trial != nullptr) {
+            std::printf("  full: %zu pictures, %llu bytes (predicted %llu, %+.1f%%), SSIM %.4f at its own size (trials "
+                        "predicted %.4f against the unreduced sample), %.2f s\n",
+                        full.pictures, static_cast<unsigned long long>(full.bytes),
+                        static_cast<unsigned long long>(trial->result.bytes),
+                        100.0 * (static_cast<double>(full.bytes) / static_cast<double>(trial->result.bytes) - 1), full.ssim,
+                        trial->result.ssim, took);
+          } else {
+            std::printf("  full: %zu pictures, %llu bytes (not tried on the sample), SSIM %.4f at its own size, %.2f s\n",
+                        full.pictures, static_cast<unsigned long long>(full.bytes), full.ssim, took);
+          }
           const output::FitCorrection correction =
               output::CorrectAfterFull(result, plan, [&](output::AnimatedFormat) { return gif.Levels(); }, fulls);
           if (correction.kind == output::FitCorrection::Kind::Fits) break;
@@ -236,8 +243,9 @@ int main(int argc, char** argv) {
             break;
           }
           candidate = correction.candidate;
-          std::printf("  missed the limit: stepping down to %s\n",
-                      output::DescribeFit(candidate, gif.DescribeLevel(candidate.level), 0).c_str());
+          std::printf("  missed the limit: stepping down to GIF, %d x %d, %s images/s, %s\n", candidate.width,
+                      candidate.height, output::RateText(candidate.imagesPerSecond).c_str(),
+                      gif.DescribeLevel(candidate.level).c_str());
         }
         std::printf("  result: %s, %s the %llu-byte limit in %zu full encode(s); total %.2f s = %.2fx the last full encode\n",
                     output::ByteSizeText(full.bytes).c_str(), full.bytes <= preset.maxBytes ? "within" : "OVER",
