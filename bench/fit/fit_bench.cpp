@@ -8,7 +8,8 @@
 //
 // Usage: fit_bench <clip> [--start SECONDS] [--trials N] [--runs N] [--run-length N] [--preset KEY]
 //                  [--verbose] SECONDS...
-//   --preset: only that built-in preset; --verbose: every trial with its time.
+//   --preset: only that built-in preset; --verbose: every trial with its time; --runs and
+//   --run-length: the sample's shape (3 runs of 6 pictures unless told).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,9 +154,8 @@ int main(int argc, char** argv) {
         output::DeriveClipFacts(file.Duration, stream.Width, stream.Height, stream.FrameRateNum, stream.FrameRateDen);
     if (!facts) throw std::runtime_error(path + ": not a video Mottlecast can read");
     clip.facts = *facts;
-    std::printf("%s: %d x %d, %.3f pictures a second, %.1f s; at most %d trials, sample of %d runs of %d pictures\n",
-                path.c_str(), facts->width, facts->height, facts->exactFrameRate, facts->duration / 1e6, trials, runs,
-                runLength);
+    std::printf("%s: %d x %d, %.3f pictures a second, %.1f s; at most %d trials\n", path.c_str(), facts->width,
+                facts->height, facts->exactFrameRate, facts->duration / 1e6, trials);
 
     for (double seconds : lengths) {
       if ((start + seconds) * 1e6 > static_cast<double>(facts->duration) + 1e5) {
@@ -200,8 +200,9 @@ int main(int argc, char** argv) {
         TimedTrials timed(gif, verbose);
         const output::FitResult result = output::SearchFit(request, plan, sample, {&timed});
         const double searchSeconds = SecondsSince(t0);
-        std::printf("  sample: %zu pictures of %d x %d in %.2f s; search: %zu trials in %.2f s\n", sample.Pictures(),
-                    plan.LargestSize().width, plan.LargestSize().height, sampleSeconds, result.trials.size(), searchSeconds);
+        std::printf("  sample: %zu pictures in %zu runs, %d x %d, in %.2f s; search: %zu trials in %.2f s\n",
+                    sample.Pictures(), sample.runs.size(), plan.LargestSize().width, plan.LargestSize().height,
+                    sampleSeconds, result.trials.size(), searchSeconds);
         if (!result.problem.empty()) {
           std::printf("  cannot fit: %s\n", result.problem.c_str());
           continue;
