@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/color_reduction.h"
 #include "output/output_types.h"
+#include "palette/color_reduction.h"
 #include "platform/picture.h"
 #include "platform/timing.h"
 
@@ -27,9 +27,9 @@ struct FrameLook {
 // The colour reduction of an animated GIF whose frames are each reduced alone to a fixed
 // palette: a kept frame may have gone through it already.
 struct FrameReduction {
-  gif::ReductionMode Mode = gif::ReductionMode::ReduceHalftone256;
-  gif::DitherKind Dither = gif::DitherKind::DitherFloydSteinberg;
-  unsigned PaletteBits = gif::kDefaultPaletteBits;
+  palette::ReductionMode Mode = palette::ReductionMode::ReduceHalftone256;
+  palette::DitherKind Dither = palette::DitherKind::DitherFloydSteinberg;
+  unsigned PaletteBits = palette::kDefaultPaletteBits;
   friend bool operator==(const FrameReduction&, const FrameReduction&) = default;
 };
 

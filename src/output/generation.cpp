@@ -12,22 +12,22 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "gif/color_reduction.h"
 #include "gif/frame_compression.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
 #include "gif/hifi_encoder.h"
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
+#include "output/extraction.h"
 #include "output/frame_pipeline.h"
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
 #include "output/picture_metrics.h"
 #include "output/picture_ops.h"
-#include "output/extraction.h"
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
 #include "output/tv_wall.h"
+#include "palette/color_reduction.h"
 #include "platform/atomic_file.h"
 
 namespace output {
@@ -45,8 +45,8 @@ constexpr const char* kOutOfMemory = "out of memory";
 // The largest side a GIF logical screen or frame can have: the format stores sides in 16 bits.
 constexpr std::int64_t kMaxGifSide = 65535;
 
-gif::DitherKind DitherFor(const GenerationSettings& settings) {
-  return settings.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone;
+palette::DitherKind DitherFor(const GenerationSettings& settings) {
+  return settings.DitherColor ? palette::DitherKind::DitherFloydSteinberg : palette::DitherKind::DitherNone;
 }
 
 // Clears GenerationRunning however the run ends.
@@ -166,10 +166,10 @@ class Generation {
   GifDelay delay_;
   FrameLook look_;
   bool prepared_ = false;  // every included entry holds its picture: nothing is decoded
-  // Animated GIF frames are reduced on the workers, with the document's settings.
+  // Animated GIF frames are reduced on the workers, with the run's reduction settings.
   bool reduceAhead_ = false;
-  gif::ReductionMode reduction_ = gif::ReductionMode::ReduceOptimized;
-  gif::DitherKind dither_ = gif::DitherKind::DitherNone;
+  palette::ReductionMode reduction_ = palette::ReductionMode::ReduceOptimized;
+  palette::DitherKind dither_ = palette::DitherKind::DitherNone;
   unsigned paletteBits_ = 8;
   PicturePool pool_;
 };
@@ -300,12 +300,9 @@ GenerationResult Generation::Run() {
 
   if (animated_) {
     document_ = std::make_unique<gif::TGIFImage>();
-    document_->SetColorReduction(ReductionFor(s_.Quality));
-    document_->SetDitherMode(DitherFor(s_));
     reduceAhead_ = !bestStrip_ && !hifi_ && !s_.TvWall;
-    reduction_ = document_->ColorReduction();
-    dither_ = document_->DitherMode();
-    paletteBits_ = document_->PaletteBits();
+    reduction_ = ReductionFor(s_.Quality);
+    dither_ = DitherFor(s_);
   }
   // The best-quality frames gather here (their memory was checked against the budget).
   if (bestStrip_) palette_ = std::make_unique<StripPalette>(width_, height_);
@@ -498,12 +495,12 @@ void Generation::Work(Pass& pass) {
     if (pass.PrepareError) return;
   }
   const platform::Picture& picture = prepared_ ? *pass.Kept : pass.Picture;
-  // Only what the document itself would reduce (a picture the extraction kept reduced is
-  // already indexed, 8 bits): a failure is left to it, which meets it again.
+  // Only what would be reduced when the frame is added (a picture the extraction kept
+  // reduced is already indexed, 8 bits): a failure is left to that step, which meets it again.
   if (!reduceAhead_ || picture.empty() || picture.depth() == 8 || picture.width() > 0xFFFF || picture.height() > 0xFFFF)
     return;
   try {
-    pass.Indexed = gif::ReducePicture(picture, reduction_, dither_, paletteBits_);
+    pass.Indexed = palette::ReducePicture(picture, reduction_, dither_, paletteBits_);
     pass.Reduced = true;
   } catch (...) {
     pass.Indexed = platform::Picture();
@@ -663,8 +660,11 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
     ++bands_;
     return;
   }
-  // A frame a worker reduced goes in as the indexed picture the document would have made.
-  const int index = document_->AppendFrame(pass != nullptr && pass->Reduced ? pass->Indexed : picture);
+  // A frame a worker reduced goes in as it is; any other is reduced here.
+  const bool reduced = pass != nullptr && pass->Reduced;
+  const platform::Picture reducedHere =
+      reduced ? platform::Picture() : palette::IndexedPicture(picture, reduction_, dither_, paletteBits_);
+  const int index = document_->AppendFrame(reduced ? pass->Indexed : reducedHere);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
   Decorate(index);
@@ -735,7 +735,7 @@ void Generation::FinishAnimatedGif() {
     }
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     cb_.StageStarted(Stage::Optimising, 0);
-    gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    gif::OptimizeFrames(*document_, gif::kOptimizeAll);
     gif::BuildGlobalColorTable(*document_);
     // A stop pressed while the frames were optimised is heard here, before anything is written.
     cb_.LetEventsRun();
@@ -798,8 +798,7 @@ void Generation::FinishBestQuality() {
     cb_.LetEventsRun();
   }
   cb_.StageStarted(Stage::Optimising, 0);
-  gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
-                      gif::DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality);
   cb_.LetEventsRun();
   if (Cancelled()) return;
   SaveDocument();
@@ -856,18 +855,18 @@ void Generation::FinishHighFidelity() {
 
 }  // namespace
 
-gif::ReductionMode ReductionFor(GifQuality quality) {
+palette::ReductionMode ReductionFor(GifQuality quality) {
   switch (quality) {
-    case GifQuality::BestQuality: return gif::ReductionMode::ReduceOptimized;
-    case GifQuality::Windows256: return gif::ReductionMode::ReduceHalftone256;
-    case GifQuality::Netscape216: return gif::ReductionMode::ReduceWebSafe216;
-    case GifQuality::GrayScale: return gif::ReductionMode::ReduceGray256;
-    case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
-    case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
-    case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
-    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
+    case GifQuality::BestQuality: return palette::ReductionMode::ReduceOptimized;
+    case GifQuality::Windows256: return palette::ReductionMode::ReduceHalftone256;
+    case GifQuality::Netscape216: return palette::ReductionMode::ReduceWebSafe216;
+    case GifQuality::GrayScale: return palette::ReductionMode::ReduceGray256;
+    case GifQuality::Windows20: return palette::ReductionMode::ReduceSystem20;
+    case GifQuality::Windows4Gray: return palette::ReductionMode::ReduceGray4;
+    case GifQuality::Monochrome: return palette::ReductionMode::ReduceBlackWhite;
+    case GifQuality::HighFidelity: return palette::ReductionMode::ReduceHighFidelity;
   }
-  return gif::ReductionMode::ReduceOptimized;
+  return palette::ReductionMode::ReduceOptimized;
 }
 
 std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings) {
@@ -877,7 +876,7 @@ std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings)
   FrameReduction reduction;
   reduction.Mode = ReductionFor(settings.Quality);
   reduction.Dither = DitherFor(settings);
-  reduction.PaletteBits = gif::kDefaultPaletteBits;
+  reduction.PaletteBits = palette::kDefaultPaletteBits;
   return reduction;
 }
 

@@ -6,8 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "gif/color_lookup.h"
 #include "output/frame_pipeline.h"
+#include "palette/color_lookup.h"
 
 namespace output {
 
@@ -35,7 +35,7 @@ bool Rethrow(std::exception_ptr error) {
 }  // namespace
 
 StripPalette::StripPalette(int width, int height)
-    : width_(width), height_(height), quantizer_(std::make_unique<gif::TColorQuantizer>(256, 8)) {}
+    : width_(width), height_(height), quantizer_(std::make_unique<palette::TColorQuantizer>(256, 8)) {}
 
 StripPalette::~StripPalette() = default;
 
@@ -96,7 +96,7 @@ std::vector<platform::Picture> StripPalette::Map(int threads, const std::functio
     pipeline.Finish();
   }
 
-  gif::TFastColorLookup lookup(palette);
+  palette::TFastColorLookup lookup(palette);
   std::vector<std::uint8_t> entry(kBuckets, 0);
   std::vector<bool> settled(kBuckets, false);
   for (const std::vector<std::int32_t>& first : firstColour) {

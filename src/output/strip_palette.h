@@ -1,6 +1,6 @@
 // One octree palette over every frame of an animation, and each frame mapped onto it without
 // dithering: the same pictures as reducing the frames stacked into one tall strip
-// (gif::ReducePicture with ReduceOptimized, DitherNone, 8 bits), without ever holding that strip,
+// (palette::ReducePicture with ReduceOptimized, DitherNone, 8 bits), without ever holding that strip,
 // so its size is bounded by memory rather than by the largest picture, and with the mapping
 // spread over threads.
 #pragma once
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "gif/color_quantizer.h"
+#include "palette/color_quantizer.h"
 #include "platform/picture.h"
 
 namespace output {
@@ -36,7 +36,7 @@ class StripPalette {
  private:
   int width_;
   int height_;
-  std::unique_ptr<gif::TColorQuantizer> quantizer_;
+  std::unique_ptr<palette::TColorQuantizer> quantizer_;
   std::vector<const platform::Picture*> frames_;
 };
 

@@ -17,10 +17,10 @@
 #include "clips.h"
 #include "fake_frame_source.h"
 #include "output/conversion.h"
-#include "gif/color_reduction.h"
 #include "output/generation.h"
 #include "output/picture_ops.h"
 #include "output/strip_palette.h"
+#include "palette/color_reduction.h"
 
 namespace output {
 namespace {
@@ -542,7 +542,7 @@ TEST(StripPalette, EqualsReducingTheStackedStrip) {
     platform::Picture strip(c.width, c.height * c.frames, 24);
     for (int f = 0; f < c.frames; ++f) DrawPicture(strip, frames[static_cast<std::size_t>(f)], 0, f * c.height);
     const platform::Picture reduced =
-        gif::ReducePicture(strip, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+        palette::ReducePicture(strip, palette::ReductionMode::ReduceOptimized, palette::DitherKind::DitherNone, 8);
     for (const int threads : {1, 3, 8}) {
       SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.frames) +
                    ", threads " + std::to_string(threads));
