@@ -19,7 +19,7 @@ inline constexpr const char* kErrReductionMemory = "Failed to allocate memory fo
 
 // How true-colour pictures are reduced; the numbers are the stored values.
 enum class ReductionMode : std::uint8_t {
-  ReduceNone = 0,         // not reduced (only an argument of frame optimisation)
+  ReduceNone = 0,         // not reduced: ReducePicture refuses it
   ReduceSystem20 = 1,     // the 20 static colours of the Windows default palette
   ReduceHalftone256 = 2,  // the Windows halftone palette
   ReduceGray4 = 3,        // black, 128 grey, 192 grey, white
