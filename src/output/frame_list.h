@@ -59,8 +59,8 @@ struct FrameEntry {
   bool Included = false;
   platform::Microseconds Time{platform::NoTimestamp};  // when the picture is shown in the clip
   std::shared_ptr<const PreparedFrame> Prepared{};
-  // Cut out of the middle of the strip (deleted there, or dropped as a still frame): excluded,
-  // and passed over by the buttons that add frames at either end.
+  // Cut out of the middle of the list (dropped as a still frame): excluded, not to be included
+  // again by what adds frames at either end.
   bool Cut = false;
   // How many delays the frame shows for: 1, more once it took over the time of the still
   // frames dropped after it.
