@@ -134,58 +134,83 @@ std::vector<int> Forwards() {
   return numbers;
 }
 
-TEST(LightEditing, TimingEditsGiveTheExpectedFramesAndDelaysOnEveryGifPath) {
-  const std::vector<int> f = Forwards();
-  std::vector<int> backwards(f.rbegin(), f.rend());
-  std::vector<int> pingPong = f;
-  pingPong.insert(pingPong.end(), f.rbegin() + 1, f.rend() - 1);  // N frames become 2N - 2
-  std::vector<int> reversePingPong = backwards;
-  reversePingPong.insert(reversePingPong.end(), backwards.rbegin() + 1, backwards.rend() - 1);
-  const std::vector<int> ten(11, 10);
-  struct Case {
-    const char* name;
-    double delay;  // seconds
-    bool reverse, pingPong;
-    double speed;
-    std::vector<int> numbers, delays;
-  };
-  const Case cases[] = {
-      {"no edit", 0.1, false, false, 1, f, ten},
-      {"reverse", 0.1, true, false, 1, backwards, ten},
-      {"ping-pong", 0.1, false, true, 1, pingPong, std::vector<int>(20, 10)},
-      {"reverse and ping-pong", 0.1, true, true, 1, reversePingPong, std::vector<int>(20, 10)},
-      {"half speed", 0.1, false, false, 0.5, f, std::vector<int>(11, 20)},
-      {"quarter speed", 0.1, false, false, 0.25, f, std::vector<int>(11, 40)},
-      {"twice as fast", 0.1, false, false, 2, f, std::vector<int>(11, 5)},
-      // Ends at 10k/3 rounded: 3, 7, 10, 13, 17, 20, ...
-      {"three times as fast", 0.1, false, false, 3, f, {3, 4, 3, 3, 4, 3, 3, 4, 3, 3, 4}},
-      // Ends at 2.5k rounded halves to even: 2, 5, 8, 10, 12, 15, ...; 27.5 in all becomes 28.
-      {"four times as fast", 0.1, false, false, 4, f, {2, 3, 3, 2, 2, 3, 3, 2, 2, 3, 3}},
-      // 4 hundredths four times as fast are 1 each: pairs are joined, the odd last one goes to
-      // the frame before it; 11 hundredths in all.
-      {"four times as fast, joined", 0.04, false, false, 4, {300, 310, 320, 330, 340}, {2, 2, 2, 2, 3}},
-      {"reverse, twice as fast", 0.1, true, false, 2, backwards, std::vector<int>(11, 5)},
-  };
-  const GifQuality qualities[] = {GifQuality::BestQuality, GifQuality::Windows256, GifQuality::HighFidelity};
-  for (const GifQuality quality : qualities) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", quality " + std::to_string(static_cast<int>(quality)));
-      EditRun run;
-      ConversionPlan& plan = run.conversion.Plan();
-      ASSERT_EQ(plan.SetRange(12 * kSecond, 14 * kSecond), PlanError::None);
-      ASSERT_EQ(plan.SetImagesPerSecond(5), PlanError::None);
-      ASSERT_EQ(plan.SetGifQuality(quality, false), PlanError::None);
-      ASSERT_EQ(plan.SetDelaySeconds(c.delay), PlanError::None);
-      plan.SetReverse(c.reverse);
-      plan.SetPingPong(c.pingPong);
-      ASSERT_EQ(plan.SetSpeed(c.speed), PlanError::None);
-      const ConversionResult result = run.Go();
-      ASSERT_EQ(result.Generation.Written.size(), 1u);
-      const Shown shown = ReadAnimation(result.Generation.Written[0]);
-      EXPECT_EQ(Join(shown.numbers), Join(c.numbers));
-      EXPECT_EQ(Join(shown.delays), Join(c.delays));
-    }
+struct TimingCase {
+  const char* name;
+  double delay;  // seconds
+  bool reverse, pingPong;
+  double speed;
+  std::vector<int> numbers, delays;
+};
+
+const std::vector<TimingCase>& TimingCases() {
+  static const std::vector<TimingCase> cases = [] {
+    const std::vector<int> f = Forwards();
+    std::vector<int> backwards(f.rbegin(), f.rend());
+    std::vector<int> pingPong = f;
+    pingPong.insert(pingPong.end(), f.rbegin() + 1, f.rend() - 1);  // N frames become 2N - 2
+    std::vector<int> reversePingPong = backwards;
+    reversePingPong.insert(reversePingPong.end(), backwards.rbegin() + 1, backwards.rend() - 1);
+    const std::vector<int> ten(11, 10);
+    return std::vector<TimingCase>{
+        {"no edit", 0.1, false, false, 1, f, ten},
+        {"reverse", 0.1, true, false, 1, backwards, ten},
+        {"ping-pong", 0.1, false, true, 1, pingPong, std::vector<int>(20, 10)},
+        {"reverse and ping-pong", 0.1, true, true, 1, reversePingPong, std::vector<int>(20, 10)},
+        {"half speed", 0.1, false, false, 0.5, f, std::vector<int>(11, 20)},
+        {"quarter speed", 0.1, false, false, 0.25, f, std::vector<int>(11, 40)},
+        {"twice as fast", 0.1, false, false, 2, f, std::vector<int>(11, 5)},
+        // Ends at 10k/3 rounded: 3, 7, 10, 13, 17, 20, ...
+        {"three times as fast", 0.1, false, false, 3, f, {3, 4, 3, 3, 4, 3, 3, 4, 3, 3, 4}},
+        // Ends at 2.5k rounded halves to even: 2, 5, 8, 10, 12, 15, ...; 27.5 in all becomes 28.
+        {"four times as fast", 0.1, false, false, 4, f, {2, 3, 3, 2, 2, 3, 3, 2, 2, 3, 3}},
+        // 4 hundredths four times as fast are 1 each: pairs are joined, the odd last one goes to
+        // the frame before it; 11 hundredths in all.
+        {"four times as fast, joined", 0.04, false, false, 4, {300, 310, 320, 330, 340}, {2, 2, 2, 2, 3}},
+        {"reverse, twice as fast", 0.1, true, false, 2, backwards, std::vector<int>(11, 5)},
+    };
+  }();
+  return cases;
+}
+
+// Runs one timing case: in one call (from the pictures the extraction kept), or staged with
+// no budget for kept pictures, so the generation decodes the stretch again.
+void CheckTiming(const TimingCase& c, GifQuality quality, bool staged) {
+  SCOPED_TRACE(std::string(c.name) + ", quality " + std::to_string(static_cast<int>(quality)) +
+               (staged ? ", decoded again" : ", one call"));
+  EditRun run;
+  ConversionPlan& plan = run.conversion.Plan();
+  ASSERT_EQ(plan.SetRange(12 * kSecond, 14 * kSecond), PlanError::None);
+  ASSERT_EQ(plan.SetImagesPerSecond(5), PlanError::None);
+  ASSERT_EQ(plan.SetGifQuality(quality, false), PlanError::None);
+  ASSERT_EQ(plan.SetDelaySeconds(c.delay), PlanError::None);
+  plan.SetReverse(c.reverse);
+  plan.SetPingPong(c.pingPong);
+  ASSERT_EQ(plan.SetSpeed(c.speed), PlanError::None);
+  GenerationResult generated;
+  if (staged) {
+    plan.SetKeepBudget(0);
+    run.conversion.Extract(run.events, false);
+    generated = run.conversion.Generate(run.events);
+    EXPECT_FALSE(generated.FromKeptFrames);
+  } else {
+    generated = run.Go().Generation;
+    EXPECT_TRUE(generated.FromKeptFrames);
   }
+  ASSERT_EQ(generated.Written.size(), 1u) << generated.Message;
+  const Shown shown = ReadAnimation(generated.Written[0]);
+  EXPECT_EQ(Join(shown.numbers), Join(c.numbers));
+  EXPECT_EQ(Join(shown.delays), Join(c.delays));
+}
+
+TEST(LightEditing, TimingEditsGiveTheExpectedFramesAndDelaysOnEveryGifPath) {
+  for (const GifQuality quality : {GifQuality::BestQuality, GifQuality::Windows256, GifQuality::HighFidelity})
+    for (const TimingCase& c : TimingCases()) CheckTiming(c, quality, false);
+}
+
+TEST(LightEditing, TimingEditsHoldWhenTheGenerationDecodesTheStretchAgain) {
+  for (const GifQuality quality : {GifQuality::BestQuality, GifQuality::Windows256, GifQuality::HighFidelity})
+    for (const TimingCase& c : TimingCases())
+      if (c.reverse || c.pingPong || c.speed == 4) CheckTiming(c, quality, true);
 }
 
 // Without any edit the files are those of a plan that never heard of editing.
