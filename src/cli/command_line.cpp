@@ -147,6 +147,13 @@ void ResolveEdits(const RawConvert& raw, ConvertOptions& o) {
         throw UsageError("--crop: the width and height must be at least 1");
     }
   }
+  // The timing of an animation: nothing to time in still pictures or one TV Wall.
+  using output::FormatOptions;
+  for (const auto& [option, given] : {std::pair<const char*, bool>{"--speed", !raw.speed.empty()},
+                                      {"--reverse", raw.reverse}, {"--pingpong", raw.pingPong}}) {
+    RequireFormat(option, given, o.format, FormatOptions::AnimatedGif);
+    if (given && o.tvWall) throw UsageError(std::string(option) + " does not apply with --tv-wall");
+  }
   if (!raw.speed.empty()) o.speed = ParseDecimal("--speed", raw.speed, output::kMinSpeed, output::kMaxSpeed, "0.25 to 4");
   o.reverse = raw.reverse;
   o.pingPong = raw.pingPong;
