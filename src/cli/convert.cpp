@@ -180,17 +180,28 @@ class Said {
   std::string text_;
 };
 
-// The --report json object of a conversion, however it ended: the exit status, the files
-// written, what was said on standard error and, when the generation ran, what it made.
+// The --report json object of a conversion, however it ended: the exit status, the format, the
+// files written, what was said on standard error and, when the generation ran, what it made.
 void PrintReport(std::ostream& out, const ConvertOptions& options, const output::GenerationResult* result,
                  const std::string& message, int exitCode, const std::string& edits) {
-  out << "{\"exitCode\":" << exitCode << ","
-      << JsonPathList("files", result ? result->Written : std::vector<std::string>{});
+  out << "{\"exitCode\":" << exitCode << ",\"format\":" << JsonText(std::string(output::FormatRow(options.format).cliName))
+      << "," << JsonPathList("files", result ? result->Written : std::vector<std::string>{});
   if (!edits.empty()) out << ",\"edits\":{" << edits << "}";
-  if (result && result->GifBytes >= 0) {
-    out << ",\"bytes\":" << result->GifBytes << ",\"frames\":" << result->GifFrames << ",\"delays\":[";
-    for (std::size_t i = 0; i < result->GifDelays.size(); ++i) out << (i ? "," : "") << result->GifDelays[i];
+  // The frames' delays as the file stores them: a GIF's in hundredths of a second ("delays"),
+  // every animation's in milliseconds ("delaysMs").
+  const auto list = [&out](const char* name, const std::vector<int>& values, int factor) {
+    out << ",\"" << name << "\":[";
+    for (std::size_t i = 0; i < values.size(); ++i) out << (i ? "," : "") << values[i] * factor;
     out << "]";
+  };
+  if (result && result->GifBytes >= 0) {
+    out << ",\"bytes\":" << result->GifBytes << ",\"frames\":" << result->GifFrames;
+    list("delays", result->GifDelays, 1);
+    list("delaysMs", result->GifDelays, 10);
+  }
+  if (result && result->AnimationBytes >= 0) {
+    out << ",\"bytes\":" << result->AnimationBytes << ",\"frames\":" << result->AnimationFrames;
+    list("delaysMs", result->AnimationDelaysMs, 1);
   }
   if (result && options.maxBytes > 0) {
     out << ",\"maxBytes\":" << options.maxBytes
@@ -450,6 +461,7 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const C
   still.IcoTransparent = o.icoTransparent.has_value();
   if (o.icoTransparent) still.IcoTransparentColor = *o.icoTransparent;
   Require(plan.SetStillOptions(still), "a still-picture option is out of range");
+  Require(plan.SetAnimatedOptions(o.animated), "--quality or --effort is out of range");
   plan.SetDestination(!o.outputDir.empty(), o.outputDir);
   plan.SetMaxBytes(o.maxBytes);
   plan.SetMeasure(o.measure);

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "gif/color_reduction.h"
+#include "output/animation_file.h"
+#include "output/animation_size_estimate.h"
 #include "output/auto_crop.h"
 #include "output/decoder_frame_source.h"
 #include "output/gif_size_estimate.h"
@@ -154,6 +157,25 @@ std::uint64_t Conversion::EstimateGifSize(const StripCounters& strip) {
     return EstimateAnimatedGifSize(sample, strip.IncludedCount, settings.Quality, settings.DitherColor);
   } catch (const std::exception&) {
     return 0;  // a frame that cannot be prepared gives no estimate
+  }
+}
+
+std::uint64_t Conversion::EstimateAnimationSize(const StripCounters& strip) {
+  if (source_ == nullptr || strip.IncludedCount <= 0) return 0;
+  const GenerationSettings& settings = plan_->Generation();
+  if (!AnimationFormatOf(settings.Format) || settings.TvWall) return 0;
+  const FrameLook look = LookOf(settings);
+  if (look.Width <= 0 || look.Height <= 0) return 0;
+  try {
+    std::vector<platform::Picture> sample =
+        SamplePictures(*source_, frames_, SampleEntries(frames_, strip, kSizeSampleFrames), look);
+    const AnimationFile file(settings);
+    if (const std::optional<FrameReduction>& reduction = file.Reduction())
+      for (platform::Picture& picture : sample)
+        picture = gif::ReducePicture(picture, reduction->Mode, reduction->Dither, reduction->PaletteBits);
+    return output::EstimateAnimationSize(file.Options(), sample, strip.IncludedCount, file.DelayMs());
+  } catch (const std::exception&) {
+    return 0;  // a frame that cannot be prepared or encoded gives no estimate
   }
 }
 

@@ -129,6 +129,9 @@ class Conversion {
   // pictures, else the same frames decoded again. 0 when the plan writes no animated GIF or a
   // TV Wall, no frame is included, or the sample cannot be made.
   std::uint64_t EstimateGifSize(const StripCounters& strip);
+  // The same for the animated WebP, APNG or AVIF of the plan (EstimateAnimationSize, the sample
+  // reduced first for an animated PNG with a palette); 0 for any other output.
+  std::uint64_t EstimateAnimationSize(const StripCounters& strip);
 
   // The whole conversion in one call: extraction without thumbnails, the still frames removed
   // when the plan has a threshold, then generation from the frames it kept, so the stretch is

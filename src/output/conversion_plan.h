@@ -33,6 +33,7 @@ enum class PlanError {
   DelayOutOfRange,    // a delay outside 0..kMaxDelaySeconds
   CycleOutOfRange,    // not one of the CycleTimes items
   ChoiceOutOfRange,   // a format, quality, filter or still-picture option outside its list or range
+  AnimationOptionOutOfRange,  // an animated WebP, APNG or AVIF option outside its list or range
   UnknownEffect,      // not one of the effect names
   CropTooSmall,       // a crop side below kMinCropSide
   CropOutsidePicture, // the crop rectangle reaches outside the clip's picture
@@ -68,6 +69,7 @@ PlanError CheckSide(int side);
 PlanError CheckGrid(int rows, int columns, int spacing);
 PlanError CheckDelaySeconds(double seconds);
 PlanError CheckStillOptions(const StillImageOptions& options);
+PlanError CheckAnimatedOptions(const AnimatedImageOptions& options);
 
 class ConversionPlan {
  public:
@@ -113,6 +115,7 @@ class ConversionPlan {
   void SetDelayText(const std::string& text);
   PlanError SetCycle(CycleItem cycle);
   PlanError SetStillOptions(const StillImageOptions& options);
+  PlanError SetAnimatedOptions(const AnimatedImageOptions& options);
   // toFolder false: beside the video; true: into folder (generation refuses an empty one).
   void SetDestination(bool toFolder, const std::string& folder);
   // The animation's timing: Speed times as fast (kMinSpeed..kMaxSpeed), backwards, forwards
@@ -124,7 +127,8 @@ class ConversionPlan {
   // extraction (still_frames.h); nullopt for none.
   PlanError SetStillThreshold(std::optional<double> threshold);
   std::optional<double> StillThreshold() const { return stillThreshold_; }
-  // High Fidelity animated GIF: the largest file wanted in bytes, 0 for no limit.
+  // High Fidelity animated GIF, animated WebP, APNG and AVIF: the largest file wanted in
+  // bytes, 0 for no limit.
   void SetMaxBytes(std::uint64_t bytes) { generation_.MaxBytes = bytes; }
   // Animated GIF: measure PSNR and SSIM of the GIF against the unreduced frames.
   void SetMeasure(bool measure) { generation_.Measure = measure; }

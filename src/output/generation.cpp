@@ -21,6 +21,7 @@
 #include "gif/hifi_encoder.h"
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
+#include "output/animation_file.h"
 #include "output/frame_pipeline.h"
 #include "output/output_timeline.h"
 #include "output/frame_stepping.h"
@@ -110,6 +111,8 @@ class Generation {
   void MeasureBestQuality(const std::vector<platform::Picture>& mapped);
   void FinishHighFidelity();
   void SaveDocument();
+  void AddStreamedFrame(const platform::Picture& picture, const std::string& name, Pass* pass);
+  void FinishAnimation();
   void Fail(const std::string& what) {
     ++result_.Failed;
     result_.Failures.push_back(what);
@@ -141,6 +144,8 @@ class Generation {
   std::string base_;
   std::string ext_;
   bool animated_ = false;
+  bool streamed_ = false;   // animated WebP, APNG or AVIF: frames go to animation_
+  std::unique_ptr<AnimationFile> animation_;
   bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
   bool hifi_ = false;       // High Fidelity animated GIF: frames collect in hifiFrames_
   std::vector<platform::Picture> hifiFrames_;
@@ -238,8 +243,12 @@ std::optional<std::string> Generation::CheckSizes() const {
       return "The TV Wall picture of " + SizeText(wall.Width, wall.Height) +
              " pixels is too large for a GIF file, which stores at most 65535 pixels on a side.";
     // The still writers' own limits, known before any frame is decoded.
-    if (!animated_) {
+    if (!animated_ && !streamed_) {
       const std::string problem = StillSizeProblem(wall.Width, wall.Height, s_.Format);
+      if (!problem.empty()) return "The TV Wall: " + problem;
+    }
+    if (const auto format = AnimationFormatOf(s_.Format)) {
+      const std::string problem = AnimationSizeProblem(*format, wall.Width, wall.Height);
       if (!problem.empty()) return "The TV Wall: " + problem;
     }
     return std::nullopt;
@@ -258,9 +267,19 @@ std::optional<std::string> Generation::CheckSizes() const {
              std::to_string(budget / frameBytes * width * height) +
              " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
   }
-  if (!animated_) {
+  if (!animated_ && !streamed_) {
     const std::string problem = StillSizeProblem(width, height, s_.Format);
     if (!problem.empty()) return problem;
+  }
+  if (const auto format = AnimationFormatOf(s_.Format)) {
+    const std::string problem = AnimationSizeProblem(*format, width, height);
+    if (!problem.empty()) return problem;
+    // With a size limit every frame is held until the quality that fits is known.
+    if (s_.MaxBytes > 0 && width * height > 0 &&
+        static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
+      return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
+             " pixels are too many to hold while the quality that fits the size is searched for: at most " +
+             std::to_string(platform::Picture::kMaxPixels) + " pixels in all. Choose fewer frames or a smaller size.";
   }
   if (hifi_ && width * height > 0 &&
       static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
@@ -276,7 +295,8 @@ GenerationResult Generation::Run() {
   if (!CheckDestination()) return result_;
 
   animated_ = s_.Format == OutputFormat::AnimatedGif;
-  singleFile_ = animated_ || s_.TvWall;
+  streamed_ = AnimationFormatOf(s_.Format).has_value();
+  singleFile_ = animated_ || streamed_ || s_.TvWall;
   bestStrip_ = animated_ && s_.Quality == GifQuality::BestQuality && !s_.TvWall;
   hifi_ = animated_ && s_.Quality == GifQuality::HighFidelity;
   ext_ = ExtensionFor(s_.Format);
@@ -324,6 +344,16 @@ GenerationResult Generation::Run() {
     dither_ = document_->DitherMode();
     paletteBits_ = document_->PaletteBits();
   }
+  if (streamed_) {
+    animation_ = std::make_unique<AnimationFile>(s_);
+    // An animated PNG's palette is applied on the workers, as a GIF's fixed palettes are.
+    if (animation_->Reduction() && !s_.TvWall) {
+      reduceAhead_ = true;
+      reduction_ = animation_->Reduction()->Mode;
+      dither_ = animation_->Reduction()->Dither;
+      paletteBits_ = animation_->Reduction()->PaletteBits;
+    }
+  }
   // The best-quality frames gather here (their memory was checked against the budget).
   if (bestStrip_) palette_ = std::make_unique<StripPalette>(width_, height_);
   if (s_.TvWall) {
@@ -347,6 +377,8 @@ GenerationResult Generation::Run() {
   if (result_.Declined == 0 && animated_ && number_ > 0) {
     FinishAnimatedGif();
   }
+  if (result_.Declined == 0 && streamed_ && number_ > 0) FinishAnimation();
+  animation_.reset();  // an animation not finished leaves nothing behind
   palette_.reset();
   ownedBands_.clear();
   keptBands_.clear();
@@ -356,7 +388,7 @@ GenerationResult Generation::Run() {
   // The window cannot ask for a stop while the GIF is finished, but the command line's
   // Ctrl-C can: heard before the file is in place, the finish writes nothing and the run ends
   // as a cancelled one; once the file is in place the run is complete, and reported so.
-  const bool finalFileWritten = animated_ && !result_.Written.empty();
+  const bool finalFileWritten = (animated_ || streamed_) && !result_.Written.empty();
   if (Cancelled() && !finalFileWritten) {
     result_.Outcome = GenerationOutcome::Cancelled;
     cb_.SetWindowEnabled(true);
@@ -546,6 +578,8 @@ bool Generation::Deliver(Pass& pass) {
     // the destination folder is gone (every later picture would fail the same way).
     std::error_code gone;
     if (passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone)) leave = true;
+    // Nor once the animation's own file failed: it is gone, and every later frame with it.
+    if (animation_ && animation_->Broken()) leave = true;
   }
   return !leave;
 }
@@ -645,6 +679,10 @@ void Generation::RunPass(Pass& pass, bool& leave) {
 void Generation::Emit(const platform::Picture& picture, const std::string& name, Pass* pass) {
   if (animated_) {
     AddAnimatedFrame(picture, pass);
+    return;
+  }
+  if (streamed_) {
+    AddStreamedFrame(picture, name, pass);
     return;
   }
   WriteStillPicture(picture, name, s_.Format, s_.Still, mayReplace_);
@@ -829,6 +867,56 @@ void Generation::FinishAnimatedGif() {
   } catch (const std::exception& error) {
     if (Cancelled()) return;  // the stop was heard while writing: nothing is in place
     Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + error.what());
+  }
+}
+
+void Generation::AddStreamedFrame(const platform::Picture& picture, const std::string& name, Pass* pass) {
+  // A frame a worker reduced goes in as the indexed picture the file would have made.
+  animation_->Add(pass != nullptr && pass->Reduced ? pass->Indexed : picture, name, mayReplace_);
+  result_.DelayText = delay_.Text;
+}
+
+// The animated WebP, APNG or AVIF completed and put in place; with a size limit, the best
+// quality that fits, or nothing and the refusal.
+void Generation::FinishAnimation() {
+  const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
+  if (animation_->Broken() || animation_->Frames() == 0) return;  // every failure is already counted
+  const AnimationOptions& options = animation_->Options();
+  try {
+    cb_.LetEventsRun();
+    if (Cancelled()) return;
+    const std::int64_t steps = s_.MaxBytes > 0 ? kMaxFitEncodings : 1;
+    cb_.StageStarted(Stage::Writing, steps);
+    const AnimationFile::Outcome outcome = animation_->Finish([this](int done) {
+      cb_.Progress(Stage::Writing, done, kMaxFitEncodings);
+      cb_.LetEventsRun();
+      return Cancelled();
+    });
+    if (outcome.stopped) return;
+    std::string kind = FactsOf(options.Format).Name;
+    kind[0] = static_cast<char>(kind[0] - 'A' + 'a');  // "animated WebP"
+    if (!outcome.fits) {
+      const AnimationFit& fit = outcome.fit;
+      Refuse(NoticeCode::DoesNotFit,
+             "The " + kind + " does not fit in " + std::to_string(s_.MaxBytes) + " bytes: " +
+                 (fit.quality >= 0 ? "even at quality " + std::to_string(fit.quality) + " it" : std::string("it")) +
+                 " takes " + std::to_string(fit.smallestBytes) +
+                 " bytes. Nothing was written; choose fewer frames or a smaller size.",
+             GenerationOutcome::DoesNotFit);
+      return;
+    }
+    cb_.Progress(Stage::Writing, steps, steps);
+    if (s_.MaxBytes > 0) result_.FitChoice = DescribeFit(outcome.fit);
+    result_.AnimationBytes = static_cast<std::int64_t>(outcome.bytes);
+    result_.AnimationFrames = animation_->Frames();
+    result_.AnimationDelaysMs.assign(static_cast<std::size_t>(animation_->Frames()), animation_->DelayMs());
+    result_.Written.push_back(name);
+    cb_.FileWritten(name);
+  } catch (const std::bad_alloc&) {
+    result_.OutOfMemory = true;
+    Fail(name + ": " + kOutOfMemory);
+  } catch (const std::exception& error) {
+    Fail(name + ": " + error.what());
   }
 }
 

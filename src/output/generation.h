@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output/animation_options.h"
 #include "output/conversion_events.h"
 #include "output/frame_list.h"
 #include "output/frame_source.h"
@@ -29,8 +30,9 @@ struct GenerationSettings {
   std::uint16_t LoopCount = 0;      // set with Cycle by the plan (LoopCountForCycle)
   std::string DelayText = "0.1";    // ani_delay, seconds
   StillImageOptions Still;
-  // Animated GIF in High Fidelity: the largest file wanted in bytes (0: no limit). The run
-  // then writes the best quality whose file fits, or nothing.
+  AnimatedImageOptions Animated;    // animated WebP, APNG and AVIF
+  // Animated GIF in High Fidelity, animated WebP, APNG and AVIF: the largest file wanted in
+  // bytes (0: no limit). The run then writes the best quality whose file fits, or nothing.
   std::uint64_t MaxBytes = 0;
   // Animated GIF: measure how close the GIF's pictures are to the unreduced frames.
   bool Measure = false;
@@ -125,6 +127,11 @@ struct GenerationResult {
   std::int64_t GifBytes = -1;
   int GifFrames = 0;
   std::vector<int> GifDelays;
+  // The animated WebP, APNG or AVIF written: its size in bytes (-1 when none was), its frames
+  // and the delay each was given, in milliseconds.
+  std::int64_t AnimationBytes = -1;
+  int AnimationFrames = 0;
+  std::vector<int> AnimationDelaysMs;
   // With Measure: PSNR (dB) and SSIM of what the GIF shows against the unreduced frames.
   bool Measured = false;
   double Psnr = 0;

@@ -328,7 +328,10 @@ std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, O
         ReduceToPalette(image, 256);
         return ToBytes(image, "GIF");
       }
-      case OutputFormat::AnimatedGif: break;
+      case OutputFormat::AnimatedGif:
+      case OutputFormat::AnimatedWebP:
+      case OutputFormat::AnimatedPng:
+      case OutputFormat::AnimatedAvif: break;
     }
   } catch (const Magick::ErrorResourceLimit&) {
     throw std::runtime_error("Not enough memory to encode a picture of " + SizeText(picture.width(), picture.height()) +
@@ -339,7 +342,7 @@ std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, O
   } catch (const Magick::Exception& error) {
     throw std::runtime_error(std::string("Cannot encode the picture: ") + error.what());
   }
-  throw std::runtime_error("The animated GIF is not a still format");
+  throw std::runtime_error("An animation is not a still format");
 }
 
 std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputFormat format) {

@@ -219,7 +219,7 @@ TEST(CliExitCodes, EveryFailureHasItsCodeAndOneLine) {
       {{"convert", clip, "--end", "4.5", "-o", dir}, 1, "--end 00:00:04:500 is past the end of the clip"},
       {{"convert", clip, "--effect", "Sepia", "-o", dir}, 1, "--effect: unknown value 'Sepia'"},
       {{"convert", clip, "--start", "3.99", "-o", dir}, 1, "no picture falls between --start and --end at 1 images per second"},
-      {{"convert", clip, "--format", "webp", "-o", dir}, 1, "--format: unknown value 'webp'"},
+      {{"convert", clip, "--format", "heic", "-o", dir}, 1, "--format: unknown value 'heic'"},
       {{"convert", clip, "--bogus"}, 1, "--bogus"},
       {{"convert", dir + "/nothing.mp4", "-o", dir}, 2, "nothing.mp4: no such file"},
       {{"convert", notVideo, "-o", dir}, 2, "Can not be recognize the video format!"},
