@@ -2,6 +2,7 @@
 
 #include "video/byte_reader.h"
 #include "video/picture_converter.h"
+#include "video/picture_transform.h"
 
 #include <dlfcn.h>
 
@@ -17,6 +18,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
@@ -193,6 +195,12 @@ struct TFFDecoder::Impl {
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;     // the held picture
   AVFrame* incoming = nullptr;  // a picture being taken from the decoder
+  AVFrame* shown = nullptr;     // a picture being taken from the transform
+  // Between the decoder and the held picture: turns, square pixels, tone mapping and
+  // deinterlacing, for the streams whose pictures are not shown as stored.
+  Presentation presentation;
+  PictureTransform transform;
+  std::string heldChain;  // the transform's chain the held picture came through; empty: as stored
   bool draining = false;     // the end-of-stream packet went to the decoder
   // Palette video: demuxers hand the colour table over once, with the first packet they read;
   // after a seek (or the probe's reading) no packet carries it, so it is kept here and given
@@ -217,11 +225,13 @@ struct TFFDecoder::Impl {
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     incoming = av_frame_alloc();
-    if (!packet || !frame || !incoming) throw std::bad_alloc();
+    shown = av_frame_alloc();
+    if (!packet || !frame || !incoming || !shown) throw std::bad_alloc();
   }
 
   ~Impl() {
     CloseFile();
+    av_frame_free(&shown);
     av_frame_free(&incoming);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -250,6 +260,8 @@ struct TFFDecoder::Impl {
     videoCount = -1;
     decodeStream = -1;
     startTime = 0;
+    presentation = Presentation{};
+    transform.Start(presentation, AVRational{1, 1});
   }
 
   static int GuardedIoOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
@@ -421,8 +433,22 @@ struct TFFDecoder::Impl {
       startTime = container->start_time;
     }
     if (startTime == AV_NOPTS_VALUE) startTime = 0;
+    if (firstVideo >= 0) {
+      const AVStream* video = container->streams[firstVideo];
+      presentation = SanePresentationOf(*video);
+      transform.Start(presentation, UsableTimeBase(video->time_base));
+    }
     TakePalette();
     return true;
+  }
+
+  // The stream's presentation, with pixels taken as square where the tag would make the shown
+  // picture larger than the program takes (a damaged tag; the stored size was checked).
+  Presentation SanePresentationOf(const AVStream& stream) const {
+    Presentation wanted = PresentationOf(*container, stream);
+    const ShownSize size = ShownSizeOf(wanted, stream.codecpar->width, stream.codecpar->height);
+    if (SizeIsAbsurd(size.width, size.height)) wanted.aspectNum = wanted.aspectDen = 1;
+    return wanted;
   }
 
   // Keeps the colour table of palette video from its first video packet, then goes back to the
@@ -520,6 +546,7 @@ struct TFFDecoder::Impl {
     // The codec's own threads hand pictures back in the same order and with the same
     // packet times as one thread would (FFmpeg keeps each picture's packet fields).
     codec->thread_count = threadCount > 0 ? threadCount : DefaultDecoderThreads();
+    transform.SetThreads(codec->thread_count);
     codec->pkt_timebase = stream->time_base;
     int error = avcodec_parameters_to_context(codec, parameters);
     if (error >= 0) error = avcodec_open2(codec, decoder, &options);
@@ -534,29 +561,44 @@ struct TFFDecoder::Impl {
     return true;
   }
 
-  // Takes the picture the decoder has ready and holds it instead of the previous one; true
-  // when there was one. Without one the previous picture stays held.
-  bool ReceivePicture(int& status) {
+  // Takes the picture the decoder has ready into `incoming`, its pts set to its time: the
+  // decoding time of the packet it came with, else the presentation time the decoder handed
+  // back with it (which is that packet's presentation time). False when there was none
+  // (status says why) or it was refused for its size.
+  bool TakeDecoded(int& status) {
     status = avcodec_receive_frame(codec, incoming);
     if (status < 0) return false;
-    if (SizeIsAbsurd(incoming->width, incoming->height)) {
-      lastError = "video " + AbsurdSizeText(incoming->width, incoming->height);
-      failure = Failure::PictureTooLarge;
+    if (!SizeSane(*incoming)) {
       av_frame_unref(incoming);
       status = kRefusedPicture;
       return false;
     }
+    if (incoming->pkt_dts != AV_NOPTS_VALUE) incoming->pts = incoming->pkt_dts;
+    return true;
+  }
+
+  bool SizeSane(const AVFrame& picture) {
+    if (!SizeIsAbsurd(picture.width, picture.height)) return true;
+    lastError = "video " + AbsurdSizeText(picture.width, picture.height);
+    failure = Failure::PictureTooLarge;
+    return false;
+  }
+
+  // Holds picture (its reference taken), which came through chain, instead of the previous
+  // one. A picture refused for its size leaves the previous one held.
+  bool Hold(AVFrame* picture, const std::string& chain) {
+    if (!SizeSane(*picture)) {
+      av_frame_unref(picture);
+      return false;
+    }
     av_frame_unref(frame);
-    av_frame_move_ref(frame, incoming);
+    av_frame_move_ref(frame, picture);
     keyFrame = frame->key_frame != 0;
-    // The decoding time of the packet the picture came with, else the presentation time the
-    // decoder handed back with it (which is that packet's presentation time).
-    std::int64_t time = frame->pkt_dts;
-    if (time == AV_NOPTS_VALUE) time = frame->pts;
-    if (time == AV_NOPTS_VALUE) {
+    heldChain = chain;
+    if (frame->pts == AV_NOPTS_VALUE) {
       frameTime = platform::NoTimestamp;
     } else {
-      frameTime = Rescale(time - startTime, UsableTimeBase(VideoStream()->time_base), kMicrosecondBase);
+      frameTime = Rescale(frame->pts - startTime, UsableTimeBase(VideoStream()->time_base), kMicrosecondBase);
     }
     pictureReady = true;
     return true;
@@ -585,17 +627,30 @@ struct TFFDecoder::Impl {
     if (!codec && !OpenCodec()) return false;
 
     for (;;) {
+      if (transform.Active()) {
+        const int taken = transform.Take(shown);
+        if (taken >= 0) return Hold(shown, transform.Chain());
+        if (taken == AVERROR_EOF) {
+          // The transform has given out the last picture it held back.
+          lastError = "stream eof reached.";
+          endOfStream = true;
+          return false;
+        }
+        // Otherwise it waits for the next picture (or gave up, and pictures come as stored).
+      }
       int status = 0;
-      if (ReceivePicture(status)) return true;
-      if (status == AVERROR_EOF) {
-        // Everything the decoder held back at the end of the input has been delivered.
-        lastError = "stream eof reached.";
-        endOfStream = true;
-        return false;
+      if (TakeDecoded(status)) {
+        if (!transform.Put(incoming)) return Hold(incoming, "");
+        continue;
       }
       if (status == kRefusedPicture) return false;
-      // Any other status: the decoder wants more input (a damaged packet is skipped).
-      if (draining) {
+      // Any status but the end: the decoder wants more input (a damaged packet is skipped).
+      if (status == AVERROR_EOF || draining) {
+        // Everything the decoder held back at the end of the input has been delivered.
+        if (transform.Active()) {
+          transform.Finish();
+          continue;
+        }
         lastError = "stream eof reached.";
         endOfStream = true;
         return false;
@@ -658,6 +713,7 @@ struct TFFDecoder::Impl {
     target += startTime;
 
     if (codec) avcodec_flush_buffers(codec);
+    transform.Reset();
     draining = false;
     paletteGiven = false;
     endOfStream = false;
@@ -782,6 +838,8 @@ bool TFFDecoder::LoadLibraries(const std::string& folder) {
        LIBAVUTIL_VERSION_MAJOR},
       {"LibSwScale not loaded.", reinterpret_cast<const void*>(&swscale_version), "libswscale", swscale_version(),
        LIBSWSCALE_VERSION_MAJOR},
+      {"LibAVFilter not loaded.", reinterpret_cast<const void*>(&avfilter_version), "libavfilter", avfilter_version(),
+       LIBAVFILTER_VERSION_MAJOR},
   };
   for (const auto& library : libraries) {
     const std::string error =
@@ -887,9 +945,21 @@ bool TFFDecoder::GetVideoStreamInfo(TVideoStreamInfo& info, int streamIndex) {
   info.BitRate = ClampToInt32(parameters->bit_rate);
   info.Height = parameters->height;
   info.Width = parameters->width;
-  if (parameters->height != 0 && parameters->sample_aspect_ratio.den != 0) {
-    info.DisplayAspect = static_cast<float>(av_q2d(parameters->sample_aspect_ratio) * parameters->width /
-                                            parameters->height);
+  const Presentation presentation = impl_->SanePresentationOf(*stream);
+  const ShownSize shown = ShownSizeOf(presentation, parameters->width, parameters->height);
+  info.ShownWidth = shown.width;
+  info.ShownHeight = shown.height;
+  info.Rotation = presentation.orientation.rotation;
+  info.Mirrored = presentation.orientation.mirrored;
+  info.SampleAspectNum = presentation.aspectNum;
+  info.SampleAspectDen = presentation.aspectDen;
+  info.Range = presentation.range;
+  info.Interlaced = presentation.interlaced;
+  if (parameters->width != 0 && parameters->height != 0) {
+    const double aspect = static_cast<double>(presentation.aspectNum) / presentation.aspectDen * parameters->width /
+                          parameters->height;
+    const int turn = presentation.orientation.rotation;
+    info.DisplayAspect = static_cast<float>(turn == 90 || turn == 270 ? 1.0 / aspect : aspect);
   }
   info.PixelFormat = parameters->format;
   const AVRational rate =
@@ -934,6 +1004,7 @@ bool TFFDecoder::EndOfStream() const { return impl_->endOfStream; }
 bool TFFDecoder::PictureReady() const { return impl_->pictureReady; }
 bool TFFDecoder::KeyFrame() const { return impl_->pictureReady && impl_->keyFrame; }
 const std::string& TFFDecoder::LastError() const { return impl_->lastError; }
+const std::string& TFFDecoder::TransformChain() const { return impl_->heldChain; }
 TFFDecoder::Failure TFFDecoder::LastFailure() const { return impl_->failure; }
 int TFFDecoder::VideoStreamCount() const { return impl_->videoCount; }
 

@@ -1,0 +1,308 @@
+#include "video/picture_transform.h"
+
+#include "video/picture_converter.h"
+
+#include <cstdio>
+#include <new>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace video {
+
+namespace {
+
+// One picture out per picture in (not one per field); only pictures marked interlaced are
+// touched, each by the field order it carries.
+constexpr const char* kDeinterlace = "bwdif=mode=send_frame:parity=auto:deint=interlaced";
+
+// HDR to SDR BT.709. Linear light is scaled so that 1.0 is 100 cd/m2, SDR white. The primaries
+// go to BT.709 in linear light; the Mobius curve leaves everything up to 0.3 as it is and rolls
+// the rest off smoothly to the signal's peak (its mastering or content-light metadata, else
+// 1000 cd/m2), so HDR reference white (203 cd/m2) lands near 90% of SDR white instead of
+// clipping, and colours are scaled by their brightest component so they keep their hue.
+// Colours brighter than twice SDR white are desaturated a little; what still lies outside
+// BT.709 is clipped. Then the BT.709 transfer, as 8-bit planar RGB.
+constexpr const char* kToneMap =
+    "zscale=transfer=linear:npl=100,format=gbrpf32le,zscale=primaries=bt709,"
+    "tonemap=tonemap=mobius:param=0.3:desat=2,zscale=transfer=bt709,format=gbrp";
+
+bool IsInterlaced(const AVFrame& picture) {
+#ifdef AV_FRAME_FLAG_INTERLACED
+  return (picture.flags & AV_FRAME_FLAG_INTERLACED) != 0;
+#else
+  return picture.interlaced_frame != 0;
+#endif
+}
+
+bool IsYuv(const AVFrame& picture) {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture.format));
+  return descriptor && descriptor->nb_components >= 3 &&
+         (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) == 0;
+}
+
+DynamicRange RangeOfTransfer(AVColorTransferCharacteristic transfer) {
+  switch (transfer) {
+    case AVCOL_TRC_SMPTE2084: return DynamicRange::Pq;
+    case AVCOL_TRC_ARIB_STD_B67: return DynamicRange::Hlg;
+    default: return DynamicRange::Standard;
+  }
+}
+
+// A picture's own transfer tag wins; an untagged picture takes the stream's.
+DynamicRange RangeOf(const AVFrame& picture, const Presentation& presentation) {
+  if (picture.color_trc == AVCOL_TRC_UNSPECIFIED) return presentation.range;
+  return RangeOfTransfer(picture.color_trc);
+}
+
+const std::int32_t* DisplayMatrixOf(const AVStream& stream) {
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+  const AVPacketSideData* data = av_packet_side_data_get(stream.codecpar->coded_side_data,
+                                                         stream.codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+  if (!data || data->size < 9 * sizeof(std::int32_t)) return nullptr;
+  return reinterpret_cast<const std::int32_t*>(data->data);
+#else
+  std::size_t size = 0;
+  const std::uint8_t* data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!data || size < 9 * sizeof(std::int32_t)) return nullptr;
+  return reinterpret_cast<const std::int32_t*>(data);
+#endif
+}
+
+std::string ErrorText(int code) {
+  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, buffer, sizeof buffer);
+  return buffer;
+}
+
+}  // namespace
+
+Presentation PresentationOf(const AVFormatContext& container, const AVStream& stream) {
+  Presentation presentation;
+  presentation.orientation = OrientationOf(DisplayMatrixOf(stream));
+  AVRational aspect = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(&container),
+                                                   const_cast<AVStream*>(&stream), nullptr);
+  if (aspect.num > 0 && aspect.den > 0) {
+    av_reduce(&aspect.num, &aspect.den, aspect.num, aspect.den, 1 << 30);
+    presentation.aspectNum = aspect.num;
+    presentation.aspectDen = aspect.den;
+  }
+  presentation.range = RangeOfTransfer(stream.codecpar->color_trc);
+  switch (stream.codecpar->field_order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_BB:
+    case AV_FIELD_TB:
+    case AV_FIELD_BT: presentation.interlaced = true; break;
+    default: break;
+  }
+  return presentation;
+}
+
+std::string FilterChainFor(const Presentation& presentation, const AVFrame& picture, bool deinterlacing) {
+  std::string chain;
+  auto add = [&chain](const std::string& part) {
+    if (!chain.empty()) chain += ',';
+    chain += part;
+  };
+  // Fields are woven in the stored picture, before anything moves its lines.
+  if (deinterlacing || presentation.interlaced || IsInterlaced(picture)) add(kDeinterlace);
+  if (RangeOf(picture, presentation) != DynamicRange::Standard) add(kToneMap);
+  const int square = SquarePixelWidth(presentation, picture.width);
+  if (square != picture.width) {
+    char scale[96];
+    std::snprintf(scale, sizeof scale, "scale=w=%d:h=%d:flags=bicubic", square, picture.height);
+    add(scale);
+  }
+  const Orientation& orientation = presentation.orientation;
+  switch (orientation.rotation) {
+    case 90: add(orientation.mirrored ? "transpose=cclock_flip" : "transpose=clock"); break;
+    case 180: add(orientation.mirrored ? "vflip" : "hflip,vflip"); break;
+    case 270: add(orientation.mirrored ? "transpose=clock_flip" : "transpose=cclock"); break;
+    default:
+      if (orientation.mirrored) add("hflip");
+      break;
+  }
+  return chain;
+}
+
+PictureTransform::~PictureTransform() {
+  FreeGraph();
+  ClearPending();
+}
+
+void PictureTransform::Start(const Presentation& presentation, AVRational timeBase) {
+  Reset();
+  presentation_ = presentation;
+  timeBase_ = timeBase;
+  givenUp_ = false;
+  chain_.clear();
+  failure_.clear();
+}
+
+void PictureTransform::Reset() {
+  FreeGraph();
+  ClearPending();
+  active_ = false;
+  finished_ = false;
+  deinterlacing_ = false;
+}
+
+void PictureTransform::SetThreads(int threads) { threads_ = std::max(threads, 1); }
+
+void PictureTransform::FreeGraph() {
+  avfilter_graph_free(&graph_);
+  source_ = nullptr;
+  sink_ = nullptr;
+}
+
+void PictureTransform::ClearPending() {
+  for (AVFrame* picture : pending_) av_frame_free(&picture);
+  pending_.clear();
+}
+
+void PictureTransform::GiveUp(const std::string& what, int error) {
+  failure_ = what + " (" + chain_ + "): " + ErrorText(error);
+  givenUp_ = true;
+  Reset();
+}
+
+bool PictureTransform::Build(const AVFrame& picture, const std::string& chain) {
+  FreeGraph();
+  chain_ = chain;
+  graph_ = avfilter_graph_alloc();
+  if (!graph_) throw std::bad_alloc();
+  graph_->nb_threads = threads_;
+  // Format conversions the graph adds itself resample as the ffmpeg tool's do.
+  graph_->scale_sws_opts = av_strdup("flags=bicubic");
+
+  const AVRational aspect =
+      picture.sample_aspect_ratio.num > 0 && picture.sample_aspect_ratio.den > 0 ? picture.sample_aspect_ratio
+                                                                                 : AVRational{1, 1};
+  char arguments[256];
+  std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                picture.width, picture.height, picture.format, timeBase_.num, timeBase_.den, aspect.num, aspect.den);
+  int error = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", arguments, nullptr, graph_);
+  if (error >= 0) {
+    error = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_);
+  }
+  if (error >= 0) {
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (!outputs || !inputs) {
+      avfilter_inout_free(&outputs);
+      avfilter_inout_free(&inputs);
+      throw std::bad_alloc();
+    }
+    // The chain reads from the source's output and writes into the sink's input.
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = source_;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = sink_;
+    error = avfilter_graph_parse_ptr(graph_, chain.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&outputs);
+    avfilter_inout_free(&inputs);
+  }
+  if (error >= 0) error = avfilter_graph_config(graph_, nullptr);
+  if (error < 0) {
+    GiveUp("the pictures cannot be prepared for display", error);
+    return false;
+  }
+  sinkTimeBase_ = av_buffersink_get_time_base(sink_);
+  width_ = picture.width;
+  height_ = picture.height;
+  format_ = picture.format;
+  deinterlacing_ = chain.rfind("bwdif", 0) == 0;
+  finished_ = false;
+  return true;
+}
+
+void PictureTransform::Drain() {
+  if (!graph_) return;
+  av_buffersrc_close(source_, AV_NOPTS_VALUE, AV_BUFFERSRC_FLAG_PUSH);
+  for (;;) {
+    AVFrame* picture = av_frame_alloc();
+    if (!picture) throw std::bad_alloc();
+    if (av_buffersink_get_frame(sink_, picture) < 0) {
+      av_frame_free(&picture);
+      break;
+    }
+    if (picture->pts != AV_NOPTS_VALUE) picture->pts = av_rescale_q(picture->pts, sinkTimeBase_, timeBase_);
+    pending_.push_back(picture);
+  }
+  FreeGraph();
+}
+
+bool PictureTransform::Put(AVFrame* picture) {
+  if (givenUp_) return false;
+  std::string chain = FilterChainFor(presentation_, *picture, deinterlacing_);
+  if (chain.empty()) {
+    if (!active_) return false;
+    // A graph is running: the picture follows the ones in it, unchanged.
+    chain = "null";
+  }
+  if (graph_ && (chain != chain_ || picture->width != width_ || picture->height != height_ ||
+                 picture->format != format_)) {
+    Drain();
+  }
+  if (RangeOf(*picture, presentation_) != DynamicRange::Standard) {
+    // Tone mapping needs the coding the stream states even where the picture does not.
+    if (picture->color_trc == AVCOL_TRC_UNSPECIFIED) {
+      picture->color_trc = presentation_.range == DynamicRange::Pq ? AVCOL_TRC_SMPTE2084 : AVCOL_TRC_ARIB_STD_B67;
+    }
+    if (picture->color_primaries == AVCOL_PRI_UNSPECIFIED) picture->color_primaries = AVCOL_PRI_BT2020;
+    if (picture->colorspace == AVCOL_SPC_UNSPECIFIED) picture->colorspace = AVCOL_SPC_BT2020_NCL;
+    if (picture->color_range == AVCOL_RANGE_UNSPECIFIED) picture->color_range = AVCOL_RANGE_MPEG;
+  }
+  if (picture->colorspace == AVCOL_SPC_UNSPECIFIED && IsYuv(*picture)) {
+    // An untagged picture's colours are guessed from its size; the guess is made on the
+    // picture as stored, before it is turned or widened, as players make it.
+    picture->colorspace = CodingOf(*picture).matrix == SWS_CS_ITU709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+  }
+  if (!graph_ && !Build(*picture, chain)) return false;
+  // Kept: should the graph fail on it, the picture is still there to be shown as stored.
+  const int error = av_buffersrc_add_frame_flags(source_, picture, AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH);
+  if (error < 0) {
+    GiveUp("the pictures cannot be prepared for display", error);
+    return false;
+  }
+  av_frame_unref(picture);
+  active_ = true;
+  return true;
+}
+
+void PictureTransform::Finish() {
+  if (graph_ && !finished_) av_buffersrc_close(source_, AV_NOPTS_VALUE, AV_BUFFERSRC_FLAG_PUSH);
+  finished_ = true;
+}
+
+int PictureTransform::Take(AVFrame* out) {
+  av_frame_unref(out);
+  if (!pending_.empty()) {
+    AVFrame* picture = pending_.front();
+    pending_.pop_front();
+    av_frame_move_ref(out, picture);
+    av_frame_free(&picture);
+    return 0;
+  }
+  if (!graph_) return finished_ ? AVERROR_EOF : AVERROR(EAGAIN);
+  const int result = av_buffersink_get_frame(sink_, out);
+  if (result >= 0) {
+    if (out->pts != AV_NOPTS_VALUE) out->pts = av_rescale_q(out->pts, sinkTimeBase_, timeBase_);
+    return 0;
+  }
+  // A closed graph that asks for more has nothing more to give.
+  if (result == AVERROR(EAGAIN)) return finished_ ? AVERROR_EOF : result;
+  if (result == AVERROR_EOF) return result;
+  GiveUp("the pictures cannot be prepared for display", result);
+  return result;
+}
+
+}  // namespace video
