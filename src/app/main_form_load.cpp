@@ -148,8 +148,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
   try {
     source->GetFileInfo(fileInfo);
     source->GetVideoStreamInfo(streamInfo);
-    facts = output::DeriveClipFacts(fileInfo.Duration, streamInfo.Width, streamInfo.Height, streamInfo.FrameRateNum,
-                                    streamInfo.FrameRateDen);
+    facts = output::DeriveClipFacts(fileInfo, streamInfo);
   } catch (const std::exception&) {
     facts.reset();
   }
@@ -187,7 +186,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     SuppressTimeEdits = true;
     duration_info->setText(LongTime(ClipDuration));
     frame_info->setText(QString::number(ClipFrameCount));
-    size_info->setText(QStringLiteral("%1 x %2").arg(ClipWidth).arg(ClipHeight));
+    size_info->setText(QString::fromStdString(output::SizeFact(*facts)));
     aspect_info->setText(QString::fromStdString(output::FormatRatio(ProportionRatio)) + QStringLiteral(" : 1"));
     fps_info->setText(QStringLiteral("%1 FPS").arg(ClipFrameRate));
     work_info->setText(LongTime(RangeEnd - RangeStart));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -97,15 +99,18 @@ std::string InterlacedClip() {
                    "-color_range", "tv", "-c:v", "libx264", "-qp", "0", "-flags", "+ildct+ilme"});
 }
 
-std::string RenderedByFfmpeg(const std::string& name, const std::string& source, const std::string& chain,
-                             const std::string& pixelFormat) {
+std::string RenderedByFfmpeg(const std::string& source, const std::string& chain, const std::string& pixelFormat) {
+  // Named by what it holds, so every test asking for the same rendering shares one file.
+  char key[32];
+  std::snprintf(key, sizeof key, "%016zx", std::hash<std::string>{}(chain + "|" + pixelFormat));
   const std::string full = chain.empty() ? "setsar=1,setfield=prog" : chain + ",setsar=1,setfield=prog";
-  return MakeClip("shown-ffmpeg-" + name + ".mkv", {"-noautorotate", "-i", source, "-vf", full, "-pix_fmt",
-                                                    pixelFormat, "-c:v", "ffv1", "-map_metadata", "-1"});
+  return MakeClip("shown-ffmpeg-" + fs::path(source).stem().string() + "-" + key + ".mkv",
+                  {"-noautorotate", "-i", source, "-vf", full, "-pix_fmt", pixelFormat, "-c:v", "ffv1", "-map_metadata",
+                   "-1"});
 }
 
-std::string AutorotatedByFfmpeg(const std::string& name, const std::string& source) {
-  return MakeClip("shown-ffmpeg-" + name + ".mkv",
+std::string AutorotatedByFfmpeg(const std::string& source) {
+  return MakeClip("shown-ffmpeg-" + fs::path(source).stem().string() + "-autorotated.mkv",
                   {"-i", source, "-vf", "setsar=1", "-pix_fmt", "yuv420p", "-c:v", "ffv1", "-map_metadata", "-1"});
 }
 

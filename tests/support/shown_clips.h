@@ -37,9 +37,8 @@ inline constexpr int kInterlacedFrames = 10;
 
 // ffmpeg's rendering of source through the filter chain (applied with autorotate off), as a
 // lossless FFV1 clip of pixelFormat without any display matrix, aspect or field tags.
-std::string RenderedByFfmpeg(const std::string& name, const std::string& source, const std::string& chain,
-                             const std::string& pixelFormat);
+std::string RenderedByFfmpeg(const std::string& source, const std::string& chain, const std::string& pixelFormat);
 // The same, with the ffmpeg tool's own reading of the display matrix (autorotate) and no chain.
-std::string AutorotatedByFfmpeg(const std::string& name, const std::string& source);
+std::string AutorotatedByFfmpeg(const std::string& source);
 
 }  // namespace testsupport

@@ -106,9 +106,7 @@ TEST(FFDecoderShown, DisplayMatrixTurnsAndMirrorsAsFfmpegDoes) {
     EXPECT_EQ(info.ShownWidth, quarter ? 72 : 128);
     EXPECT_EQ(info.ShownHeight, quarter ? 128 : 72);
     EXPECT_NEAR(info.DisplayAspect, quarter ? 72.0 / 128.0 : 128.0 / 72.0, 1e-4);
-    std::string name = c.ffmpegChain;
-    for (char& ch : name) ch = ch == '=' || ch == ',' ? '-' : ch;
-    ExpectSamePictures(clip, testsupport::RenderedByFfmpeg(name, testsupport::UprightClip(), c.ffmpegChain, "yuv420p"));
+    ExpectSamePictures(clip, testsupport::RenderedByFfmpeg(testsupport::UprightClip(), c.ffmpegChain, "yuv420p"));
   }
 }
 
@@ -123,7 +121,7 @@ TEST(FFDecoderShown, RotateTagsComeOutAsTheFfmpegToolShowsThem) {
                                                            "csv=p=0", clip});
     ASSERT_EQ(probe.exitCode, 0) << probe.err;
     EXPECT_EQ(InfoOf(clip).Rotation, ((360 - std::stoi(probe.out)) % 360 + 360) % 360);
-    ExpectSamePictures(clip, testsupport::AutorotatedByFfmpeg("autorotate" + std::to_string(degrees), clip));
+    ExpectSamePictures(clip, testsupport::AutorotatedByFfmpeg(clip));
   }
 }
 
@@ -148,9 +146,7 @@ TEST(FFDecoderShown, AnamorphicPixelsAreMadeSquare) {
     EXPECT_EQ(info.ShownHeight, c.height);
     EXPECT_NEAR(info.DisplayAspect, c.displayAspect, 1e-4);
     const std::string size = std::to_string(c.shownWidth) + ":" + std::to_string(c.height);
-    ExpectSamePictures(clip, testsupport::RenderedByFfmpeg("square-" + std::to_string(c.width) + "-" +
-                                                               std::to_string(c.shownWidth),
-                                                           clip, "scale=" + size + ":flags=bicubic", "yuv420p"));
+    ExpectSamePictures(clip, testsupport::RenderedByFfmpeg(clip, "scale=" + size + ":flags=bicubic", "yuv420p"));
   }
 }
 
@@ -196,7 +192,7 @@ TEST(FFDecoderShown, HdrIsToneMappedToSdr) {
 
     // FFmpeg's documented tone-mapping chain with the Mobius curve gives the same pictures.
     ExpectSamePictures(clip,
-                       testsupport::RenderedByFfmpeg(std::string("tonemap-") + c.transfer, clip,
+                       testsupport::RenderedByFfmpeg(clip,
                                                      "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
                                                      "tonemap=tonemap=mobius,zscale=t=bt709,format=gbrp",
                                                      "bgr0"));
@@ -240,11 +236,11 @@ TEST(FFDecoderShown, InterlacedPicturesAreDeinterlaced) {
   const std::string clip = testsupport::InterlacedClip();
   EXPECT_TRUE(InfoOf(clip).Interlaced);
   // bwdif, one picture per frame, each frame by its own field order.
-  ExpectSamePictures(clip, testsupport::RenderedByFfmpeg("bwdif", clip,
+  ExpectSamePictures(clip, testsupport::RenderedByFfmpeg(clip,
                                                          "bwdif=mode=send_frame:parity=auto:deint=interlaced",
                                                          "yuv420p"));
   const std::vector<Decoded> shown = DecodeAll(clip);
-  const std::vector<Decoded> woven = DecodeAll(testsupport::RenderedByFfmpeg("woven", clip, "", "yuv420p"));
+  const std::vector<Decoded> woven = DecodeAll(testsupport::RenderedByFfmpeg(clip, "", "yuv420p"));
   ASSERT_EQ(shown.size(), static_cast<std::size_t>(testsupport::kInterlacedFrames));
   ASSERT_EQ(woven.size(), shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
