@@ -195,12 +195,16 @@ struct TFFDecoder::Impl {
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;     // the held picture
   AVFrame* incoming = nullptr;  // a picture being taken from the decoder
-  AVFrame* shown = nullptr;     // a picture being taken from the transform
-  // Between the decoder and the held picture: turns, square pixels, tone mapping and
-  // deinterlacing, for the streams whose pictures are not shown as stored.
+  AVFrame* deinterlaced = nullptr;  // a picture being taken from the transform's sequence part
+  // Between the decoder and the pictures copied out: deinterlacing as pictures are decoded, and
+  // tone mapping, square pixels and the turn for the held picture when it is copied out (the
+  // pictures a caller steps over are never shown, so they are spared that work).
   Presentation presentation;
   PictureTransform transform;
-  std::string heldChain;  // the transform's chain the held picture came through; empty: as stored
+  AVFrame* presented = nullptr;  // the held picture in its shown form, once it was asked for
+  bool presentedReady = false;   // presented (or that the held picture is shown as it is) is known
+  bool presentedAsHeld = false;  // the held picture is shown as it is
+  std::string heldChain;         // the chains the held picture goes through; empty: as stored
   bool draining = false;     // the end-of-stream packet went to the decoder
   // Palette video: demuxers hand the colour table over once, with the first packet they read;
   // after a seek (or the probe's reading) no packet carries it, so it is kept here and given
@@ -225,13 +229,15 @@ struct TFFDecoder::Impl {
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     incoming = av_frame_alloc();
-    shown = av_frame_alloc();
-    if (!packet || !frame || !incoming || !shown) throw std::bad_alloc();
+    deinterlaced = av_frame_alloc();
+    presented = av_frame_alloc();
+    if (!packet || !frame || !incoming || !deinterlaced || !presented) throw std::bad_alloc();
   }
 
   ~Impl() {
     CloseFile();
-    av_frame_free(&shown);
+    av_frame_free(&presented);
+    av_frame_free(&deinterlaced);
     av_frame_free(&incoming);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -253,6 +259,8 @@ struct TFFDecoder::Impl {
     readerIsFile = false;
     palette.clear();
     av_frame_unref(frame);
+    av_frame_unref(presented);
+    presentedReady = false;
     fileName.clear();
     localPath.clear();
     isImage2 = false;
@@ -584,9 +592,9 @@ struct TFFDecoder::Impl {
     return false;
   }
 
-  // Holds picture (its reference taken), which came through chain, instead of the previous
-  // one. A picture refused for its size leaves the previous one held.
-  bool Hold(AVFrame* picture, const std::string& chain) {
+  // Holds picture (its reference taken), which came through the sequence chain, instead of the
+  // previous one. A picture refused for its size leaves the previous one held.
+  bool Hold(AVFrame* picture, const std::string& sequenceChain) {
     if (!SizeSane(*picture)) {
       av_frame_unref(picture);
       return false;
@@ -594,7 +602,11 @@ struct TFFDecoder::Impl {
     av_frame_unref(frame);
     av_frame_move_ref(frame, picture);
     keyFrame = frame->key_frame != 0;
-    heldChain = chain;
+    const std::string pictureChain = transform.PresentChainFor(*frame);
+    heldChain = sequenceChain.empty() || pictureChain.empty() ? sequenceChain + pictureChain
+                                                             : sequenceChain + "," + pictureChain;
+    av_frame_unref(presented);
+    presentedReady = false;
     if (frame->pts == AV_NOPTS_VALUE) {
       frameTime = platform::NoTimestamp;
     } else {
@@ -628,8 +640,8 @@ struct TFFDecoder::Impl {
 
     for (;;) {
       if (transform.Active()) {
-        const int taken = transform.Take(shown);
-        if (taken >= 0) return Hold(shown, transform.Chain());
+        const int taken = transform.Take(deinterlaced);
+        if (taken >= 0) return Hold(deinterlaced, transform.SequenceChain());
         if (taken == AVERROR_EOF) {
           // The transform has given out the last picture it held back.
           lastError = "stream eof reached.";
@@ -720,6 +732,8 @@ struct TFFDecoder::Impl {
     pictureReady = false;
     keyFrame = false;
     av_frame_unref(frame);
+    av_frame_unref(presented);
+    presentedReady = false;
     frameTime = platform::NoTimestamp;
 
     // Reading may have hit the end before; demuxers that only move their sample index (MP4)
@@ -786,8 +800,17 @@ struct TFFDecoder::Impl {
       lastError = Format("pictures of %d bits cannot be copied out; use 8, 24 or 32", outputBits);
       return false;
     }
-    const int width = frame->width;
-    const int height = frame->height;
+    if (!presentedReady) {
+      presentedAsHeld = !transform.Present(frame, presented);
+      presentedReady = true;
+    }
+    const AVFrame& shown = presentedAsHeld ? *frame : *presented;
+    if (SizeIsAbsurd(shown.width, shown.height)) {
+      lastError = "video " + AbsurdSizeText(shown.width, shown.height);
+      return false;
+    }
+    const int width = shown.width;
+    const int height = shown.height;
     // Reuse the caller's pixel memory when it already has the right shape: every byte of
     // it is overwritten below.
     if (picture.width() != width || picture.height() != height || picture.depth() != outputBits) {
@@ -804,7 +827,7 @@ struct TFFDecoder::Impl {
       }
     }
 
-    if (!converter.Convert(*frame, target, picture.bits(), picture.stride())) {
+    if (!converter.Convert(shown, target, picture.bits(), picture.stride())) {
       picture.fill(0);
       lastError = "Cannot initialize the toRGB conversion context";
       return false;

@@ -111,9 +111,9 @@ class TFFDecoder {
   // The same, asking for the key frame at or before time; formats without an index may still
   // land after it (the first picture's time tells).
   bool SeekAtOrBefore(platform::Microseconds time);
-  // Decodes up to and including the next picture of the video stream; true when one is held,
-  // in its shown form (see TVideoStreamInfo). At the end of the input the pictures the codec
-  // still holds come out before EndOfStream.
+  // Decodes up to and including the next picture of the video stream; true when one is held
+  // (deinterlaced when it is interlaced; CopyFrameTo gives its shown form, see TVideoStreamInfo).
+  // At the end of the input the pictures the codec still holds come out before EndOfStream.
   bool DecodeNextFrame();
   // Depth of pictures from CopyFrameTo: 8, 15, 16, 24 or 32 (24 at creation);
   // throws std::invalid_argument "Invalid BitsPixel %d" for anything else.
@@ -139,8 +139,9 @@ class TFFDecoder {
   bool KeyFrame() const;
   // Text of the last error or position note; never cleared.
   const std::string& LastError() const;
-  // The libavfilter chain the held picture came through to its shown form; empty when it is
-  // shown as stored (always, for pictures that need nothing).
+  // The libavfilter chain that makes the held picture's shown form (the deinterlacing it went
+  // through, then what CopyFrameTo does); empty when it is shown as stored (always, for
+  // pictures that need nothing).
   const std::string& TransformChain() const;
   // What kind of failure the last OpenFile, OpenReader, Seek or DecodeNextFrame met, for
   // callers that word it themselves (None when it succeeded or failed otherwise).

@@ -106,14 +106,17 @@ Presentation PresentationOf(const AVFormatContext& container, const AVStream& st
   return presentation;
 }
 
-std::string FilterChainFor(const Presentation& presentation, const AVFrame& picture, bool deinterlacing) {
+std::string SequenceChainFor(const Presentation& presentation, const AVFrame& picture, bool deinterlacing) {
+  // Fields are woven in the stored picture, before anything moves its lines.
+  return deinterlacing || presentation.interlaced || IsInterlaced(picture) ? kDeinterlace : "";
+}
+
+std::string PictureChainFor(const Presentation& presentation, const AVFrame& picture) {
   std::string chain;
   auto add = [&chain](const std::string& part) {
     if (!chain.empty()) chain += ',';
     chain += part;
   };
-  // Fields are woven in the stored picture, before anything moves its lines.
-  if (deinterlacing || presentation.interlaced || IsInterlaced(picture)) add(kDeinterlace);
   if (RangeOf(picture, presentation) != DynamicRange::Standard) add(kToneMap);
   const int square = SquarePixelWidth(presentation, picture.width);
   if (square != picture.width) {
@@ -133,125 +136,213 @@ std::string FilterChainFor(const Presentation& presentation, const AVFrame& pict
   return chain;
 }
 
-PictureTransform::~PictureTransform() {
-  FreeGraph();
-  ClearPending();
-}
+// One libavfilter graph: a buffer source, the chain and a buffer sink, for pictures of one shape.
+class FilterGraph {
+ public:
+  ~FilterGraph() { Free(); }
+
+  bool Built() const { return graph_ != nullptr; }
+  const std::string& Chain() const { return chain_; }
+  // Whether the graph was built for pictures like this one and this chain.
+  bool Fits(const AVFrame& picture, const std::string& chain) const {
+    return graph_ && chain == chain_ && picture.width == width_ && picture.height == height_ &&
+           picture.format == format_;
+  }
+
+  // Builds the graph for pictures like `picture` carrying times in timeBase; a negative error
+  // code when it cannot be built (nothing is left built then).
+  int Build(const AVFrame& picture, const std::string& chain, AVRational timeBase, int threads) {
+    Free();
+    chain_ = chain;
+    timeBase_ = timeBase;
+    graph_ = avfilter_graph_alloc();
+    if (!graph_) throw std::bad_alloc();
+    graph_->nb_threads = threads;
+    // Format conversions the graph adds itself resample as the ffmpeg tool's do.
+    graph_->scale_sws_opts = av_strdup("flags=bicubic");
+
+    const AVRational aspect = picture.sample_aspect_ratio.num > 0 && picture.sample_aspect_ratio.den > 0
+                                  ? picture.sample_aspect_ratio
+                                  : AVRational{1, 1};
+    char arguments[256];
+    std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                  picture.width, picture.height, picture.format, timeBase.num, timeBase.den, aspect.num, aspect.den);
+    int error = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", arguments, nullptr, graph_);
+    if (error >= 0) {
+      error = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_);
+    }
+    if (error >= 0) {
+      AVFilterInOut* outputs = avfilter_inout_alloc();
+      AVFilterInOut* inputs = avfilter_inout_alloc();
+      if (!outputs || !inputs) {
+        avfilter_inout_free(&outputs);
+        avfilter_inout_free(&inputs);
+        throw std::bad_alloc();
+      }
+      // The chain reads from the source's output and writes into the sink's input.
+      outputs->name = av_strdup("in");
+      outputs->filter_ctx = source_;
+      inputs->name = av_strdup("out");
+      inputs->filter_ctx = sink_;
+      error = avfilter_graph_parse_ptr(graph_, chain.c_str(), &inputs, &outputs, nullptr);
+      avfilter_inout_free(&outputs);
+      avfilter_inout_free(&inputs);
+    }
+    if (error >= 0) error = avfilter_graph_config(graph_, nullptr);
+    if (error < 0) {
+      Free();
+      return error;
+    }
+    sinkTimeBase_ = av_buffersink_get_time_base(sink_);
+    width_ = picture.width;
+    height_ = picture.height;
+    format_ = picture.format;
+    return 0;
+  }
+
+  // Filters picture at once; the picture keeps its own reference.
+  int Push(AVFrame* picture) {
+    return av_buffersrc_add_frame_flags(source_, picture, AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH);
+  }
+  // Ends the input: the pictures held back come out.
+  void Close() { av_buffersrc_close(source_, AV_NOPTS_VALUE, AV_BUFFERSRC_FLAG_PUSH); }
+  // The next picture out, its pts in the time base the graph was built with.
+  int Pull(AVFrame* out) {
+    const int result = av_buffersink_get_frame(sink_, out);
+    if (result >= 0 && out->pts != AV_NOPTS_VALUE) out->pts = av_rescale_q(out->pts, sinkTimeBase_, timeBase_);
+    return result;
+  }
+
+  void Free() {
+    avfilter_graph_free(&graph_);
+    source_ = nullptr;
+    sink_ = nullptr;
+  }
+
+ private:
+  AVFilterGraph* graph_ = nullptr;
+  AVFilterContext* source_ = nullptr;
+  AVFilterContext* sink_ = nullptr;
+  std::string chain_;
+  AVRational timeBase_{1, 1};
+  AVRational sinkTimeBase_{1, 1};
+  int width_ = 0;
+  int height_ = 0;
+  int format_ = -1;
+};
+
+PictureTransform::PictureTransform()
+    : sequence_(std::make_unique<FilterGraph>()), picture_(std::make_unique<FilterGraph>()) {}
+
+PictureTransform::~PictureTransform() { ClearPending(); }
 
 void PictureTransform::Start(const Presentation& presentation, AVRational timeBase) {
   Reset();
+  picture_->Free();
   presentation_ = presentation;
   timeBase_ = timeBase;
-  givenUp_ = false;
-  chain_.clear();
+  sequenceGivenUp_ = false;
+  pictureGivenUp_ = false;
   failure_.clear();
 }
 
 void PictureTransform::Reset() {
-  FreeGraph();
+  sequence_->Free();
   ClearPending();
   active_ = false;
   finished_ = false;
   deinterlacing_ = false;
+  sequenceChain_.clear();
 }
 
 void PictureTransform::SetThreads(int threads) { threads_ = std::max(threads, 1); }
-
-void PictureTransform::FreeGraph() {
-  avfilter_graph_free(&graph_);
-  source_ = nullptr;
-  sink_ = nullptr;
-}
 
 void PictureTransform::ClearPending() {
   for (AVFrame* picture : pending_) av_frame_free(&picture);
   pending_.clear();
 }
 
-void PictureTransform::GiveUp(const std::string& what, int error) {
-  failure_ = what + " (" + chain_ + "): " + ErrorText(error);
-  givenUp_ = true;
-  Reset();
-}
-
-bool PictureTransform::Build(const AVFrame& picture, const std::string& chain) {
-  FreeGraph();
-  chain_ = chain;
-  graph_ = avfilter_graph_alloc();
-  if (!graph_) throw std::bad_alloc();
-  graph_->nb_threads = threads_;
-  // Format conversions the graph adds itself resample as the ffmpeg tool's do.
-  graph_->scale_sws_opts = av_strdup("flags=bicubic");
-
-  const AVRational aspect =
-      picture.sample_aspect_ratio.num > 0 && picture.sample_aspect_ratio.den > 0 ? picture.sample_aspect_ratio
-                                                                                 : AVRational{1, 1};
-  char arguments[256];
-  std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                picture.width, picture.height, picture.format, timeBase_.num, timeBase_.den, aspect.num, aspect.den);
-  int error = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", arguments, nullptr, graph_);
-  if (error >= 0) {
-    error = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_);
-  }
-  if (error >= 0) {
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    if (!outputs || !inputs) {
-      avfilter_inout_free(&outputs);
-      avfilter_inout_free(&inputs);
-      throw std::bad_alloc();
-    }
-    // The chain reads from the source's output and writes into the sink's input.
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = source_;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink_;
-    error = avfilter_graph_parse_ptr(graph_, chain.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&outputs);
-    avfilter_inout_free(&inputs);
-  }
-  if (error >= 0) error = avfilter_graph_config(graph_, nullptr);
-  if (error < 0) {
-    GiveUp("the pictures cannot be prepared for display", error);
-    return false;
-  }
-  sinkTimeBase_ = av_buffersink_get_time_base(sink_);
-  width_ = picture.width;
-  height_ = picture.height;
-  format_ = picture.format;
-  deinterlacing_ = chain.rfind("bwdif", 0) == 0;
-  finished_ = false;
-  return true;
+void PictureTransform::GiveUp(FilterGraph& graph, bool& givenUp, int error) {
+  failure_ = "the pictures cannot be prepared for display (" + graph.Chain() + "): " + ErrorText(error);
+  givenUp = true;
+  graph.Free();
+  if (&graph == sequence_.get()) Reset();
 }
 
 void PictureTransform::Drain() {
-  if (!graph_) return;
-  av_buffersrc_close(source_, AV_NOPTS_VALUE, AV_BUFFERSRC_FLAG_PUSH);
+  if (!sequence_->Built()) return;
+  sequence_->Close();
   for (;;) {
     AVFrame* picture = av_frame_alloc();
     if (!picture) throw std::bad_alloc();
-    if (av_buffersink_get_frame(sink_, picture) < 0) {
+    if (sequence_->Pull(picture) < 0) {
       av_frame_free(&picture);
       break;
     }
-    if (picture->pts != AV_NOPTS_VALUE) picture->pts = av_rescale_q(picture->pts, sinkTimeBase_, timeBase_);
     pending_.push_back(picture);
   }
-  FreeGraph();
+  sequence_->Free();
 }
 
 bool PictureTransform::Put(AVFrame* picture) {
-  if (givenUp_) return false;
-  std::string chain = FilterChainFor(presentation_, *picture, deinterlacing_);
-  if (chain.empty()) {
-    if (!active_) return false;
-    // A graph is running: the picture follows the ones in it, unchanged.
-    chain = "null";
+  if (sequenceGivenUp_) return false;
+  const std::string chain = SequenceChainFor(presentation_, *picture, deinterlacing_);
+  if (chain.empty()) return false;
+  if (sequence_->Built() && !sequence_->Fits(*picture, chain)) Drain();
+  if (!sequence_->Built()) {
+    const int error = sequence_->Build(*picture, chain, timeBase_, threads_);
+    if (error < 0) {
+      GiveUp(*sequence_, sequenceGivenUp_, error);
+      return false;
+    }
+    deinterlacing_ = true;
+    finished_ = false;
   }
-  if (graph_ && (chain != chain_ || picture->width != width_ || picture->height != height_ ||
-                 picture->format != format_)) {
-    Drain();
+  // Should the graph fail on it, the picture is still there to go on without it.
+  const int error = sequence_->Push(picture);
+  if (error < 0) {
+    GiveUp(*sequence_, sequenceGivenUp_, error);
+    return false;
   }
+  av_frame_unref(picture);
+  active_ = true;
+  return true;
+}
+
+void PictureTransform::Finish() {
+  if (sequence_->Built() && !finished_) sequence_->Close();
+  finished_ = true;
+}
+
+int PictureTransform::Take(AVFrame* out) {
+  av_frame_unref(out);
+  if (!pending_.empty()) {
+    AVFrame* picture = pending_.front();
+    pending_.pop_front();
+    av_frame_move_ref(out, picture);
+    av_frame_free(&picture);
+    return 0;
+  }
+  if (!sequence_->Built()) return finished_ ? AVERROR_EOF : AVERROR(EAGAIN);
+  const int result = sequence_->Pull(out);
+  if (result >= 0) {
+    sequenceChain_ = sequence_->Chain();
+    return 0;
+  }
+  // A closed graph that asks for more has nothing more to give.
+  if (result == AVERROR(EAGAIN)) return finished_ ? AVERROR_EOF : result;
+  if (result == AVERROR_EOF) return result;
+  GiveUp(*sequence_, sequenceGivenUp_, result);
+  return result;
+}
+
+std::string PictureTransform::PresentChainFor(const AVFrame& picture) const {
+  return pictureGivenUp_ ? "" : PictureChainFor(presentation_, picture);
+}
+
+bool PictureTransform::Present(AVFrame* picture, AVFrame* out) {
+  const std::string chain = PresentChainFor(*picture);
+  if (chain.empty()) return false;
   if (RangeOf(*picture, presentation_) != DynamicRange::Standard) {
     // Tone mapping needs the coding the stream states even where the picture does not.
     if (picture->color_trc == AVCOL_TRC_UNSPECIFIED) {
@@ -266,43 +357,22 @@ bool PictureTransform::Put(AVFrame* picture) {
     // picture as stored, before it is turned or widened, as players make it.
     picture->colorspace = CodingOf(*picture).matrix == SWS_CS_ITU709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
   }
-  if (!graph_ && !Build(*picture, chain)) return false;
-  // Kept: should the graph fail on it, the picture is still there to be shown as stored.
-  const int error = av_buffersrc_add_frame_flags(source_, picture, AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH);
+  if (!picture_->Fits(*picture, chain)) {
+    const int error = picture_->Build(*picture, chain, timeBase_, threads_);
+    if (error < 0) {
+      GiveUp(*picture_, pictureGivenUp_, error);
+      return false;
+    }
+  }
+  av_frame_unref(out);
+  int error = picture_->Push(picture);
+  if (error >= 0) error = picture_->Pull(out);
   if (error < 0) {
-    GiveUp("the pictures cannot be prepared for display", error);
+    av_frame_unref(out);
+    GiveUp(*picture_, pictureGivenUp_, error);
     return false;
   }
-  av_frame_unref(picture);
-  active_ = true;
   return true;
-}
-
-void PictureTransform::Finish() {
-  if (graph_ && !finished_) av_buffersrc_close(source_, AV_NOPTS_VALUE, AV_BUFFERSRC_FLAG_PUSH);
-  finished_ = true;
-}
-
-int PictureTransform::Take(AVFrame* out) {
-  av_frame_unref(out);
-  if (!pending_.empty()) {
-    AVFrame* picture = pending_.front();
-    pending_.pop_front();
-    av_frame_move_ref(out, picture);
-    av_frame_free(&picture);
-    return 0;
-  }
-  if (!graph_) return finished_ ? AVERROR_EOF : AVERROR(EAGAIN);
-  const int result = av_buffersink_get_frame(sink_, out);
-  if (result >= 0) {
-    if (out->pts != AV_NOPTS_VALUE) out->pts = av_rescale_q(out->pts, sinkTimeBase_, timeBase_);
-    return 0;
-  }
-  // A closed graph that asks for more has nothing more to give.
-  if (result == AVERROR(EAGAIN)) return finished_ ? AVERROR_EOF : result;
-  if (result == AVERROR_EOF) return result;
-  GiveUp("the pictures cannot be prepared for display", result);
-  return result;
 }
 
 }  // namespace video

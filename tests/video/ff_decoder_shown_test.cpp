@@ -270,6 +270,31 @@ TEST(FFDecoderShown, PlainClipsMeetNoTransform) {
   ExpectSamePictures(testsupport::ClipWithMatrix(1, 0, 0, 1), testsupport::UprightClip());
 }
 
+// The shown form is made when a picture is first copied out and serves every later copy, at
+// any depth; a picture stepped over without a copy does not disturb the next.
+TEST(FFDecoderShown, EveryCopyOfAPictureIsTheSameShownPicture) {
+  for (const std::string& clip : {testsupport::ClipWithMatrix(0, 1, -1, 0), testsupport::HdrClip("smpte2084")}) {
+    SCOPED_TRACE(clip);
+    const std::vector<Decoded> all = DecodeAll(clip);
+    TFFDecoder decoder;
+    ASSERT_TRUE(decoder.OpenFile(clip));
+    ASSERT_TRUE(decoder.DecodeNextFrame());  // stepped over
+    ASSERT_TRUE(decoder.DecodeNextFrame());
+    Picture first, second, third;
+    decoder.SetOutputBits(32);
+    ASSERT_TRUE(decoder.CopyFrameTo(first));
+    decoder.SetOutputBits(24);
+    ASSERT_TRUE(decoder.CopyFrameTo(second));
+    decoder.SetOutputBits(32);
+    ASSERT_TRUE(decoder.CopyFrameTo(third));
+    EXPECT_EQ(first, all[1].picture);
+    EXPECT_EQ(third, all[1].picture);
+    ASSERT_EQ(second.width(), first.width());
+    ASSERT_EQ(second.height(), first.height());
+    EXPECT_EQ(LargestDifference(first, second), 0);
+  }
+}
+
 // Every seek lands on the pictures sequential decoding gives at those times, turned alike.
 TEST(FFDecoderShown, SeekingATurnedClipFindsTheSamePictures) {
   const std::string clip = testsupport::ClipTaggedRotate(90);
