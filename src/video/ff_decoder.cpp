@@ -205,6 +205,7 @@ struct TFFDecoder::Impl {
   bool presentedReady = false;   // presented (or that the held picture is shown as it is) is known
   bool presentedAsHeld = false;  // the held picture is shown as it is
   std::string heldChain;         // the chains the held picture goes through; empty: as stored
+  std::string notedFailure;      // the transform's failure last put into lastError
   bool draining = false;     // the end-of-stream packet went to the decoder
   // Palette video: demuxers hand the colour table over once, with the first packet they read;
   // after a seek (or the probe's reading) no packet carries it, so it is kept here and given
@@ -261,6 +262,7 @@ struct TFFDecoder::Impl {
     av_frame_unref(frame);
     av_frame_unref(presented);
     presentedReady = false;
+    heldChain.clear();
     fileName.clear();
     localPath.clear();
     isImage2 = false;
@@ -270,6 +272,7 @@ struct TFFDecoder::Impl {
     startTime = 0;
     presentation = Presentation{};
     transform.Start(presentation, AVRational{1, 1});
+    notedFailure.clear();
   }
 
   static int GuardedIoOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
@@ -585,6 +588,13 @@ struct TFFDecoder::Impl {
     return true;
   }
 
+  // A transform that failed leaves the pictures as stored; LastError says why, once.
+  void NoteTransformFailure() {
+    if (transform.FailureText().empty() || transform.FailureText() == notedFailure) return;
+    notedFailure = transform.FailureText();
+    lastError = notedFailure;
+  }
+
   bool SizeSane(const AVFrame& picture) {
     if (!SizeIsAbsurd(picture.width, picture.height)) return true;
     lastError = "video " + AbsurdSizeText(picture.width, picture.height);
@@ -652,7 +662,10 @@ struct TFFDecoder::Impl {
       }
       int status = 0;
       if (TakeDecoded(status)) {
-        if (!transform.Put(incoming)) return Hold(incoming, "");
+        if (!transform.Put(incoming)) {
+          NoteTransformFailure();
+          return Hold(incoming, "");
+        }
         continue;
       }
       if (status == kRefusedPicture) return false;
@@ -734,6 +747,7 @@ struct TFFDecoder::Impl {
     av_frame_unref(frame);
     av_frame_unref(presented);
     presentedReady = false;
+    heldChain.clear();
     frameTime = platform::NoTimestamp;
 
     // Reading may have hit the end before; demuxers that only move their sample index (MP4)
@@ -803,6 +817,7 @@ struct TFFDecoder::Impl {
     if (!presentedReady) {
       presentedAsHeld = !transform.Present(frame, presented);
       presentedReady = true;
+      if (presentedAsHeld) NoteTransformFailure();
     }
     const AVFrame& shown = presentedAsHeld ? *frame : *presented;
     if (SizeIsAbsurd(shown.width, shown.height)) {

@@ -251,6 +251,33 @@ TEST(FFDecoderShown, InterlacedPicturesAreDeinterlaced) {
   }
 }
 
+// A picture too small for the deinterlacer (2 x 2, marked interlaced) cannot go through it:
+// every picture still comes, as stored, and LastError says why.
+TEST(FFDecoderShown, ATransformThatCannotRunLeavesThePicturesAsStored) {
+  const std::string clip = testsupport::MakeClip(
+      "shown-interlaced-2x2.mkv", {"-f", "lavfi", "-i", "color=c=0x3366CC:size=2x2:rate=25:duration=0.12", "-pix_fmt",
+                                   "yuv444p", "-c:v", "ffv1", "-field_order", "tt"});
+  EXPECT_TRUE(InfoOf(clip).Interlaced);
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(clip));
+  decoder.SetOutputBits(32);
+  int pictures = 0;
+  while (decoder.DecodeNextFrame()) {
+    ++pictures;
+    Picture picture;
+    ASSERT_TRUE(decoder.CopyFrameTo(picture));
+    ASSERT_EQ(picture.width(), 2);
+    ASSERT_EQ(picture.height(), 2);
+    EXPECT_NEAR(picture.pixel(1, 1).b, 0xCC, 4);
+    if (pictures == 1) {
+      EXPECT_NE(decoder.LastError().find("the pictures cannot be prepared for display (bwdif"), std::string::npos)
+          << decoder.LastError();
+    }
+  }
+  EXPECT_EQ(pictures, 3);
+  EXPECT_TRUE(decoder.EndOfStream());
+}
+
 // Clips shown as stored go around the transform entirely, so their pictures are what they
 // were before the transform existed.
 TEST(FFDecoderShown, PlainClipsMeetNoTransform) {
