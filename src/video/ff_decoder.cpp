@@ -1,6 +1,7 @@
 #include "video/ff_decoder.h"
 
 #include "video/byte_reader.h"
+#include "video/demuxer_guard.h"
 #include "video/picture_converter.h"
 #include "video/picture_transform.h"
 
@@ -37,40 +38,6 @@ constexpr AVRational kMicrosecondBase{1, 1'000'000};
 
 // Status of a decoded picture that was refused for its size.
 constexpr int kRefusedPicture = AVERROR(E2BIG);
-
-// Demuxers that open further files or network addresses named inside the input (playlists,
-// manifests, session descriptions, scripts). The program reads only the file the user chose.
-constexpr const char* kRefusedDemuxers[] = {"hls", "dash", "concat", "imf", "sdp", "rtp", "rtsp",
-                                            "sap", "avisynth", "vapoursynth"};
-
-bool IsRefusedDemuxer(const char* name) {
-  if (!name) return false;
-  // A demuxer name may list several aliases ("matroska,webm"); refuse if any is refused.
-  std::string names = name;
-  std::size_t start = 0;
-  while (start <= names.size()) {
-    std::size_t end = names.find(',', start);
-    if (end == std::string::npos) end = names.size();
-    const std::string one = names.substr(start, end - start);
-    for (const char* refused : kRefusedDemuxers) {
-      if (one == refused) return true;
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
-// Every demuxer this FFmpeg offers except the refused ones, as FFmpeg's format whitelist.
-std::string AllowedDemuxerList() {
-  std::string list;
-  void* state = nullptr;
-  while (const AVInputFormat* format = av_demuxer_iterate(&state)) {
-    if (IsRefusedDemuxer(format->name)) continue;
-    if (!list.empty()) list += ',';
-    list += format->name;
-  }
-  return list;
-}
 
 std::string Format(const char* pattern, ...) {
   va_list args;
@@ -174,7 +141,7 @@ struct TFFDecoder::Impl {
   std::int64_t startTime = 0;  // stream units of the video stream
 
   // Guard of the demuxer's own opens: only the file the user chose. (Demuxers that open
-  // files through contexts of their own are refused by name, see kRefusedDemuxers.) A
+  // files through contexts of their own are refused by name, see IsRefusedDemuxer.) A
   // refused open only fails that open; a demuxer that merely looks for companion files
   // goes on without them.
   int (*defaultIoOpen)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
