@@ -104,12 +104,31 @@ TEST(CliInput, CtrlCEndsAProbeWaitingForAPipe) {
   const std::string dir = testsupport::MakeTempDir("cli-probe-pipe");
   const std::string pipe = dir + "/clip.mkv";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> opened{false};
+  std::atomic<bool> release{false};
+  // The writer's open() returns once the program has opened the pipe (a fixed wait instead
+  // could end before a busy machine has even started the program); it writes nothing.
+  std::thread writer([&] {
+    const int fd = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    opened = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    close(fd);
+  });
   const pid_t pid = testsupport::SpawnQuiet({kCli, "probe", pipe});
   ASSERT_GT(pid, 0);
-  // Give it time to start and settle into waiting; the interrupt must end that wait.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!opened && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(opened.load());
+  // Let the program settle into waiting; the interrupt must end that wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 4);
+  release = true;
+  // A writer still waiting in open() (the program never opened the pipe) is let go.
+  const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) close(fd);
+  writer.join();
 }
 
 TEST(CliInput, ProbeOfAFileWithoutPicturesSaysSo) {
