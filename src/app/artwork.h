@@ -24,8 +24,11 @@ inline constexpr QRect kEffectGroup{513, 404, 282, 46};
 
 // The main window's whole surface: outline, title band with `productName`, panels, status band.
 QImage MainBackground(const QString& productName, qreal devicePixelRatio = 1.0);
-// The empty seek bar, 219 x 15.
+// The empty seek bar, 219 x 15. Its filled part starts at column kSeekBarStart; the whole clip
+// spans kSeekBarSpan columns from there.
 QImage SeekBarEmpty();
+inline constexpr int kSeekBarStart = 6;
+inline constexpr double kSeekBarSpan = 207.0;
 // One filled column of the seek bar, 1 x 15.
 QImage SeekBarFilled();
 // A range handle, 11 x 18, pointing down at the bar.

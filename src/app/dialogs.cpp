@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
@@ -39,7 +40,7 @@ void SelectEntry(QFileDialog& dialog, const QStringList& entries, const QString&
 
 }  // namespace
 
-void DialogHooks::ShowSure(QWidget* caller) {
+MessageAnswer DialogHooks::ShowSure(QWidget* caller, MessageMode mode, const QString& text, const QString& hint) {
   Tsure_Form* box = SureForm();
   std::unique_ptr<Tsure_Form> occasional;
   if (!box) {
@@ -53,8 +54,14 @@ void DialogHooks::ShowSure(QWidget* caller) {
     over = screen->availableGeometry();
   }
   box->hide();
+  box->Mode = mode;
+  box->Text = text;
+  box->Hint = hint;
   box->move(CentredOver(over, box->size()));
   box->exec();
+  box->Hint.clear();
+  box->Label1->setToolTip(QString());
+  return box->Answer;
 }
 
 void DialogHooks::ShowNotice(QWidget* parent, const QString& text) {
@@ -107,12 +114,5 @@ QColor DialogHooks::PickColor(QWidget* parent, const QColor& current) {
 DialogHooks& Dialogs() { return installed ? *installed : realDialogs; }
 
 void SetDialogs(DialogHooks* hooks) { installed = hooks; }
-
-bool AskSure(QWidget* caller, int mode, const QString& text) {
-  MessageMode = mode;
-  MessageText = text;
-  Dialogs().ShowSure(caller);
-  return MessageAnswer;
-}
 
 }  // namespace app

@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+#include "app/sure_form.h"
+
 class QDialog;
 class QWidget;
 
@@ -14,10 +16,10 @@ namespace app {
 class DialogHooks {
  public:
   virtual ~DialogHooks() = default;
-  // Shows the message box (sure_Form) modally, centred over `caller`'s window, after the
-  // caller has set MessageMode and MessageText; the caller reads the answer flags afterwards.
-  // Test hooks answer by setting MessageAnswer, OverwriteAll and MessageCancelled.
-  virtual void ShowSure(QWidget* caller);
+  // Shows the message box (sure_Form) modally in `mode`'s layout with `text`, centred over
+  // `caller`'s window, and returns how it was left. `hint` (when not empty) is the text's
+  // tool tip while the box is up: the whole of a name the text had to cut.
+  virtual MessageAnswer ShowSure(QWidget* caller, MessageMode mode, const QString& text, const QString& hint = {});
   // The platform's standard message box for short notices.
   virtual void ShowNotice(QWidget* parent, const QString& text);
   // Qt's own file dialogs (never the desktop's); an empty string when cancelled.
@@ -43,9 +45,5 @@ class DialogHooks {
 DialogHooks& Dialogs();
 // Routes later requests to `hooks` (not owned); nullptr restores the real dialogs.
 void SetDialogs(DialogHooks* hooks);
-
-// Sets MessageMode and MessageText, shows the message box through the hooks and returns
-// MessageAnswer.
-bool AskSure(QWidget* caller, int mode, const QString& text);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/choice_lists.h"
 #include "app/main_form.h"
 #include "app/picker_artwork.h"
 #include "app/window_placement.h"
@@ -13,7 +14,6 @@
 #include "controls/look.h"
 #include "controls/pip_button.h"
 #include "controls/window_frame.h"
-#include "effects/effect_filters.h"
 
 namespace app {
 
@@ -33,12 +33,11 @@ TForm3::TForm3(TForm1* main) : QWidget(main, Qt::Tool | Qt::FramelessWindowHint)
                                      &PipButton8, &PipButton9, &PipButton10, &PipButton11, &PipButton12, &PipButton13};
   const char* names[] = {"PipButton1", "PipButton2", "PipButton3", "PipButton5",  "PipButton6",  "PipButton7",
                          "PipButton8", "PipButton9", "PipButton10", "PipButton11", "PipButton12", "PipButton13"};
-  for (int tag = 0; tag < static_cast<int>(effects::kEffectNames.size()); ++tag) {
+  for (int tag = 0; tag < static_cast<int>(output::kEffectChoices.size()); ++tag) {
     auto* button = new controls::TPipButton(this);
     button->setObjectName(QLatin1String(names[tag]));
     button->setProperty("Tag", tag);
-    const QString name = QString::fromUtf8(effects::kEffectNames[tag].data(),
-                                           static_cast<qsizetype>(effects::kEffectNames[tag].size()));
+    const QString name = Text(output::kEffectChoices[static_cast<std::size_t>(tag)]);
     const QImage icon = tag < main_->ImageList1.size() ? main_->ImageList1[tag] : QImage();
     button->setPicture(artwork::EffectButtonStrip(icon, name, ratio));
     button->setGeometry(8, 36 + 40 * tag, 192, 40);
@@ -64,7 +63,10 @@ TForm3::TForm3(TForm1* main) : QWidget(main, Qt::Tool | Qt::FramelessWindowHint)
   connect(SlideTimer, &QTimer::timeout, this, &TForm3::SlideStep);
 
   setMask(controls::RoundedOutline(rect()));
-  main_->PickerDocked = false;
+  main_->State.PickerDocked = false;
+  // The main window asks for the picker and says where a docked picker goes when it moves.
+  connect(main_, &TForm1::EffectsRequested, this, &TForm3::ShowAndSlideOut);
+  connect(main_, &TForm1::DockedPickerMoved, this, [this](QPoint at) { move(at); });
 }
 
 bool TForm3::Placeable() const {
@@ -81,7 +83,7 @@ void TForm3::ShowAndSlideOut() {
     raise();
     return;
   }
-  main_->PickerDocked = false;
+  main_->State.PickerDocked = false;
   slide_ = Slide::Out;
   column_ = width();
   // The first step's region is set before the window appears: an empty region would mean
@@ -124,7 +126,7 @@ void TForm3::SlideIn(std::function<void()> afterwards) {
     afterwards();
     return;
   }
-  main_->PickerDocked = false;
+  main_->State.PickerDocked = false;
   slide_ = Slide::In;
   afterSlideIn_ = std::move(afterwards);
   column_ = 0;
@@ -136,7 +138,7 @@ void TForm3::EndSlide() {
   SlideTimer->stop();
   const Slide ended = slide_;
   slide_ = Slide::None;
-  main_->PickerDocked = true;
+  main_->State.PickerDocked = true;
   if (ended == Slide::In && afterSlideIn_) {
     std::function<void()> afterwards = std::move(afterSlideIn_);
     afterSlideIn_ = nullptr;
@@ -147,10 +149,9 @@ void TForm3::EndSlide() {
 void TForm3::PipButton1Click(controls::TPipButton* sender) {
   if (Sliding() || !sender) return;
   const int tag = sender->property("Tag").toInt();
-  if (tag >= 0 && tag < static_cast<int>(effects::kEffectNames.size())) {
-    const std::string_view name = effects::kEffectNames[tag];
-    main_->SelectedEffect = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-    main_->Label11->setText(main_->SelectedEffect);
+  if (const auto* effect = output::RowAt(output::kEffectChoices, tag)) {
+    main_->State.SelectedEffect = Text(*effect);
+    main_->Label11->setText(main_->State.SelectedEffect);
   }
   if (tag >= 0 && tag < main_->ImageList1.size()) {
     main_->effects_Image->setPixmap(QPixmap::fromImage(main_->ImageList1[tag]));
@@ -168,22 +169,22 @@ void TForm3::PipButton4Click() {
 
 void TForm3::RedrawPreview() {
   // The main window may have closed while the panel slid in: its decoder is gone then.
-  PreviewSource* source = main_->Source();
+  PreviewSource* source = main_->Player.Source();
   // Nor while a read of the decoder waits: its picture is being replaced.
-  if (!source || main_->InsideDecoderCall()) return;
+  if (!source || main_->Player.InsideDecoderCall()) return;
   // Only a fresh copy is drawn: the preview picture already carries the previous effect.
-  if (!source->CopyFrameTo(main_->PreviewBitmap) || main_->PreviewBitmap.empty()) return;
-  main_->DrawPreview(main_->PreviewBitmap);
+  if (!source->CopyFrameTo(main_->Player.PreviewBitmap) || main_->Player.PreviewBitmap.empty()) return;
+  main_->DrawPreview(main_->Player.PreviewBitmap);
 }
 
 void TForm3::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  if (!main_->PickerDocked) return;
+  if (!main_->State.PickerDocked) return;
   // The flag is cleared around the move so the main window's own move handler, which
   // mirrors this one, does not move the picker back.
-  main_->PickerDocked = false;
+  main_->State.PickerDocked = false;
   main_->move(MainPosForPicker(pos(), main_->width()));
-  main_->PickerDocked = true;
+  main_->State.PickerDocked = true;
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {

@@ -23,7 +23,8 @@ class TForm3 : public QWidget {
   static constexpr int kSlideStep = 20;        // pixels uncovered or covered per step
   static constexpr int kSlideIntervalMs = 10;  // between two steps
 
-  // Created hidden, as a tool window of `main` (which it reads and changes while open).
+  // Created hidden, as a tool window of `main` (which it reads and changes while open); it
+  // opens when the main window's Effects button asks for it.
   explicit TForm3(TForm1* main);
 
   QLabel* Image1;                    // background; pressing it moves the window

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -20,10 +21,10 @@
 #include "app/about_form.h"
 #include "app/artwork.h"
 #include "app/build_settings.h"
+#include "app/choice_lists.h"
 #include "app/dialogs.h"
-#include "app/sure_form.h"
-#include "app/effect_picker.h"
 #include "app/picker_artwork.h"
+#include "app/sure_form.h"
 #include "app/window_placement.h"
 #include "controls/button_art.h"
 #include "controls/look.h"
@@ -117,23 +118,24 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 
   // Window creation, in the order the program relies on.
   setMask(controls::RoundedOutline(rect()));
-  AppDir = platform::AppDir();
-  FAVProbe = std::make_unique<video::TFFDecoder>();
-  InstallDecoderStopCheck();
-  ConstrainActive = true;
-  PlaybackStopped = true;
+  State.AppDir = platform::AppDir();
+  State.ConstrainActive = true;
+  State.PlaybackStopped = true;
   SeekBarBuffer = artwork::SeekBarEmpty();
   OpenDialog1->setFileMode(QFileDialog::ExistingFile);
   OpenDialog1->setSizeGripEnabled(true);
   for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
     button->setEnabled(false);
   }
-  PreviewBitmap = platform::Picture();
 
   // The message box's answer buttons are cut from this sprite.
   main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite(devicePixelRatioF())));
+  // What the player shows goes to the display.
+  displayPicture_ = platform::Picture(display->width(), display->height(), 32);
+  Player.OnShow = [this](platform::Picture& frame) { DrawPreview(frame); };
   // Loading and the preview: handlers of the buttons, the seek bar, the display and the keys.
-  WireLoadAndPlayback();
+  WirePlayback();
+  WireLoad();
   // The stretch, the output settings and the effect button.
   ImageList1 = artwork::EffectIcons();
   effects_Image->setPixmap(QPixmap::fromImage(ImageList1[0]));
@@ -295,8 +297,8 @@ void TForm1::CreateControls() {
   MakeLabel(this, QStringLiteral("Interpolation Option for resize:"), {left, out.top() + 96, 200, 18});
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  ComboBox1->addItems({QStringLiteral("Smooth"), QStringLiteral("Sharpen"), QStringLiteral("Sawtooth")});
-  ComboBox1->setCurrentIndex(1);
+  ComboBox1->addItems(Texts(output::kResizeFilterChoices));
+  ComboBox1->setCurrentIndex(output::IndexOf(output::kResizeFilterChoices, output::ResizeFilter::Sharpen));
   ComboBox1->setGeometry(left, out.top() + 114, 120, 24);
 
   IPS = new QDoubleSpinBox(this);
@@ -337,7 +339,7 @@ void TForm1::CreateControls() {
   effects_Image = MakePicture(this, "effects_Image", {fx.left() + 16, fx.top() + 13, 20, 20}, artwork::NoEffectIcon());
   effects_Image->setScaledContents(true);
   MakeLabel(this, QStringLiteral("Effect:"), {fx.left() + 42, fx.top() + 15, 40, 16});
-  Label11 = MakeLabel(this, SelectedEffect, {fx.left() + 84, fx.top() + 15, 100, 16}, "info", "Label11");
+  Label11 = MakeLabel(this, State.SelectedEffect, {fx.left() + 84, fx.top() + 15, 100, 16}, "info", "Label11");
   PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 198, fx.top() + 8},
                           Art(QSize(74, 30), Glyph::Effects, QStringLiteral("Effects"), ButtonKind::Standard, group));
 
@@ -377,7 +379,7 @@ void TForm1::EXIT_BUTTONClick() { close(); }
 
 // Beside the program, or in the data folder of a copy installed under /usr (docs/platform.md).
 void TForm1::HELP_BUTTONClick() {
-  platform::OpenFile(platform::HelpFilePathFor(AppDir, QString::fromUtf8(build::kHelpFile)));
+  platform::OpenFile(platform::HelpFilePathFor(State.AppDir, QString::fromUtf8(build::kHelpFile)));
 }
 
 void TForm1::ABOUT_BUTTONClick() {
@@ -389,18 +391,18 @@ void TForm1::HOME_BUTTONClick() { platform::OpenWebAddress(QString::fromUtf8(bui
 void TForm1::EMAIL_BUTTONClick() { platform::OpenMail(QString::fromUtf8(build::kSupportMail)); }
 
 void TForm1::PipButton3Click() {
-  if (LastOutputPath.isEmpty() || !QFileInfo(LastOutputPath).isFile()) return;
-  if (!platform::Shell().ShowInFileManager(LastOutputPath)) {
+  const QString& last = State.LastOutputPath;
+  if (last.isEmpty() || !QFileInfo(last).isFile()) return;
+  if (!platform::Shell().ShowInFileManager(last)) {
     Dialogs().ShowNotice(this, QStringLiteral("The folder could not be opened. The last file written is:\n") +
-                                   QDir::toNativeSeparators(LastOutputPath));
+                                   QDir::toNativeSeparators(last));
   }
 }
 
 void TForm1::PipButton1Click() {
-  auto* picker = qobject_cast<TForm3*>(Form3);
-  if (!picker) return;
+  if (!isSignalConnected(QMetaMethod::fromSignal(&TForm1::EffectsRequested))) return;
   PipButton1->setEnabled(false);
-  picker->ShowAndSlideOut();
+  emit EffectsRequested();
 }
 
 void TForm1::PaintBox1Paint(QPainter& painter) {
@@ -408,24 +410,23 @@ void TForm1::PaintBox1Paint(QPainter& painter) {
 }
 
 void TForm1::FormCloseQuery() {
-  PlaybackStopped = true;
+  State.PlaybackStopped = true;
   Timer1->stop();
-  ReleaseDecoder();
-  PreviewBitmap = platform::Picture();
+  Player.Close();
+  Player.PreviewBitmap = platform::Picture();
   SeekBarBuffer = QImage();
-  FrameList.clear();
-  FrameList.shrink_to_fit();
+  Conversion.Detach();
   // The range handles' mouse watch ends with the window.
   if (rangeDragFilter_) qApp->removeEventFilter(rangeDragFilter_);
 }
 
 void TForm1::FormMove() {
-  if (!PickerDocked || !Form3) return;
+  if (!State.PickerDocked) return;
   // The flag is cleared around the move so the picker's own move handler, which mirrors
   // this one, does not move the main window back.
-  PickerDocked = false;
-  Form3->move(DockedPickerPos(pos(), width()));
-  PickerDocked = true;
+  State.PickerDocked = false;
+  emit DockedPickerMoved(DockedPickerPos(pos(), width()));
+  State.PickerDocked = true;
 }
 
 void TForm1::showEvent(QShowEvent* event) {

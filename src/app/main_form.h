@@ -7,15 +7,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
 
 #include "app/main_state.h"
-#include "output/extraction.h"
-#include "app/preview_source.h"
+#include "app/preview_player.h"
+#include "output/conversion.h"
 #include "platform/picture.h"
-#include "video/ff_decoder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -43,15 +40,25 @@ class TRUN_FORM;
 inline constexpr const char* kApplicationTitle = "Velmora Mottlecast Converter";
 
 // The main window, 805 x 546, borderless with a rounded outline. It holds the program's
-// working state (MainState) and every control of its layout under its own object name.
-// Handlers of loading, playback, the stretch, conversion and the effect picker are added
-// by those features; their controls exist and do nothing until then.
-class TForm1 : public QWidget, public MainState {
+// working state (State), the preview's player and every control of its layout under its own
+// object name. Its handlers live in the files of their feature: loading (main_form_load.cpp),
+// the preview's buttons and keys (main_form_playback.cpp), the stretch (main_form_range.cpp),
+// the output settings (main_form_output_settings.cpp), the display and seek bar
+// (main_form_display.cpp), convert and capture (main_form_convert.cpp, main_form_capture.cpp).
+class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
+
+  // The working state that the other windows read and change.
+  MainState State;
+  // The decoder, showing frames, seeking and playing.
+  PreviewPlayer Player{State};
+  // The conversion of the loaded clip, reading through the player; its frame list is the
+  // program's FrameList.
+  output::Conversion Conversion;
 
   // Window commands.
   QLabel* MAIN_IMAGE;
@@ -128,17 +135,11 @@ class TForm1 : public QWidget, public MainState {
   QFileDialog* SaveDialog1;
   QTimer* Timer1;
 
-  // The program's one video decoder, from creation to the close sequence; null after it.
-  // Loops that let window messages run must check it again after each pump.
-  std::unique_ptr<video::TFFDecoder> FAVProbe;
-
-  // What the preview shows; the seek bar's back buffer.
-  platform::Picture PreviewBitmap;
+  // The seek bar's back buffer.
   QImage SeekBarBuffer;
 
-  // Windows the main window opens or keeps docked; set by start-up (not owned).
+  // The about box the main window opens; set by start-up (not owned).
   Tabout_form* about_form = nullptr;
-  QWidget* Form3 = nullptr;
 
   // Minimises the window.
   void MIN_BUTTONClick();
@@ -160,8 +161,11 @@ class TForm1 : public QWidget, public MainState {
   // Runs the close sequence: playback stopped, the decoder destroyed, preview and seek-bar
   // pictures and every collected frame freed. Safe to run more than once.
   void FormCloseQuery();
-  // Keeps a docked effect picker against the window's right edge.
+  // Keeps a docked effect picker against the window's right edge (DockedPickerMoved).
   void FormMove();
+  // Opens the effect picker beside the window's right edge (EffectsRequested); the button
+  // stays disabled until the picker closes. Nothing happens while no picker listens.
+  void PipButton1Click();
 
   // ---- Conversion and capture (main_form_convert.cpp, main_form_capture.cpp) ----
   // The extraction's progress window and the output window, children of this window.
@@ -172,65 +176,58 @@ class TForm1 : public QWidget, public MainState {
   QString CaptureFilter;
   // Creates the two conversion windows and connects RUN_BUTTON and CAP_BUTTON.
   void CreateConversionWindows();
-  // Convert: checks that a video is loaded, pauses playback, shows the stretch's first frame,
-  // runs the extraction in Form_wait and, when it ended with OK, shows RUN_FORM.
+  // Convert: checks that a video is loaded, pauses playback, gives the window's choices to the
+  // plan, shows the stretch's first frame, runs the extraction in Form_wait and, when it ended
+  // with OK, shows RUN_FORM.
   void RUN_BUTTONClick();
-  // The extraction Form_wait runs: the stretch's thumbnails into FrameList, the output
-  // window's strip prepared from the result.
-  void RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
+  // The stretch, size, filter, rate, layout and effect given to the conversion's plan; false,
+  // after the program's message for the first choice it refused, when one was.
+  bool PlanMainSettings();
+  // The extraction Form_wait runs: the stretch's thumbnails into the conversion's frame list,
+  // the output window's strip prepared from the result.
+  void RunExtraction(output::ConversionEvents& events);
   // Shows the frame at RangeStart again, so play, step and capture act on the frame on display.
   void ShowStretchStart();
-  // The video stream's exact frame rate (30000/1001 stays 29.97...) that extraction and
-  // generation step with; 0 when the decoder cannot tell, which steps with ClipFrameRate.
-  double ExactFrameRate();
   // Capture: the decoder's held frame at the output size with the effect, saved as a picture.
   void CAP_BUTTONClick();
   // ---- end of conversion and capture ----
 
-  // ---- Loading a video, clip information, preview playback and the seek bar ----
-  // (main_form_load.cpp, main_form_playback.cpp)
+  // ---- Loading a video and clip information (main_form_load.cpp) ----
  public:
-  // The decoder as loading and the preview drive it; null once the close sequence has run.
-  // Every loop that lets window messages run asks for it again after each pump.
-  PreviewSource* Source();
-  // Puts `source` in place of the decoder for loading and the preview (tests script clips
-  // with it); the decoder itself stays the one the close sequence destroys.
-  void SetPreviewSource(std::unique_ptr<PreviewSource> source);
-  // True once the close sequence has run: loops return at their next check.
-  bool Closed() const { return FAVProbe == nullptr; }
-
   // "Load Video": the file chooser, then the load of the chosen file.
   void OPEN_BUTTONClick();
   // Loads `fileName` exactly as if it had been chosen with "Load Video" (the command line's file).
   void OpenVideoFile(const QString& fileName);
   // A key that types text into the read-only path field explains how to load a video.
   void pathKeyPress();
-  // RangeSeconds, RangeFrameCount (clamped to 32 bits) and total_info from the stretch and IPS.
-  void TotalAbout();
-  // The hour, minute and second fields of the start (SH/SM/SS) or end (EH/EM/ES) from a time,
-  // written with SuppressTimeEdits set.
-  void WriteStartFields(platform::Microseconds time);
-  void WriteEndFields(platform::Microseconds time);
+  // True while a load runs: Esc then stops a read of the file that waits for data.
+  bool Loading() const { return loading_; }
 
-  // The preview position: the decoder's FrameTime, or EstimatedPosition where that is 0.
-  platform::Microseconds CurrentPosition();
-  // Lets window messages run, at least once, until `milliseconds` have passed; sleeps
-  // between events. Returns early once the window has closed.
-  void WaitPumping(int milliseconds);
-  // Decodes the next picture and draws it into the display with the selected effect.
-  bool ShowNextFrame();
-  // Seeks to `time` and shows the picture after the first one reaching it; false when Esc
-  // ended the seek early (the display keeps its picture) or the window closed.
-  bool SeekAndShow(platform::Microseconds time);
+ private:
+  // Steps of a load after the file was chosen; false when it failed.
+  bool LoadChosenFile(const QString& fileName);
+  void RunLoad(const QString* givenFile);
+  // After a failed load: no clip, empty labels, player buttons off, as before any load.
+  void ForgetClip();
+  void WireLoad();
+  bool loading_ = false;
+
+  // ---- The display and the seek bar (main_form_display.cpp) ----
+ public:
   // Draws `frame` fitted into the display with the selected effect (frame becomes the
-  // fitted, effect-applied picture); the effect picker redraws the preview through it.
+  // fitted, effect-applied picture); what the player shows and the effect picker's redraw.
   void DrawPreview(platform::Picture& frame);
   // Composes the seek bar from PreviewFrame and repaints it.
   void RepaintSeekBar();
+
+ private:
+  platform::Picture displayPicture_;
+
+  // ---- Preview playback, the seek bar's clicks and the keys (main_form_playback.cpp) ----
+ public:
   // The preview now stands at `position`: the start fields and the seek bar follow it, the
   // end fields show the stretch's end again.
   void FollowPosition(platform::Microseconds position);
-
   // Plays from where the decoder stands to the end of the stretch, a frame every 30 ms or
   // slower; returns when paused, stopped, at the end, or once the window has closed.
   void PLAY_BUTTONClick();
@@ -251,52 +248,19 @@ class TForm1 : public QWidget, public MainState {
   // Keys aimed at the main window: Space toggles, Esc is held until released.
   void FormKeyDown(int key);
   void FormKeyUp(int key, bool autoRepeat);
-  // How many Play loops are running (0 or 1: a Play during playback joins the running loop).
-  int PlayLoopDepth() const { return playLoopDepth_; }
 
  private:
-  // Steps of a load after the file was chosen; false when it failed.
-  bool LoadChosenFile(const QString& fileName);
-  void RunLoad(const QString* givenFile);
-  // After a failed load: no clip, empty labels, player buttons off, as before any load.
-  void ForgetClip();
-  void WireLoadAndPlayback();
+  void WirePlayback();
 
-  std::unique_ptr<PreviewSource> sourceOverride_;
-  std::unique_ptr<DecoderPreviewSource> decoderSource_;
-  platform::Picture displayPicture_;
-  int playLoopDepth_ = 0;
-  bool loading_ = false;
-  // ---- end of loading and playback ----
-
-  // ---- Stopping a read that waits for data (main_form_stop.cpp) ----
+  // ---- The stretch (main_form_range.cpp) and the output settings (main_form_output_settings.cpp) ----
  public:
-  // Asked by FAVProbe while it reads: lets window messages run (at most every 100 ms) and
-  // says whether the user asked the work in progress to stop: Stop or Pause during play, Esc
-  // or Stop during a seek, Esc during a load, Cancel during extraction or generation, or the
-  // window closing.
-  bool DecoderStopCheck();
-  // True while window messages run from inside a decoder call: handlers that would start new
-  // decoder work do nothing then.
-  bool InsideDecoderCall() const { return decoderPumpDepth_ > 0; }
+  // RangeSeconds, RangeFrameCount (clamped to 32 bits) and total_info from the stretch and IPS.
+  void TotalAbout();
+  // The hour, minute and second fields of the start (SH/SM/SS) or end (EH/EM/ES) from a time,
+  // written with SuppressTimeEdits set.
+  void WriteStartFields(platform::Microseconds time);
+  void WriteEndFields(platform::Microseconds time);
 
- private:
-  // Puts DecoderStopCheck on FAVProbe.
-  void InstallDecoderStopCheck();
-  // The close sequence's end of the decoder: at once, or, when it ran from inside one of the
-  // decoder's calls, once that call has returned.
-  void ReleaseDecoder();
-  int decoderPumpDepth_ = 0;
-  int seekDepth_ = 0;
-  unsigned stopPresses_ = 0;  // Stop and Pause presses, so a seek hears one made during it
-  unsigned seekStopMark_ = 0;
-  std::chrono::steady_clock::time_point lastDecoderPump_{};
-  std::unique_ptr<video::TFFDecoder> closedDecoder_;
-  // ---- end of stopping a read ----
-
-  // ---- The stretch (main_form_range.cpp), the output settings
-  //      (main_form_output_settings.cpp) and the effect button (effect_picker.cpp) ----
- public:
   // Drag state of the range handles: the mouse's screen x at the last drag step, and whether
   // a left press on a handle started a drag.
   int DragLastX = 0;
@@ -327,9 +291,11 @@ class TForm1 : public QWidget, public MainState {
   // A row, column or spacing value changed: the layout becomes "TV Wall".
   void TvWallFieldChange();
 
-  // Opens the effect picker beside the window's right edge; the button stays disabled until
-  // the picker closes.
-  void PipButton1Click();
+ signals:
+  // The Effects button was pressed: the effect picker (which connects itself) slides out.
+  void EffectsRequested();
+  // The window moved while the effect picker is docked: where the picker belongs now.
+  void DockedPickerMoved(QPoint at);
 
  protected:
   void showEvent(QShowEvent* event) override;

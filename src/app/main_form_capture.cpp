@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "app/choice_lists.h"
 #include "app/dialogs.h"
 #include "app/main_form.h"
 #include "app/run_form.h"
@@ -42,9 +43,9 @@ QString DefaultFilterEntry() {
 }  // namespace
 
 void TForm1::CAP_BUTTONClick() {
-  if (InsideDecoderCall()) return;  // the decoder is busy with a read that waits
-  if (!FAVProbe || !FAVProbe->PictureReady()) {
-    const QString reason = FAVProbe ? QString::fromStdString(FAVProbe->LastError()) : QString();
+  if (Player.InsideDecoderCall()) return;  // the decoder is busy with a read that waits
+  if (!Player.FAVProbe || !Player.FAVProbe->PictureReady()) {
+    const QString reason = Player.FAVProbe ? QString::fromStdString(Player.FAVProbe->LastError()) : QString();
     Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + reason);
     return;
   }
@@ -58,17 +59,18 @@ void TForm1::CAP_BUTTONClick() {
   platform::Picture picture;
   try {
     platform::Picture frame;
-    FAVProbe->SetOutputBits(32);
-    if (!FAVProbe->CopyFrameTo(frame) || frame.empty()) {
-      Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + QString::fromStdString(FAVProbe->LastError()));
+    Player.FAVProbe->SetOutputBits(32);
+    if (!Player.FAVProbe->CopyFrameTo(frame) || frame.empty()) {
+      Dialogs().ShowNotice(this, QStringLiteral("***ReadFrame failed: ") + QString::fromStdString(Player.FAVProbe->LastError()));
       return;
     }
     picture = output::ToDepth24(frame);
     frame = platform::Picture();
-    picture = output::ResizePicture(picture, width, height,
-                                    static_cast<output::ResizeFilter>(std::clamp(ComboBox1->currentIndex(), 0, 2)));
+    picture = output::ResizePicture(
+        picture, width, height,
+        Selected(output::kResizeFilterChoices, ComboBox1->currentIndex(), output::ResizeFilter::Sharpen));
     QCoreApplication::processEvents();
-    effects::ApplyEffectInPlace(picture, SelectedEffect.toStdString());
+    effects::ApplyEffectInPlace(picture, State.SelectedEffect.toStdString());
   } catch (const std::exception& error) {
     Dialogs().ShowNotice(this, QStringLiteral("The frame could not be captured: ") + QString::fromUtf8(error.what()));
     return;
@@ -94,11 +96,11 @@ void TForm1::CAP_BUTTONClick() {
   if (QFileInfo::exists(name)) {
     bool cut = false;
     const QString question = QString::fromStdString(output::OverwriteQuestion(name.toStdString(), &cut));
-    const output::MessageReply reply =
-        AskMessage(this, output::MessageMode::OkCancel, question, cut ? QFileInfo(name).fileName() : QString());
+    const MessageAnswer answer =
+        Dialogs().ShowSure(this, MessageMode::OkCancel, question, cut ? QFileInfo(name).fileName() : QString());
     QCoreApplication::processEvents();
     // Only OK replaces the file; Cancel, the close button and Esc keep it.
-    if (!reply.MessageAnswer) return;
+    if (answer != MessageAnswer::Ok) return;
   }
 
   const std::optional<output::CaptureFormat> format = output::CaptureFormatFor(name.toStdString(), chosen);

@@ -1,13 +1,16 @@
 // The convert command of the main window and the two windows it opens.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 
-#include "app/conversion_engine.h"
+#include "app/choice_lists.h"
 #include "app/dialogs.h"
 #include "app/main_form.h"
-#include "app/probe_frame_source.h"
 #include "app/run_form.h"
 #include "app/wait_form.h"
 #include "controls/paint_box.h"
@@ -17,24 +20,35 @@
 namespace app {
 
 void TForm1::CreateConversionWindows() {
-  RUN_FORM = new TRUN_FORM(this, this);
+  RUN_FORM = new TRUN_FORM(Conversion, State, this);
   Form_wait = new TForm_wait(this);
-  Form_wait->Extraction = [this](output::ExtractionCallbacks& callbacks, std::atomic<bool>& cancel) {
-    RunExtraction(callbacks, cancel);
+  Form_wait->Extraction = [this](output::ConversionEvents& events, std::atomic<bool>&) { RunExtraction(events); };
+  Form_wait->OnCancel = [this] { Conversion.RequestStop(); };
+  connect(RUN_FORM, &TRUN_FORM::OutputNamed, this, [this](const QString& path) {
+    State.LastOutputPath = path;
+    PipButton3->setEnabled(true);
+  });
+  // A read the player waits for also ends when the work that reads is asked to stop: a load
+  // by Esc, an extraction by Cancel, a run by Stop.
+  Player.OtherWorkStopped = [this] {
+    const output::GenerationState& run = Conversion.State();
+    return (Loading() && State.EscapeHeld) || (Form_wait->Running() && Form_wait->ExtractCancel) ||
+           (run.GenerationRunning && run.GenerationCancel);
   };
   connect(RUN_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::RUN_BUTTONClick);
   connect(CAP_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::CAP_BUTTONClick);
 }
 
 void TForm1::RUN_BUTTONClick() {
-  if (InsideDecoderCall()) return;  // the decoder is busy with a read that waits
-  if (!FAVProbe || FAVProbe->VideoStreamCount() <= 0) {
-    Dialogs().ShowNotice(this, QStringLiteral("Please input video file."));
+  if (Player.InsideDecoderCall()) return;  // the decoder is busy with a read that waits
+  if (Player.Closed() || !Conversion.HasVideo()) {
+    Dialogs().ShowNotice(this, QString::fromStdString(output::NoVideoStreamText()));
     return;
   }
   if (path->text().isEmpty() || IPS->value() == 0) return;
   // A playing preview pauses first: the decoder is about to be driven by the extraction.
-  if (!PlaybackStopped) PAUSE_BUTTONClick();
+  if (!State.PlaybackStopped) PAUSE_BUTTONClick();
+  if (!PlanMainSettings()) return;
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ShowStretchStart();
@@ -45,48 +59,49 @@ void TForm1::RUN_BUTTONClick() {
   // Afterwards (and after a cancelled extraction, which moved the decoder) the preview shows
   // the stretch's first frame again, so play, step and capture act on the frame on display.
   if (Dialogs().ExecModal(Form_wait) != QDialog::Accepted) {
-    if (!Closed()) ShowStretchStart();
+    if (!Player.Closed()) ShowStretchStart();
     return;
   }
   RUN_FORM->move(x() + 160, y() - 50);
   Dialogs().ExecModal(RUN_FORM);
-  output::ReleasePrepared(FrameList);
-  if (!Closed()) ShowStretchStart();
+  Conversion.ReleaseKeptFrames();
+  if (!Player.Closed()) ShowStretchStart();
 }
 
-void TForm1::RunExtraction(output::ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
-  output::ExtractionSettings settings;
-  settings.RangeStart = RangeStart;
-  settings.RangeEnd = RangeEnd;
-  settings.ClipFrameRate = std::max(ClipFrameRate, 1);
-  settings.FrameRate = ExactFrameRate();
-  settings.IPS = IPS->value();
-  settings.StripHeight = output::kDefaultStripHeight;
-  // The frames that may be written keep their output picture (within the engine's memory
-  // budget), so a run from the output window need not decode the stretch again.
-  settings.KeepFrames = true;
-  settings.Look = output::LookOf(RUN_FORM->CollectSettings());
+bool TForm1::PlanMainSettings() {
+  output::ConversionPlan& plan = Conversion.Plan();
+  if (RadioButton1->isChecked()) plan.SetGeneralLayout();
+  const output::PlanError errors[] = {
+      plan.SetRange(State.RangeStart, State.RangeEnd),
+      plan.SetImagesPerSecond(IPS->value()),
+      plan.SetSize(pic_width->value(), pic_height->value()),
+      plan.SetFilter(Selected(output::kResizeFilterChoices, ComboBox1->currentIndex(), output::ResizeFilter::Sharpen)),
+      plan.SetEffect(State.SelectedEffect.toStdString()),
+      RadioButton2->isChecked() ? plan.SetTvWall(row_info->value(), col_info->value(), space_info->value())
+                                : output::PlanError::None,
+  };
+  for (const output::PlanError error : errors) {
+    if (error == output::PlanError::None) continue;
+    Dialogs().ShowNotice(this, QString::fromStdString(output::PlanErrorText(error)));
+    return false;
+  }
+  return true;
+}
+
+void TForm1::RunExtraction(output::ConversionEvents& events) {
   RUN_FORM->Timer2->stop();
-  ProbeFrameSource source(FAVProbe);
-  const output::ExtractionResult result = ExtractStretch(source, settings, FrameList, callbacks, extractCancel);
-  RangeSeconds = result.Plan.RangeSeconds;
-  RangeFrameCount = result.Plan.RangeFrameCount;
+  const output::ExtractionResult result = Conversion.Extract(events);
+  State.RangeSeconds = result.Plan.RangeSeconds;
+  State.RangeFrameCount = result.Plan.RangeFrameCount;
   RUN_FORM->PrepareStrip(result.Counters);
 }
 
-double TForm1::ExactFrameRate() {
-  if (!FAVProbe) return 0;
-  video::TVideoStreamInfo stream;
-  if (!FAVProbe->GetVideoStreamInfo(stream) || stream.FrameRateNum <= 0 || stream.FrameRateDen <= 0) return 0;
-  return static_cast<double>(stream.FrameRateNum) / stream.FrameRateDen;
-}
-
 void TForm1::ShowStretchStart() {
-  SeekAndShow(RangeStart);
-  if (Closed()) return;
-  PreviewFrame = platform::RoundHalfEven(static_cast<double>(RangeStart) / 1'000'000.0 * ClipFrameRate);
+  Player.SeekAndShow(State.RangeStart);
+  if (Player.Closed()) return;
+  State.PreviewFrame = platform::RoundHalfEven(static_cast<double>(State.RangeStart) / 1'000'000.0 * State.ClipFrameRate);
   RepaintSeekBar();
-  WriteStartFields(RangeStart);
+  WriteStartFields(State.RangeStart);
 }
 
 }  // namespace app

@@ -1,11 +1,13 @@
 // Loading a video: the file chooser, the clip's facts and the information labels.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -18,7 +20,6 @@
 
 #include "app/dialogs.h"
 #include "app/main_form.h"
-#include "app/sure_form.h"
 #include "controls/pip_button.h"
 #include "output/clip_facts.h"
 
@@ -73,14 +74,38 @@ class BusyCursor {
 
 QString LongTime(Microseconds time) { return QString::fromStdString(output::FormatLongTime(time)); }
 
+// A printable key typed into the read-only path field, wherever it then goes. Installed after
+// the preview's own key watch, so it sees the key first, as the field does.
+class PathKeys : public QObject {
+ public:
+  explicit PathKeys(TForm1* form) : QObject(form), form_(form) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || watched != form_->path || QApplication::focusWidget() != form_->path)
+      return false;
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) form_->pathKeyPress();
+    return false;
+  }
+
+ private:
+  TForm1* form_;
+};
+
 }  // namespace
+
+void TForm1::WireLoad() {
+  connect(OPEN_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::OPEN_BUTTONClick);
+  qApp->installEventFilter(new PathKeys(this));
+}
 
 void TForm1::OPEN_BUTTONClick() { RunLoad(nullptr); }
 
 void TForm1::OpenVideoFile(const QString& fileName) { RunLoad(&fileName); }
 
 void TForm1::RunLoad(const QString* givenFile) {
-  if (loading_ || Closed() || InsideDecoderCall()) return;
+  if (loading_ || Player.Closed() || Player.InsideDecoderCall()) return;
   loading_ = true;
   struct Done {
     bool& flag;
@@ -88,23 +113,23 @@ void TForm1::RunLoad(const QString* givenFile) {
   } done{loading_};
   // A load replaces the clip under a running playback: pause it first, so the Play loop
   // below us ends at its next check instead of playing on into the new clip.
-  if (!PlaybackStopped) PAUSE_BUTTONClick();
+  if (!State.PlaybackStopped) PAUSE_BUTTONClick();
 
   BusyCursor busy(this, display);
   OPEN_BUTTON->setEnabled(false);
   QCoreApplication::processEvents();
-  if (Closed()) return;
+  if (Player.Closed()) return;
 
   const QString fileName =
       givenFile ? *givenFile
                 : Dialogs().OpenFileName(this, QStringLiteral("Open"), QString(), VideoFilters(), QString::fromUtf8(kAllMedia));
-  if (Closed()) return;
+  if (Player.Closed()) return;
   if (!fileName.isEmpty()) LoadChosenFile(fileName);
-  if (Closed()) return;
+  if (Player.Closed()) return;
 
   // Whatever happened, the button comes back: after a cancel, a failure or a load.
   QCoreApplication::processEvents();
-  if (Closed()) return;
+  if (Player.Closed()) return;
   OPEN_BUTTON->setEnabled(true);
 }
 
@@ -112,24 +137,24 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
   path->setStyleSheet(QStringLiteral("QLineEdit { color: black; }"));
   path->setText(fileName);
   QCoreApplication::processEvents();
-  PreviewSource* source = Source();
+  PreviewSource* source = Player.Source();
   if (!source) return false;
 
-  if (!source->LibrariesLoaded() && !source->LoadLibraries((AppDir + QStringLiteral("LibAV")).toStdString())) {
+  if (!source->LibrariesLoaded() && !source->LoadLibraries((State.AppDir + QStringLiteral("LibAV")).toStdString())) {
     Dialogs().ShowNotice(this, QString::fromUtf8(kLaunchError));
     return false;
   }
 
   auto fail = [this] {
-    AskSure(this, kSureOk, QString::fromUtf8(kNotRecognised));
-    if (Closed()) return false;
+    Dialogs().ShowSure(this, MessageMode::OkOnly, QString::fromUtf8(kNotRecognised));
+    if (Player.Closed()) return false;
     path->clear();
     ForgetClip();
     return false;
   };
 
   QCoreApplication::processEvents();
-  source = Source();
+  source = Player.Source();
   if (!source) return false;
   bool opened = false;
   try {
@@ -153,6 +178,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     facts.reset();
   }
   if (!facts) return fail();
+  const bool hasVideo = source->VideoStreamCount() > 0;
 
   try {
     {
@@ -160,43 +186,44 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
       const QSignalBlocker blocker(ComboBox2);
       ComboBox2->setCurrentIndex(ComboBox2->findText(QStringLiteral("Original Size")));
     }
-    PreviewTime = 0;
-    RangeStart = 0;
-    RangeEnd = facts->duration;
-    ClipWidth = facts->width;
-    ClipHeight = facts->height;
-    ProportionRatio = static_cast<double>(ClipWidth) / static_cast<double>(ClipHeight);
-    ConstrainActive = false;  // the two writes below must not drive each other
-    pic_width->setValue(ClipWidth);
-    pic_height->setValue(ClipHeight);
+    MainState& m = State;
+    m.PreviewTime = 0;
+    m.RangeStart = 0;
+    m.RangeEnd = facts->duration;
+    m.ClipWidth = facts->width;
+    m.ClipHeight = facts->height;
+    m.ProportionRatio = static_cast<double>(m.ClipWidth) / static_cast<double>(m.ClipHeight);
+    m.ConstrainActive = false;  // the two writes below must not drive each other
+    pic_width->setValue(m.ClipWidth);
+    pic_height->setValue(m.ClipHeight);
     // The constrain-proportion step, as if the box had been clicked without changing it.
-    ConstrainActive = CheckBox5->isChecked();
+    m.ConstrainActive = CheckBox5->isChecked();
     emit CheckBox5->clicked(CheckBox5->isChecked());
-    ClipDuration = facts->duration;
-    ClipFrameRate = static_cast<int>(facts->frameRate);
-    ClipFrameCount = facts->frameCount;
-    FrameStep = facts->frameStep;
-    EstimatedPosition = 0;
+    m.ClipDuration = facts->duration;
+    m.ClipFrameRate = static_cast<int>(facts->frameRate);
+    m.ClipFrameCount = facts->frameCount;
+    m.FrameStep = facts->frameStep;
+    m.EstimatedPosition = 0;
 
     // The first picture (a file without a video stream has none to show).
     display->clear();
-    ShowNextFrame();
-    if (Closed()) return false;
+    Player.ShowNextFrame();
+    if (Player.Closed()) return false;
 
-    SuppressTimeEdits = true;
-    duration_info->setText(LongTime(ClipDuration));
-    frame_info->setText(QString::number(ClipFrameCount));
+    m.SuppressTimeEdits = true;
+    duration_info->setText(LongTime(m.ClipDuration));
+    frame_info->setText(QString::number(m.ClipFrameCount));
     size_info->setText(QString::fromStdString(output::SizeFact(*facts)));
-    aspect_info->setText(QString::fromStdString(output::FormatRatio(ProportionRatio)) + QStringLiteral(" : 1"));
-    fps_info->setText(QStringLiteral("%1 FPS").arg(ClipFrameRate));
-    work_info->setText(LongTime(RangeEnd - RangeStart));
+    aspect_info->setText(QString::fromStdString(output::FormatRatio(m.ProportionRatio)) + QStringLiteral(" : 1"));
+    fps_info->setText(QStringLiteral("%1 FPS").arg(m.ClipFrameRate));
+    work_info->setText(LongTime(m.RangeEnd - m.RangeStart));
     TotalAbout();
     WriteStartFields(0);
-    WriteEndFields(ClipDuration);
-    SuppressTimeEdits = false;
+    WriteEndFields(m.ClipDuration);
+    m.SuppressTimeEdits = false;
 
     work_image->show();
-    PreviewFrame = 0;
+    m.PreviewFrame = 0;
     RepaintSeekBar();
 
     for (controls::TPipButton* button : {PLAY_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) button->setEnabled(true);
@@ -206,72 +233,44 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     Panel1->move(282, Panel1->y());
     Panel2->move(489, Panel2->y());
     work_image->setGeometry(Panel1->x() + 11, work_image->y(), Panel2->x() - Panel1->x(), work_image->height());
+    // The conversion reads the new clip through the player, with the plan of a fresh load.
+    Conversion.Attach(Player.Frames(), *facts, fileName.toStdString(), hasVideo);
   } catch (const std::exception&) {
-    SuppressTimeEdits = false;
+    State.SuppressTimeEdits = false;
     return fail();
   }
   return true;
 }
 
 void TForm1::ForgetClip() {
-  ClipDuration = 0;
-  ClipFrameRate = 0;
-  ClipFrameCount = 0;
-  FrameStep = 0;
-  ClipWidth = 0;
-  ClipHeight = 0;
-  RangeStart = 0;
-  RangeEnd = 0;
-  PreviewTime = 0;
-  PreviewFrame = 0;
-  EstimatedPosition = 0;
+  Conversion.Detach();
+  MainState& m = State;
+  m.ClipDuration = 0;
+  m.ClipFrameRate = 0;
+  m.ClipFrameCount = 0;
+  m.FrameStep = 0;
+  m.ClipWidth = 0;
+  m.ClipHeight = 0;
+  m.RangeStart = 0;
+  m.RangeEnd = 0;
+  m.PreviewTime = 0;
+  m.PreviewFrame = 0;
+  m.EstimatedPosition = 0;
   for (QLabel* label : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info}) label->clear();
   for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
     button->setEnabled(false);
   }
-  SuppressTimeEdits = true;
+  m.SuppressTimeEdits = true;
   WriteStartFields(0);
   WriteEndFields(0);
-  SuppressTimeEdits = false;
+  m.SuppressTimeEdits = false;
   // Without a clip there is no stretch to count: the line reads as before any load.
-  RangeSeconds = 0;
-  RangeFrameCount = 0;
+  m.RangeSeconds = 0;
+  m.RangeFrameCount = 0;
   total_info->setText(QStringLiteral(" "));
   display->clear();
   work_image->hide();
   RepaintSeekBar();
-}
-
-void TForm1::TotalAbout() {
-  // Subtracted in this order: each end is turned into seconds first.
-  RangeSeconds = static_cast<double>(RangeEnd) / 1'000'000.0 - static_cast<double>(RangeStart) / 1'000'000.0;
-  const double frames = RangeSeconds * IPS->value();
-  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-  // A stretch of years at a high rate does not fit 32 bits; it is held at the limit.
-  RangeFrameCount = static_cast<std::int32_t>(
-      platform::RoundHalfEven(std::isnan(frames) ? 0.0 : std::clamp(frames, kLow, kHigh)));
-  total_info->setText(QStringLiteral("Total about:%1 frames.").arg(static_cast<qint64>(RangeFrameCount) + 1));
-}
-
-void TForm1::WriteStartFields(Microseconds time) {
-  const bool suppressed = SuppressTimeEdits;
-  SuppressTimeEdits = true;
-  const QString text = LongTime(time);
-  SH_EDIT->setText(text.mid(0, 2));
-  SM_EDIT->setText(text.mid(3, 2));
-  SS_EDIT->setText(text.mid(6, 2));
-  SuppressTimeEdits = suppressed;
-}
-
-void TForm1::WriteEndFields(Microseconds time) {
-  const bool suppressed = SuppressTimeEdits;
-  SuppressTimeEdits = true;
-  const QString text = LongTime(time);
-  EH_EDIT->setText(text.mid(0, 2));
-  EM_EDIT->setText(text.mid(3, 2));
-  ES_EDIT->setText(text.mid(6, 2));
-  SuppressTimeEdits = suppressed;
 }
 
 void TForm1::pathKeyPress() { Dialogs().ShowNotice(this, QString::fromUtf8(kPathNotice)); }

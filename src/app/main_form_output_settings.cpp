@@ -63,22 +63,22 @@ void TForm1::ConnectOutputSettings() {
 
 void TForm1::ComboBox2Change(int index) {
   // Both items reset the size to the clip's own; the two writes must not drive each other.
-  ConstrainActive = false;
-  pic_width->setValue(ClipWidth);
-  pic_height->setValue(ClipHeight);
+  State.ConstrainActive = false;
+  pic_width->setValue(State.ClipWidth);
+  pic_height->setValue(State.ClipHeight);
   if (index == 1) pic_width->setFocus();
   CheckBox5Click();
 }
 
 void TForm1::pic_widthChange() {
-  if (!ConstrainActive || ProportionRatio == 0.0) return;
-  WriteSizeField(pic_height, platform::RoundHalfEven(pic_width->value() / ProportionRatio));
+  if (!State.ConstrainActive || State.ProportionRatio == 0.0) return;
+  WriteSizeField(pic_height, platform::RoundHalfEven(pic_width->value() / State.ProportionRatio));
 }
 
 void TForm1::pic_heightChange() {
-  if (!ConstrainActive) return;
+  if (!State.ConstrainActive) return;
   // Before any video the ratio is 0, and a typed height writes a width of 0.
-  WriteSizeField(pic_width, platform::RoundHalfEven(pic_height->value() * ProportionRatio));
+  WriteSizeField(pic_width, platform::RoundHalfEven(pic_height->value() * State.ProportionRatio));
 }
 
 void TForm1::WriteSizeField(QSpinBox* field, std::int64_t value) {
@@ -90,13 +90,13 @@ void TForm1::WriteSizeField(QSpinBox* field, std::int64_t value) {
 
 void TForm1::CheckBox5Click() {
   if (CheckBox5->isChecked()) {
-    ConstrainActive = true;
+    State.ConstrainActive = true;
     if (pic_height->value() != 0) {
-      ProportionRatio = static_cast<double>(pic_width->value()) / pic_height->value();
-      CheckBox5->setText(range::ConstrainCaption(true, ProportionRatio));
+      State.ProportionRatio = static_cast<double>(pic_width->value()) / pic_height->value();
+      CheckBox5->setText(range::ConstrainCaption(true, State.ProportionRatio));
     }
   } else {
-    ConstrainActive = false;
+    State.ConstrainActive = false;
     CheckBox5->setText(range::ConstrainCaption(false, 0.0));
   }
 }

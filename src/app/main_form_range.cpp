@@ -5,6 +5,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 
 #include "app/main_form.h"
 #include "app/range_math.h"
@@ -54,6 +58,13 @@ class FlagGuard {
   bool saved_;
 };
 
+// Hours, minutes and seconds of `time` into three fields, their change handlers kept quiet.
+void WriteTimeFields(std::int64_t time, std::array<QLineEdit*, 3> fields, bool& suppressTimeEdits) {
+  FlagGuard quiet(suppressTimeEdits);
+  const QString text = QString::fromStdString(output::FormatLongTime(time));
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(text.mid(static_cast<int>(3 * i), 2));
+}
+
 bool IsOn(const QWidget* panel, const QWidget* target) { return target == panel || panel->isAncestorOf(target); }
 
 int GlobalX(const QMouseEvent* event) { return static_cast<int>(event->globalPosition().x()); }
@@ -90,9 +101,9 @@ void TForm1::RangeHandleMouse(QWidget* target, QMouseEvent* event) {
     DragActive = true;
     dragStartLeft_ = onStart ? Panel1->x() : Panel2->x();
   }
-  if (ClipFrameCount == 0) return;
+  if (State.ClipFrameCount == 0) return;
 
-  FlagGuard quietFields(SuppressTimeEdits);
+  FlagGuard quietFields(State.SuppressTimeEdits);
   const bool playerIdle = PLAY_BUTTON->isEnabled();  // no playback running
   if (event->type() == QEvent::MouseButtonRelease && event->button() == Qt::LeftButton && DragActive) {
     DragActive = false;
@@ -115,9 +126,10 @@ void TForm1::RangeHandleMouse(QWidget* target, QMouseEvent* event) {
 }
 
 void TForm1::ReleaseStartHandle() {
-  const range::HandleTime at = range::TimeAtHandle(Panel1->x(), ClipFrameCount, ClipFrameRate);
-  const std::int64_t t = range::ReleasedTime(at.time, ClipDuration);
-  if (t >= RangeEnd) {
+  MainState& m = State;
+  const range::HandleTime at = range::TimeAtHandle(Panel1->x(), m.ClipFrameCount, m.ClipFrameRate);
+  const std::int64_t t = range::ReleasedTime(at.time, m.ClipDuration);
+  if (t >= m.RangeEnd) {
     // Neighbouring pixels can name the same frame (a clip of fewer frames than the bar has
     // pixels), and "Start" / "End" can put both handles on one pixel. Such a start is refused
     // like a typed one, and the handle goes back to where the drag began.
@@ -125,40 +137,42 @@ void TForm1::ReleaseStartHandle() {
     FollowSelectionBar();
     return;
   }
-  PreviewFrame = at.frame;
-  PreviewTime = t;
-  RangeStart = t;
-  SeekStretchEnd(RangeStart);
+  m.PreviewFrame = at.frame;
+  m.PreviewTime = t;
+  m.RangeStart = t;
+  SeekStretchEnd(m.RangeStart);
   RepaintSeekBar();
   WriteStartFields(t);
   ApplyStretch();
 }
 
 void TForm1::ReleaseEndHandle() {
-  const range::HandleTime at = range::TimeAtHandle(Panel2->x(), ClipFrameCount, ClipFrameRate);
-  const std::int64_t t = range::ReleasedTime(at.time, ClipDuration);
-  if (t <= RangeStart) {
+  MainState& m = State;
+  const range::HandleTime at = range::TimeAtHandle(Panel2->x(), m.ClipFrameCount, m.ClipFrameRate);
+  const std::int64_t t = range::ReleasedTime(at.time, m.ClipDuration);
+  if (t <= m.RangeStart) {
     Panel2->move(dragStartLeft_, Panel2->y());
     FollowSelectionBar();
     return;
   }
-  PreviewFrame = at.frame;
-  RangeEnd = t;
-  PreviewTime = t;
-  SeekStretchEnd(RangeEnd);
+  m.PreviewFrame = at.frame;
+  m.RangeEnd = t;
+  m.PreviewTime = t;
+  SeekStretchEnd(m.RangeEnd);
   RepaintSeekBar();
   WriteEndFields(t);
   ApplyStretch();
 }
 
 void TForm1::SpeedButton1Click() {
-  if (ClipFrameCount == 0) return;
-  const std::int64_t p = CurrentPosition();
-  PreviewTime = p;
-  if (p < 0 || p >= RangeEnd) return;
-  RangeStart = p;
-  const range::HandlePlace place = range::HandleAtTime(p, ClipFrameCount, ClipFrameRate);
-  PreviewFrame = place.frame;
+  MainState& m = State;
+  if (m.ClipFrameCount == 0) return;
+  const std::int64_t p = Player.CurrentPosition();
+  m.PreviewTime = p;
+  if (p < 0 || p >= m.RangeEnd) return;
+  m.RangeStart = p;
+  const range::HandlePlace place = range::HandleAtTime(p, m.ClipFrameCount, m.ClipFrameRate);
+  m.PreviewFrame = place.frame;
   Panel1->move(place.left, Panel1->y());
   FollowSelectionBar();
   ApplyStretch();
@@ -167,13 +181,14 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton2Click() {
-  if (ClipFrameCount == 0) return;
-  const std::int64_t p = CurrentPosition();
-  PreviewTime = p;
-  if (p <= 0 || RangeStart >= p) return;
-  RangeEnd = p;
-  const range::HandlePlace place = range::HandleAtTime(p, ClipFrameCount, ClipFrameRate);
-  PreviewFrame = place.frame;
+  MainState& m = State;
+  if (m.ClipFrameCount == 0) return;
+  const std::int64_t p = Player.CurrentPosition();
+  m.PreviewTime = p;
+  if (p <= 0 || m.RangeStart >= p) return;
+  m.RangeEnd = p;
+  const range::HandlePlace place = range::HandleAtTime(p, m.ClipFrameCount, m.ClipFrameRate);
+  m.PreviewFrame = place.frame;
   Panel2->move(place.left, Panel2->y());
   FollowSelectionBar();
   ApplyStretch();
@@ -182,7 +197,8 @@ void TForm1::SpeedButton2Click() {
 }
 
 void TForm1::StartFieldChange(QLineEdit* changed) {
-  if (ClipFrameCount == 0 || SuppressTimeEdits || changed->text().size() < 2) return;
+  MainState& m = State;
+  if (m.ClipFrameCount == 0 || m.SuppressTimeEdits || changed->text().size() < 2) return;
   auto typed = [this] {
     return range::FieldsTime(range::FieldNumber(SH_EDIT->text()), range::FieldNumber(SM_EDIT->text()),
                              range::FieldNumber(SS_EDIT->text()));
@@ -194,19 +210,20 @@ void TForm1::StartFieldChange(QLineEdit* changed) {
     changed->setText(QStringLiteral("00"));
     t = typed();
   }
-  if (t >= RangeEnd) return;  // the typed digits stay; the stretch does not change
-  PreviewTime = t;
-  RangeStart = t;
-  SeekStretchEnd(RangeStart);
-  PreviewFrame = range::FrameAtTime(t, ClipFrameRate);
+  if (t >= m.RangeEnd) return;  // the typed digits stay; the stretch does not change
+  m.PreviewTime = t;
+  m.RangeStart = t;
+  SeekStretchEnd(m.RangeStart);
+  m.PreviewFrame = range::FrameAtTime(t, m.ClipFrameRate);
   RepaintSeekBar();
-  Panel1->move(range::HandleAtTime(t, ClipFrameCount, ClipFrameRate).left, Panel1->y());
+  Panel1->move(range::HandleAtTime(t, m.ClipFrameCount, m.ClipFrameRate).left, Panel1->y());
   FollowSelectionBar();
   ApplyStretch();
 }
 
 void TForm1::EndFieldChange(QLineEdit* changed) {
-  if (ClipFrameCount == 0 || SuppressTimeEdits || changed->text().size() < 2) return;
+  MainState& m = State;
+  if (m.ClipFrameCount == 0 || m.SuppressTimeEdits || changed->text().size() < 2) return;
   auto typed = [this] {
     return range::FieldsTime(range::FieldNumber(EH_EDIT->text()), range::FieldNumber(EM_EDIT->text()),
                              range::FieldNumber(ES_EDIT->text()));
@@ -216,27 +233,44 @@ void TForm1::EndFieldChange(QLineEdit* changed) {
     changed->setText(QStringLiteral("00"));
     t = typed();
   }
-  if (RangeStart >= t) return;
-  PreviewTime = t;
-  RangeEnd = t;
-  SeekStretchEnd(RangeEnd);
-  PreviewFrame = range::FrameAtTime(t, ClipFrameRate);
+  if (m.RangeStart >= t) return;
+  m.PreviewTime = t;
+  m.RangeEnd = t;
+  SeekStretchEnd(m.RangeEnd);
+  m.PreviewFrame = range::FrameAtTime(t, m.ClipFrameRate);
   RepaintSeekBar();
-  Panel2->move(range::HandleAtTime(t, ClipFrameCount, ClipFrameRate).left, Panel2->y());
+  Panel2->move(range::HandleAtTime(t, m.ClipFrameCount, m.ClipFrameRate).left, Panel2->y());
   FollowSelectionBar();
   ApplyStretch();
 }
 
 std::int64_t TForm1::TypedTimeLimit() {
   video::TVideoStreamInfo stream;
-  if (PreviewSource* source = Source()) source->GetVideoStreamInfo(stream);
+  if (PreviewSource* source = Player.Source()) source->GetVideoStreamInfo(stream);
   // Some containers (Matroska among them) give the video stream no duration of its own;
   // checking against -1 would turn every typed time into "00".
-  return stream.DurationMicroseconds > 0 ? stream.DurationMicroseconds : ClipDuration;
+  return stream.DurationMicroseconds > 0 ? stream.DurationMicroseconds : State.ClipDuration;
 }
 
+void TForm1::TotalAbout() {
+  MainState& m = State;
+  // Subtracted in this order: each end is turned into seconds first.
+  m.RangeSeconds = static_cast<double>(m.RangeEnd) / 1'000'000.0 - static_cast<double>(m.RangeStart) / 1'000'000.0;
+  const double frames = m.RangeSeconds * IPS->value();
+  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
+  // A stretch of years at a high rate does not fit 32 bits; it is held at the limit.
+  m.RangeFrameCount = static_cast<std::int32_t>(
+      platform::RoundHalfEven(std::isnan(frames) ? 0.0 : std::clamp(frames, kLow, kHigh)));
+  total_info->setText(QStringLiteral("Total about:%1 frames.").arg(static_cast<qint64>(m.RangeFrameCount) + 1));
+}
+
+void TForm1::WriteStartFields(std::int64_t time) { WriteTimeFields(time, {SH_EDIT, SM_EDIT, SS_EDIT}, State.SuppressTimeEdits); }
+
+void TForm1::WriteEndFields(std::int64_t time) { WriteTimeFields(time, {EH_EDIT, EM_EDIT, ES_EDIT}, State.SuppressTimeEdits); }
+
 void TForm1::ApplyStretch() {
-  work_info->setText(QString::fromStdString(output::FormatLongTime(RangeEnd - RangeStart)));
+  work_info->setText(QString::fromStdString(output::FormatLongTime(State.RangeEnd - State.RangeStart)));
   TotalAbout();
 }
 
@@ -248,7 +282,7 @@ void TForm1::FollowSelectionBar() {
 void TForm1::SeekStretchEnd(std::int64_t time) {
   // The hourglass while the preview decodes its way there.
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  SeekAndShow(time);
+  Player.SeekAndShow(time);
   QApplication::restoreOverrideCursor();
 }
 

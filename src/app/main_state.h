@@ -4,12 +4,11 @@
 #include <QString>
 #include <cstdint>
 
-#include "output/frame_list.h"
-
 namespace app {
 
-// One instance lives in the main window (TForm1 derives from it); other windows are
-// handed a reference. Times are microseconds. Values are those of a fresh start: no video.
+// One instance lives in the main window (TForm1::State); the preview player and the other
+// windows are handed a reference. Times are microseconds. Values are those of a fresh start:
+// no video.
 struct MainState {
   QString AppDir;                       // the program's folder, ending with exactly one '/'
   std::int64_t ClipDuration = 0;
@@ -33,7 +32,6 @@ struct MainState {
   bool PickerDocked = false;
   QString LastOutputPath;               // the last file written by a generation run
   QString SelectedEffect = QStringLiteral("None");
-  output::FrameList FrameList;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
-// What the main window asks of its video decoder when it loads a clip and plays it, so
-// tests can put a scripted clip (frame times of 0, unknown times, an early end) in its place.
+// What the main window asks of its video decoder when it loads a clip, plays it and converts
+// it, so tests can put a scripted clip (frame times of 0, unknown times, an early end) in its
+// place.
 #pragma once
 
 #include <string>
@@ -19,8 +20,14 @@ class PreviewSource {
   virtual bool OpenFile(const std::string& fileName) = 0;
   virtual bool GetFileInfo(video::TFileStreamInfo& info) = 0;
   virtual bool GetVideoStreamInfo(video::TVideoStreamInfo& info) = 0;
+  // Video streams of the open file: a file without one loads but is not converted.
+  virtual int VideoStreamCount() const = 0;
   virtual bool Seek(platform::Microseconds time) = 0;
+  // The same, asking for the key frame at or before `time` where the source can tell.
+  virtual bool SeekAtOrBefore(platform::Microseconds time) { return Seek(time); }
   virtual bool DecodeNextFrame() = 0;
+  // True once reading hit the end of the input (cleared by a seek).
+  virtual bool EndOfStream() const = 0;
   virtual void SetOutputBits(int bits) = 0;
   virtual bool CopyFrameTo(platform::Picture& picture) = 0;
   // Time of the last decoded picture; NoTimestamp when unknown.
@@ -38,8 +45,11 @@ class DecoderPreviewSource : public PreviewSource {
   bool OpenFile(const std::string& fileName) override { return decoder_.OpenFile(fileName); }
   bool GetFileInfo(video::TFileStreamInfo& info) override { return decoder_.GetFileInfo(info); }
   bool GetVideoStreamInfo(video::TVideoStreamInfo& info) override { return decoder_.GetVideoStreamInfo(info); }
+  int VideoStreamCount() const override { return decoder_.VideoStreamCount(); }
   bool Seek(platform::Microseconds time) override { return decoder_.Seek(time); }
+  bool SeekAtOrBefore(platform::Microseconds time) override { return decoder_.SeekAtOrBefore(time); }
   bool DecodeNextFrame() override { return decoder_.DecodeNextFrame(); }
+  bool EndOfStream() const override { return decoder_.EndOfStream(); }
   void SetOutputBits(int bits) override { decoder_.SetOutputBits(bits); }
   bool CopyFrameTo(platform::Picture& picture) override { return decoder_.CopyFrameTo(picture); }
   platform::Microseconds FrameTime() const override { return decoder_.FrameTime(); }

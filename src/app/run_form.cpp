@@ -23,11 +23,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/conversion_engine.h"
+#include "app/choice_lists.h"
 #include "app/dialogs.h"
-#include "app/sure_form.h"
-#include "app/main_form.h"
-#include "app/probe_frame_source.h"
+#include "app/window_events.h"
+#include "app/main_state.h"
 #include "app/build_settings.h"
 #include "controls/button_art.h"
 #include "controls/look.h"
@@ -126,50 +125,7 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QRect& rect, const
   return combo;
 }
 
-// How the generation talks to the output window: gauge, events, message box, main window.
-class RunFormCallbacks : public output::GenerationCallbacks {
- public:
-  RunFormCallbacks(TRUN_FORM& form, TForm1& main) : form_(form), main_(main) {}
-  void SetProgressRange(int minimum, int maximum) override { form_.SetGaugeRange(minimum, maximum); }
-  void SetProgress(int value) override { form_.SetGaugeValue(value); }
-  void LetEventsRun() override { QCoreApplication::processEvents(); }
-  output::MessageReply ShowMessage(output::MessageMode mode, const std::string& text, const std::string& hint) override {
-    return AskMessage(&form_, mode, QString::fromStdString(text), QString::fromStdString(hint));
-  }
-  void OutputNamed(const std::string& path) override {
-    main_.LastOutputPath = QString::fromStdString(path);
-    main_.PipButton3->setEnabled(true);
-  }
-  void OpenFolder(const std::string& folder) override {
-    const QString path = QString::fromStdString(folder);
-    // Without a file manager nothing would happen: say where the files are instead.
-    if (!platform::Shell().OpenUrl(QUrl::fromLocalFile(path))) {
-      Dialogs().ShowNotice(&form_, QStringLiteral("The folder could not be opened. The files are in:\n") +
-                                       QDir::toNativeSeparators(path));
-    }
-  }
-  void SetWindowEnabled(bool enabled) override { form_.setEnabled(enabled); }
-
- private:
-  TRUN_FORM& form_;
-  TForm1& main_;
-};
-
 }  // namespace
-
-output::MessageReply AskMessage(QWidget* caller, output::MessageMode mode, const QString& text, const QString& hint) {
-  Tsure_Form* box = SureForm();
-  if (box && !hint.isEmpty()) box->Label1->setToolTip(hint);
-  MessageMode = static_cast<int>(mode);
-  MessageText = text;
-  Dialogs().ShowSure(caller);
-  if (box) box->Label1->setToolTip(QString());
-  output::MessageReply reply;
-  reply.MessageAnswer = MessageAnswer;
-  reply.OverwriteAll = OverwriteAll;
-  reply.MessageCancelled = MessageCancelled;
-  return reply;
-}
 
 QString DelayTextForPreset(const QString& preset) {
   const QString first = preset.section(QLatin1Char(' '), 0, 0);
@@ -257,8 +213,8 @@ void TFrameStrip::scrollContentsBy(int, int) { viewport()->update(); }
 
 // ---- The window ----
 
-TRUN_FORM::TRUN_FORM(TForm1* main, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), main_(main) {
+TRUN_FORM::TRUN_FORM(output::Conversion& conversion, MainState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), conversion_(conversion), state_(state) {
   setObjectName(QStringLiteral("RUN_FORM"));
   setWindowTitle(QStringLiteral("Output"));
   setFixedSize(kWidth, kHeight);
@@ -267,7 +223,6 @@ TRUN_FORM::TRUN_FORM(TForm1* main, QWidget* parent)
   CreateControls();
   // FormCreate: the outline, idle, and the look of the checked destination.
   setMask(controls::RoundedOutline(rect()));
-  Generation.GenerationRunning = false;
   if (RadioButton1->isChecked()) RadioButton1Click();
   if (RadioButton2->isChecked()) RadioButton2Click();
 }
@@ -335,7 +290,7 @@ void TRUN_FORM::CreateControls() {
   ScrollBox1 = new TFrameStrip(this);
   ScrollBox1->setGeometry(24, 188, 427, 95);
   PaintBox2 = ScrollBox1->viewport();
-  ScrollBox1->SetStrip(&main_->FrameList, &Strip);
+  ScrollBox1->SetStrip(&conversion_.Frames(), &Strip);
 
   // Delay and repeats.
   Label12 = MakeLabel(this, "Label12", QStringLiteral("Speed (Sec.):"), {24, 308, 84, 20});
@@ -349,9 +304,7 @@ void TRUN_FORM::CreateControls() {
   ani_delay->setStyleSheet(QStringLiteral("QLineEdit#ani_delay { border: none; background: white; padding: 0px 2px; }"));
   ani_delay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), ani_delay));
   Label18 = MakeLabel(this, "Label18", QStringLiteral("Cycle:"), {250, 308, 40, 20});
-  QStringList cycles;
-  for (const char* cycle : kCycleItems) cycles << QString::fromUtf8(cycle);
-  CycleTimes = MakeCombo(this, "CycleTimes", {292, 306, 150, 24}, cycles, 0);
+  CycleTimes = MakeCombo(this, "CycleTimes", {292, 306, 150, 24}, Texts(output::kCycleChoices), 0);
 
   // Destination.
   Label1 = MakeLabel(this, "Label1", QStringLiteral("Destination Folder :"), {24, 340, 200, 18});
@@ -371,15 +324,11 @@ void TRUN_FORM::CreateControls() {
   Label2 = MakeLabel(this, "Label2", QStringLiteral("Output Format :"), {24, 412, 200, 18});
   Label2->setProperty("role", QLatin1String("section"));
   Label3 = MakeLabel(this, "Label3", QStringLiteral("File Format "), {40, 428, 80, 20});
-  QStringList formats;
-  for (const FormatItem& item : kFormatItems) formats << QString::fromUtf8(item.Text);
-  ComboBox1 = MakeCombo(this, "ComboBox1", {120, 424, 300, 24}, formats, 0);
+  ComboBox1 = MakeCombo(this, "ComboBox1", {120, 424, 300, 24}, Texts(output::kFormatChoices), 0);
 
   gif_setup = MakeGroup(this, "gif_setup");
   Label14 = MakeLabel(gif_setup, "Label14", QStringLiteral("Quality :"), {12, 26, 56, 20});
-  QStringList qualities;
-  for (const GifQualityItem& item : kGifQualityItems) qualities << QString::fromUtf8(item.Text);
-  ComboBox2 = MakeCombo(gif_setup, "ComboBox2", {70, 24, 220, 24}, qualities, 0);
+  ComboBox2 = MakeCombo(gif_setup, "ComboBox2", {70, 24, 220, 24}, Texts(output::kGifQualityChoices), 0);
   DitherColor = new QCheckBox(QStringLiteral("Dither Color"), gif_setup);
   DitherColor->setObjectName(QStringLiteral("DitherColor"));
   DitherColor->setChecked(true);
@@ -404,27 +353,29 @@ void TRUN_FORM::CreateControls() {
   Label7->setAlignment(Qt::AlignRight);
 
   bmp_setup = MakeGroup(this, "bmp_setup");
-  bmp_bw = MakeRadio(bmp_setup, "bmp_bw", QStringLiteral("B/W"), {12, 22, 140, 20});
-  bmp_bw1 = MakeRadio(bmp_setup, "bmp_bw1", QStringLiteral("B/W_Dithering"), {12, 44, 140, 20});
-  bmp_16 = MakeRadio(bmp_setup, "bmp_16", QStringLiteral("16 Color"), {12, 66, 140, 20});
-  bmp_256 = MakeRadio(bmp_setup, "bmp_256", QStringLiteral("256 Color"), {160, 22, 160, 20});
-  bmp_24 = MakeRadio(bmp_setup, "bmp_24", QStringLiteral("24-Bit True Color"), {160, 44, 160, 20}, true);
+  bmp_bw = MakeRadio(bmp_setup, "bmp_bw", Text(output::kBmpColorChoices[0]), {12, 22, 140, 20});
+  bmp_bw1 = MakeRadio(bmp_setup, "bmp_bw1", Text(output::kBmpColorChoices[1]), {12, 44, 140, 20});
+  bmp_16 = MakeRadio(bmp_setup, "bmp_16", Text(output::kBmpColorChoices[2]), {12, 66, 140, 20});
+  bmp_256 = MakeRadio(bmp_setup, "bmp_256", Text(output::kBmpColorChoices[3]), {160, 22, 160, 20});
+  bmp_24 = MakeRadio(bmp_setup, "bmp_24", Text(output::kBmpColorChoices[4]), {160, 44, 160, 20}, true);
+  bmpColors_ = {bmp_bw, bmp_bw1, bmp_16, bmp_256, bmp_24};
 
   tga_setup = MakeGroup(this, "tga_setup");
-  tga_bw = MakeRadio(tga_setup, "tga_bw", QStringLiteral("Monochrome"), {12, 22, 140, 20});
-  tga_256 = MakeRadio(tga_setup, "tga_256", QStringLiteral("256 Color"), {12, 44, 140, 20});
-  tga_24 = MakeRadio(tga_setup, "tga_24", QStringLiteral("24-Bit True Color"), {12, 66, 160, 20}, true);
+  tga_bw = MakeRadio(tga_setup, "tga_bw", Text(output::kLayeredColorChoices[0]), {12, 22, 140, 20});
+  tga_256 = MakeRadio(tga_setup, "tga_256", Text(output::kLayeredColorChoices[1]), {12, 44, 140, 20});
+  tga_24 = MakeRadio(tga_setup, "tga_24", Text(output::kLayeredColorChoices[2]), {12, 66, 160, 20}, true);
+  tgaColors_ = {tga_bw, tga_256, tga_24};
   tga_comession = new QCheckBox(QStringLiteral("Compression"), tga_setup);
   tga_comession->setObjectName(QStringLiteral("tga_comession"));
   tga_comession->setGeometry(180, 22, 140, 20);
 
   TIF_SETUP = MakeGroup(this, "TIF_SETUP");
-  TIF_BW = MakeRadio(TIF_SETUP, "TIF_BW", QStringLiteral("Monochrome"), {12, 22, 140, 20});
-  TIF_256 = MakeRadio(TIF_SETUP, "TIF_256", QStringLiteral("256 Color"), {12, 44, 140, 20});
-  TIF_24 = MakeRadio(TIF_SETUP, "TIF_24", QStringLiteral("24-Bit True Color"), {12, 66, 160, 20}, true);
+  TIF_BW = MakeRadio(TIF_SETUP, "TIF_BW", Text(output::kLayeredColorChoices[0]), {12, 22, 140, 20});
+  TIF_256 = MakeRadio(TIF_SETUP, "TIF_256", Text(output::kLayeredColorChoices[1]), {12, 44, 140, 20});
+  TIF_24 = MakeRadio(TIF_SETUP, "TIF_24", Text(output::kLayeredColorChoices[2]), {12, 66, 160, 20}, true);
+  tifColors_ = {TIF_BW, TIF_256, TIF_24};
   Label9 = MakeLabel(TIF_SETUP, "Label9", QStringLiteral("Compression :"), {180, 24, 130, 16});
-  TIF_COMBOBOX1 = MakeCombo(TIF_SETUP, "TIF_COMBOBOX1", {180, 44, 136, 24},
-                            {QStringLiteral("UNCOMPRESSED"), QStringLiteral("LZW"), QStringLiteral("JPEG"), QStringLiteral("ZIP")}, 0);
+  TIF_COMBOBOX1 = MakeCombo(TIF_SETUP, "TIF_COMBOBOX1", {180, 44, 136, 24}, Texts(output::kTifCompressionChoices), 0);
 
   ICO_SETUP = MakeGroup(this, "ICO_SETUP");
   ico_tc = new QCheckBox(QStringLiteral("TranspColor "), ICO_SETUP);
@@ -441,16 +392,18 @@ void TRUN_FORM::CreateControls() {
   };
   connect(ico_c, &controls::TPaintBox::OnMouseDown, this, [this](QMouseEvent*) { ico_cMouseDown(); });
   Label11 = MakeLabel(ICO_SETUP, "Label11", QStringLiteral("Color :"), {12, 46, 50, 16});
-  ico_16 = MakeRadio(ICO_SETUP, "ico_16", QStringLiteral("16 Color"), {64, 44, 80, 20});
-  ico_256 = MakeRadio(ICO_SETUP, "ico_256", QStringLiteral("256 Color"), {146, 44, 86, 20}, true);
-  ico_32 = MakeRadio(ICO_SETUP, "ico_32", QStringLiteral("16M Color"), {234, 44, 90, 20});
+  ico_16 = MakeRadio(ICO_SETUP, "ico_16", Text(output::kIcoColorChoices[0]), {64, 44, 80, 20});
+  ico_256 = MakeRadio(ICO_SETUP, "ico_256", Text(output::kIcoColorChoices[1]), {146, 44, 86, 20}, true);
+  ico_32 = MakeRadio(ICO_SETUP, "ico_32", Text(output::kIcoColorChoices[2]), {234, 44, 90, 20});
+  icoColors_ = {ico_16, ico_256, ico_32};
   Panel1 = new QWidget(ICO_SETUP);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setGeometry(0, 66, 330, 26);
   Label10 = MakeLabel(Panel1, "Label10", QStringLiteral("Size :"), {12, 4, 50, 16});
-  ico_size_16 = MakeRadio(Panel1, "ico_size_16", QStringLiteral("16*16"), {64, 2, 80, 20});
-  ico_size_32 = MakeRadio(Panel1, "ico_size_32", QStringLiteral("32*32"), {146, 2, 86, 20}, true);
-  ico_size_64 = MakeRadio(Panel1, "ico_size_64", QStringLiteral("64*64"), {234, 2, 86, 20});
+  ico_size_16 = MakeRadio(Panel1, "ico_size_16", Text(output::kIcoSizeChoices[0]), {64, 2, 80, 20});
+  ico_size_32 = MakeRadio(Panel1, "ico_size_32", Text(output::kIcoSizeChoices[1]), {146, 2, 86, 20}, true);
+  ico_size_64 = MakeRadio(Panel1, "ico_size_64", Text(output::kIcoSizeChoices[2]), {234, 2, 86, 20});
+  icoSizes_ = {ico_size_16, ico_size_32, ico_size_64};
 
   // The hint of the animated GIF format, three lines.
   Label13 = MakeLabel(this, "Label13", QStringLiteral("Output progress may take up to 100 seconds. If you want to get faster"),
@@ -514,13 +467,13 @@ void TRUN_FORM::CreateControls() {
 
 // Beside the program, or under the user's configuration folder for an installed copy or a
 // program folder that cannot be written (docs/platform.md).
-QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(platform::SettingsDirOf(main_->AppDir)); }
+QString TRUN_FORM::SetupIniPath() const { return platform::SetupIniPath(platform::SettingsDirOf(state_.AppDir)); }
 
 void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
   Timer2->stop();
   Strip = counters;
-  ClampStripCounters(main_->FrameList, Strip);
-  ScrollBox1->SetStrip(&main_->FrameList, &Strip);
+  ClampStripCounters(conversion_.Frames(), Strip);
+  ScrollBox1->SetStrip(&conversion_.Frames(), &Strip);
   Preview = {};
   PreviewShown.reset();
   PaintBox3->update();
@@ -528,7 +481,7 @@ void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
   Timer2->start();
   PipButton7->setEnabled(false);
   PipButton8->setEnabled(true);
-  CycleTimes->setCurrentIndex(0);
+  CycleTimes->setCurrentIndex(output::IndexOf(output::kCycleChoices, output::CycleItem::AlwaysCycling));
   Label17->setText(QStringLiteral("Total %1 frames.").arg(Strip.IncludedCount));
   LoopCount = 0;
   ScrollBox1->ScrollToStart();
@@ -548,16 +501,28 @@ void TRUN_FORM::FormShow() {
     RadioButton2->setChecked(true);
   }
   // A value outside the list (a hand-edited file) reads as the first format.
-  const int format = saved.OutputFormat >= 0 && saved.OutputFormat < output::kOutputFormatCount ? saved.OutputFormat : 0;
-  ComboBox1->setCurrentIndex(format);
+  ComboBox1->setCurrentIndex(output::RowAt(output::kFormatChoices, saved.OutputFormat) ? saved.OutputFormat : 0);
 }
 
 void TRUN_FORM::FormActivate() {
   jpeg_qualityChange();
-  SetGaugeRange(0, 100);
-  SetGaugeValue(0);
+  Gauge1->setRange(0, 100);
+  Gauge1->setValue(0);
   Label4->setText(QStringLiteral("Current Progress :"));
   ShowFormatBox(ComboBox1->currentIndex(), false);
+}
+
+QGroupBox* TRUN_FORM::FormatBox(output::FormatOptions options) const {
+  switch (options) {
+    case output::FormatOptions::AnimatedGif: return gif_setup;
+    case output::FormatOptions::Jpeg: return jpeg_setup;
+    case output::FormatOptions::Bmp: return bmp_setup;
+    case output::FormatOptions::Tga: return tga_setup;
+    case output::FormatOptions::Tif: return TIF_SETUP;
+    case output::FormatOptions::Ico: return ICO_SETUP;
+    case output::FormatOptions::None: break;
+  }
+  return nullptr;
 }
 
 void TRUN_FORM::ShowFormatBox(int index, bool withHints) {
@@ -565,21 +530,14 @@ void TRUN_FORM::ShowFormatBox(int index, bool withHints) {
   for (QGroupBox* box : boxes) box->hide();
   if (withHints)
     for (QLabel* hint : {Label13, Label15, Label16}) hint->hide();
-  QGroupBox* shown = nullptr;
-  switch (index) {
-    case 0: shown = gif_setup; break;
-    case 2: shown = jpeg_setup; break;
-    case 3: shown = bmp_setup; break;
-    case 4: shown = tga_setup; break;
-    case 5: shown = TIF_SETUP; break;
-    case 8: shown = ICO_SETUP; break;
-    default: break;
-  }
-  if (shown) {
+  const output::FormatChoice* format = output::RowAt(output::kFormatChoices, index);
+  const output::FormatOptions options = format ? format->options : output::FormatOptions::None;
+  if (QGroupBox* shown = FormatBox(options)) {
     shown->move(kFormatBoxAt);
     shown->show();
   }
-  if (withHints && index == 0)
+  // The hint on speed and size belongs to the animated GIF's qualities.
+  if (withHints && options == output::FormatOptions::AnimatedGif)
     for (QLabel* hint : {Label13, Label15, Label16}) hint->show();
 }
 
@@ -612,7 +570,10 @@ void TRUN_FORM::openfolderbuttonClick() {
   if (const auto typed = ResolveDestinationFolder(Edit1->text(), QDir::homePath());
       typed && !typed->isEmpty() && QFileInfo(*typed).isDir()) {
     start = *typed;
-  } else if (const QFileInfo video(main_->path->text()); video.isAbsolute() && video.isFile()) {
+  } else if (const QFileInfo video(conversion_.Attached()
+                                       ? QString::fromStdString(conversion_.Plan().Generation().VideoPath)
+                                       : QString());
+             video.isAbsolute() && video.isFile()) {
     start = video.absolutePath();
   } else {
     start = QDir::homePath();
@@ -644,55 +605,33 @@ void TRUN_FORM::ico_cMouseDown() {
   ico_c->update();
 }
 
-void TRUN_FORM::SetGaugeRange(int minimum, int maximum) {
-  Gauge1->setRange(minimum, std::max(maximum, minimum + 1));
-}
-
-void TRUN_FORM::SetGaugeValue(int value) {
-  Gauge1->setValue(std::clamp(value, Gauge1->minimum(), Gauge1->maximum()));
-}
-
 void TRUN_FORM::SetStripButtonsEnabled(bool enabled) {
   for (controls::TPipButton* button : stripButtons_) button->setEnabled(enabled);
 }
 
 output::OutputFormat TRUN_FORM::SelectedFormat() const {
-  const int index = ComboBox1->currentIndex();
-  return index >= 0 && index < output::kOutputFormatCount ? kFormatItems[static_cast<std::size_t>(index)].Format
-                                                           : output::OutputFormat::AnimatedGif;
+  return Selected(output::kFormatChoices, ComboBox1->currentIndex(), output::OutputFormat::AnimatedGif);
 }
 
 output::GifQuality TRUN_FORM::SelectedQuality() const {
-  const int index = ComboBox2->currentIndex();
-  return index >= 0 && index < static_cast<int>(std::size(kGifQualityItems))
-             ? kGifQualityItems[static_cast<std::size_t>(index)].Quality
-             : output::GifQuality::BestQuality;
+  return Selected(output::kGifQualityChoices, ComboBox2->currentIndex(), output::GifQuality::BestQuality);
 }
 
 output::CycleItem TRUN_FORM::SelectedCycle() const {
-  return static_cast<output::CycleItem>(std::clamp(CycleTimes->currentIndex(), 0, 3));
+  return Selected(output::kCycleChoices, CycleTimes->currentIndex(), output::CycleItem::AlwaysCycling);
 }
 
 output::StillImageOptions TRUN_FORM::StillOptions() const {
+  const output::StillImageOptions design;
   output::StillImageOptions o;
   o.JpegQuality = jpeg_quality->value();
-  o.Bmp = bmp_bw->isChecked()    ? output::BmpColors::BlackWhite
-          : bmp_bw1->isChecked() ? output::BmpColors::BlackWhiteDithering
-          : bmp_16->isChecked()  ? output::BmpColors::Colors16
-          : bmp_256->isChecked() ? output::BmpColors::Colors256
-                                 : output::BmpColors::TrueColor24;
-  o.Tga = tga_bw->isChecked()    ? output::LayeredColors::Monochrome
-          : tga_256->isChecked() ? output::LayeredColors::Colors256
-                                 : output::LayeredColors::TrueColor24;
+  o.Bmp = Selected(output::kBmpColorChoices, CheckedIndex(bmpColors_), design.Bmp);
+  o.Tga = Selected(output::kLayeredColorChoices, CheckedIndex(tgaColors_), design.Tga);
   o.TgaCompression = tga_comession->isChecked();
-  o.Tif = TIF_BW->isChecked()    ? output::LayeredColors::Monochrome
-          : TIF_256->isChecked() ? output::LayeredColors::Colors256
-                                 : output::LayeredColors::TrueColor24;
-  o.TifCompressionKind = static_cast<output::TifCompression>(std::clamp(TIF_COMBOBOX1->currentIndex(), 0, 3));
-  o.Ico = ico_16->isChecked() ? output::IcoColors::Colors16
-          : ico_32->isChecked() ? output::IcoColors::TrueColor
-                                : output::IcoColors::Colors256;
-  o.IcoSize = ico_size_16->isChecked() ? 16 : ico_size_64->isChecked() ? 64 : 32;
+  o.Tif = Selected(output::kLayeredColorChoices, CheckedIndex(tifColors_), design.Tif);
+  o.TifCompressionKind = Selected(output::kTifCompressionChoices, TIF_COMBOBOX1->currentIndex(), design.TifCompressionKind);
+  o.Ico = Selected(output::kIcoColorChoices, CheckedIndex(icoColors_), design.Ico);
+  o.IcoSize = Selected(output::kIcoSizeChoices, CheckedIndex(icoSizes_), design.IcoSize);
   o.IcoTransparent = ico_tc->isChecked();
   o.IcoTransparentColor = {static_cast<std::uint8_t>(IcoTransparentColor.red()),
                            static_cast<std::uint8_t>(IcoTransparentColor.green()),
@@ -700,70 +639,57 @@ output::StillImageOptions TRUN_FORM::StillOptions() const {
   return o;
 }
 
-output::GenerationSettings TRUN_FORM::CollectSettings() const {
-  output::GenerationSettings s;
-  s.Format = SelectedFormat();
-  s.ToFolder = RadioButton2->isChecked();
-  s.DestinationFolder = Edit1->text().toStdString();
-  s.Quality = SelectedQuality();
-  s.DitherColor = DitherColor->isChecked();
-  s.Cycle = SelectedCycle();
-  s.LoopCount = LoopCount;
-  s.DelayText = ani_delay->text().toStdString();
-  s.Still = StillOptions();
-
-  const TForm1& m = *main_;
-  s.VideoPath = m.path->text().toStdString();
-  s.PicWidth = m.pic_width->value();
-  s.PicHeight = m.pic_height->value();
-  s.Filter = static_cast<output::ResizeFilter>(std::clamp(m.ComboBox1->currentIndex(), 0, 2));
-  s.TvWall = m.RadioButton2->isChecked();
-  s.Rows = m.row_info->value();
-  s.Columns = m.col_info->value();
-  s.Spacing = m.space_info->value();
-  s.IPS = m.IPS->value();
-  s.ClipWidth = m.ClipWidth;
-  s.ClipHeight = m.ClipHeight;
-  s.ClipFrameRate = std::max(m.ClipFrameRate, 1);
-  s.FrameRate = main_->ExactFrameRate();
-  s.RangeStart = m.RangeStart;
-  s.RangeEnd = m.RangeEnd;
-  s.SelectedEffect = m.SelectedEffect.toStdString();
-  return s;
+output::PlanError TRUN_FORM::PlanSettings(const QString& folder) {
+  output::ConversionPlan& plan = conversion_.Plan();
+  plan.SetDelayText(ani_delay->text().toStdString());
+  plan.SetDestination(RadioButton2->isChecked(), folder.toStdString());
+  const output::PlanError errors[] = {
+      plan.SetFormat(SelectedFormat()),
+      plan.SetGifQuality(SelectedQuality(), DitherColor->isChecked()),
+      plan.SetCycle(SelectedCycle()),
+      plan.SetStillOptions(StillOptions()),
+  };
+  for (const output::PlanError error : errors)
+    if (error != output::PlanError::None) return error;
+  return output::PlanError::None;
 }
 
 void TRUN_FORM::PipButton1Click() {
-  if (Generation.GenerationRunning) {
-    Generation.GenerationCancel = true;
+  output::GenerationState& run = conversion_.State();
+  if (run.GenerationRunning) {
+    run.GenerationCancel = true;
     return;
   }
-  output::GenerationSettings settings = CollectSettings();
-  if (settings.ToFolder) {
-    const std::optional<QString> folder = ResolveDestinationFolder(Edit1->text(), QDir::homePath());
-    if (!folder) {
-      AskMessage(this, output::MessageMode::OkOnly, QString::fromUtf8(output::kFolderDisabledText), {});
+  if (!conversion_.Attached()) return;
+  WindowEvents events(this, Gauge1);
+  events.OnFileNamed = [this](const std::string& path) { emit OutputNamed(QString::fromStdString(path)); };
+  QString folder = Edit1->text();
+  if (RadioButton2->isChecked()) {
+    const std::optional<QString> resolved = ResolveDestinationFolder(folder, QDir::homePath());
+    if (!resolved) {
+      const output::NoticeCode unusable = output::NoticeCode::FolderUnusable;
+      events.Notify({unusable, output::NoticeText(unusable)});
       return;
     }
-    settings.DestinationFolder = folder->toStdString();
+    folder = *resolved;
+  }
+  if (const output::PlanError error = PlanSettings(folder); error != output::PlanError::None) {
+    Dialogs().ShowNotice(this, QString::fromStdString(output::PlanErrorText(error)));
+    return;
   }
 
-  MessageAnswer = false;
-  OverwriteAll = false;
-  MessageCancelled = false;
-  MessageMode = 0;
   // The preview stops for the run; the strip cannot change while it goes on.
   Timer2->stop();
   PipButton7->setEnabled(true);
   PipButton8->setEnabled(false);
   SetStripButtonsEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  RunFormCallbacks callbacks(*this, *main_);
-  ProbeFrameSource source(main_->FAVProbe);
-  LastResult = GenerateOutput(source, main_->FrameList, settings, callbacks, Generation);
+  const std::string delayText = conversion_.Plan().DelayText();
+  LastResult = conversion_.Generate(events);
   QApplication::restoreOverrideCursor();
   SetStripButtonsEnabled(true);
   setEnabled(true);
-  if (LastResult.DelayText != settings.DelayText) ani_delay->setText(QString::fromStdString(LastResult.DelayText));
+  if (LastResult.DelayText != delayText) ani_delay->setText(QString::fromStdString(LastResult.DelayText));
   SaveSettings();
 }
 
@@ -777,16 +703,16 @@ void TRUN_FORM::SaveSettings() {
 }
 
 void TRUN_FORM::PipButton2Click() {
-  if (Generation.GenerationRunning) {
-    Generation.GenerationCancel = true;
+  if (conversion_.State().GenerationRunning) {
+    conversion_.State().GenerationCancel = true;
     return;
   }
   close();
 }
 
 void TRUN_FORM::StripButtonClick(output::StripButton button) {
-  if (Generation.GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
-  const output::StripChange change = output::PressStripButton(button, main_->FrameList, Strip);
+  if (conversion_.State().GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
+  const output::StripChange change = output::PressStripButton(button, conversion_.Frames(), Strip);
   if (change.PausesPreview) Timer2->stop();
   if (change.Message != output::StripMessage::None)
     Dialogs().ShowNotice(this, QString::fromStdString(output::StripMessageText(change.Message)));
@@ -819,7 +745,7 @@ void TRUN_FORM::PipButton8Click() {
 }
 
 void TRUN_FORM::Timer2Timer() {
-  const output::PreviewStep step = output::StepPreview(main_->FrameList, SelectedCycle(), Preview);
+  const output::PreviewStep step = output::StepPreview(conversion_.Frames(), SelectedCycle(), Preview);
   if (step.Draw) {
     PreviewShown = step.Draw;
     PaintBox3->update();
@@ -833,15 +759,16 @@ void TRUN_FORM::Timer2Timer() {
 
 void TRUN_FORM::PaintBox3Paint(QPainter& painter) {
   painter.fillRect(PaintBox3->rect(), Qt::black);
-  if (!PreviewShown || *PreviewShown >= main_->FrameList.size()) return;
-  const platform::Picture& thumbnail = main_->FrameList[*PreviewShown].Thumbnail;
+  const output::FrameList& frames = conversion_.Frames();
+  if (!PreviewShown || *PreviewShown >= frames.size()) return;
+  const platform::Picture& thumbnail = frames[*PreviewShown].Thumbnail;
   if (!thumbnail.empty()) painter.drawImage(0, 0, platform::AsQImage(thumbnail));
 }
 
 void TRUN_FORM::reject() {
   // Esc during a run stops the run; the window closes only when idle.
-  if (Generation.GenerationRunning) {
-    Generation.GenerationCancel = true;
+  if (conversion_.State().GenerationRunning) {
+    conversion_.State().GenerationCancel = true;
     return;
   }
   Timer2->stop();
@@ -857,12 +784,12 @@ void TRUN_FORM::showEvent(QShowEvent* event) {
 
 void TRUN_FORM::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !Generation.GenerationRunning) FormActivate();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !conversion_.State().GenerationRunning) FormActivate();
 }
 
 void TRUN_FORM::closeEvent(QCloseEvent* event) {
-  if (Generation.GenerationRunning) {
-    Generation.GenerationCancel = true;
+  if (conversion_.State().GenerationRunning) {
+    conversion_.State().GenerationCancel = true;
     event->ignore();
     return;
   }

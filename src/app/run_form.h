@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "output/choices.h"
 #include "output/frame_strip.h"
-#include "output/generation.h"
+#include "output/conversion.h"
 #include "output/still_options.h"
 
 class QCheckBox;
@@ -32,45 +33,11 @@ class TPipButton;
 
 namespace app {
 
-class TForm1;
+struct MainState;
 
-// The items of the output window's lists, each list built from its one table.
-struct FormatItem {
-  const char* Text;
-  output::OutputFormat Format;
-};
-inline constexpr std::array<FormatItem, output::kOutputFormatCount> kFormatItems{{
-    {"Animated GIF (*.gif)", output::OutputFormat::AnimatedGif},
-    {"Still GIF (*.gif)", output::OutputFormat::StillGif},
-    {"JPEG Bitmap (*.jpg)", output::OutputFormat::Jpeg},
-    {"Windows Bitmap (*.bmp)", output::OutputFormat::Bmp},
-    {"Targa Bitmap (*.tga)", output::OutputFormat::Tga},
-    {"TIFF Bitmap (*.tif)", output::OutputFormat::Tif},
-    {"PaintBrush (*.pcx)", output::OutputFormat::Pcx},
-    {"Portable Network Graphics (*.png)", output::OutputFormat::Png},
-    {"Windows Icon (*.ico)", output::OutputFormat::Ico},
-}};
-
-struct GifQualityItem {
-  const char* Text;
-  output::GifQuality Quality;
-};
-// ComboBox2's items in order; a new quality is one more line here.
-inline constexpr GifQualityItem kGifQualityItems[] = {
-    {"Best Quality (slowest)", output::GifQuality::BestQuality},
-    {"Windows 256 Colors", output::GifQuality::Windows256},
-    {"Netscape 216 Colors", output::GifQuality::Netscape216},
-    {"GrayScale ", output::GifQuality::GrayScale},
-    {"Windows 20 Colors", output::GifQuality::Windows20},
-    {"Windows 4 GrayScale ", output::GifQuality::Windows4Gray},
-    {"Monochrome B/W", output::GifQuality::Monochrome},
-    {"High Fidelity", output::GifQuality::HighFidelity},
-};
-static_assert(std::size(kGifQualityItems) == output::kGifQualityCount, "one list item per GIF quality");
-
+// The items of ani_delay1: a preset's text up to its first space is the delay it gives.
 inline constexpr const char* kDelayPresets[] = {"No Time Delay", "0.05 Sec.", "0.1 Sec.", "0.5 Sec.",
                                                 "0.8 Sec.",      "1 Sec.",    "2 Sec.",   "5 Sec."};
-inline constexpr const char* kCycleItems[] = {"Always cycling", "5 Times", "2 Times", "1 Times"};
 
 // The delay text a preset gives: its text up to the first space read as a number (0 when it
 // is not one), in normal decimal form ("0.05 Sec." gives "0.05", "No Time Delay" gives "0").
@@ -84,15 +51,6 @@ std::optional<QString> ResolveDestinationFolder(const QString& typed, const QStr
 // The estimated size of a file as the output window shows it: "about 900 bytes", "about 340 KB",
 // "about 1.2 MB" (powers of 1024, as the command line's sizes).
 QString AboutSizeText(std::uint64_t bytes);
-
-// At most this many consecutive included frames make the sample the size estimate is judged from.
-inline constexpr std::size_t kSizeSampleFrames = 8;
-
-// Shows the message box in `mode`'s layout with `text` through the dialog hooks and returns its
-// answer flags; `hint` (when not empty) is the text's tool tip while the box is up: the whole
-// of a name the text had to cut.
-output::MessageReply AskMessage(QWidget* caller, output::MessageMode mode, const QString& text,
-                                const QString& hint = {});
 
 // The strip: a scroll area whose content is IncludedCount thumbnails side by side. Only the
 // thumbnails in view are painted, so a strip of any length needs no widget that wide.
@@ -132,8 +90,9 @@ class TRUN_FORM : public QDialog {
   Q_OBJECT
 
  public:
-  // `main` is the main window whose settings and frames the conversion uses (not owned).
-  explicit TRUN_FORM(TForm1* main, QWidget* parent = nullptr);
+  // Shows and edits the frames of `conversion`, sets its plan's output choices and runs its
+  // generation; `state` gives the program's folder (Setup.ini). Neither is owned.
+  TRUN_FORM(output::Conversion& conversion, MainState& state, QWidget* parent = nullptr);
   ~TRUN_FORM() override;
 
   // The two panels drawn on the background: the strip and preview above, the settings below.
@@ -221,7 +180,6 @@ class TRUN_FORM : public QDialog {
   output::StripCounters Strip;
   output::PreviewState Preview;
   std::uint16_t LoopCount = 0;
-  output::GenerationState Generation;
   QColor IcoTransparentColor{255, 255, 255};  // ico_c's fill
   QColor ColorDialogColor{0, 0, 0};           // ColorDialog1's colour, kept between uses
   // The preview's current picture: the entry drawn last (none before the first tick).
@@ -258,12 +216,9 @@ class TRUN_FORM : public QDialog {
   output::GifQuality SelectedQuality() const;
   output::CycleItem SelectedCycle() const;
   output::StillImageOptions StillOptions() const;
-  // Everything generation reads from this window and the main window.
-  output::GenerationSettings CollectSettings() const;
-
-  // The gauge; an empty range shows as 0..1 and values are clamped into the range.
-  void SetGaugeRange(int minimum, int maximum);
-  void SetGaugeValue(int value);
+  // The window's choices given to the conversion's plan, the destination as typed (Start
+  // resolves it first); the first choice the plan refuses, or None.
+  output::PlanError PlanSettings(const QString& folder);
 
   // The estimated size of the animated GIF the current settings give, inside gif_setup: shown
   // once the strip is built, judged from a few of its frames at output size with the effect
@@ -274,6 +229,10 @@ class TRUN_FORM : public QDialog {
   std::optional<std::uint64_t> SizeEstimate;  // bytes; none while no estimate is shown
   void ScheduleSizeEstimate();
   void UpdateSizeEstimate();
+
+ signals:
+  // A run named a file (the main window keeps it as LastOutputPath).
+  void OutputNamed(const QString& path);
 
  public slots:
   void reject() override;
@@ -288,13 +247,22 @@ class TRUN_FORM : public QDialog {
  private:
   void CreateControls();
   void ShowFormatBox(int index, bool withHints);
+  // The page of the format options a format has (null when it has none).
+  QGroupBox* FormatBox(output::FormatOptions options) const;
   void RefreshStrip(bool toEnd);
   void SetStripButtonsEnabled(bool enabled);
   void SaveSettings();
   QString SetupIniPath() const;
 
-  TForm1* main_;
+  output::Conversion& conversion_;
+  MainState& state_;
   std::array<controls::TPipButton*, output::kStripButtonCount> stripButtons_{};
+  // The radio buttons of each option in the order of its table.
+  std::array<QRadioButton*, std::size(output::kBmpColorChoices)> bmpColors_{};
+  std::array<QRadioButton*, std::size(output::kLayeredColorChoices)> tgaColors_{};
+  std::array<QRadioButton*, std::size(output::kLayeredColorChoices)> tifColors_{};
+  std::array<QRadioButton*, std::size(output::kIcoColorChoices)> icoColors_{};
+  std::array<QRadioButton*, std::size(output::kIcoSizeChoices)> icoSizes_{};
 };
 
 }  // namespace app

@@ -32,7 +32,6 @@ Windows CreateWindows() {
   SetSureForm(windows.sure_Form.get());
   windows.Form3 = std::make_unique<TForm3>(windows.Form1.get());
   windows.Form1->about_form = windows.about_form.get();
-  windows.Form1->Form3 = windows.Form3.get();
   return windows;
 }
 

@@ -181,10 +181,10 @@ Tsure_Form::Tsure_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   YESALL_button = answer("YESALL_button");
   NO_button = answer("NO_button");
   cancel_button = answer("cancel_button");
-  Wire(OK_button, kRowOk, &Tsure_Form::OkAct);
-  Wire(YESALL_button, kRowYesAll, &Tsure_Form::YesAllAct);
-  Wire(NO_button, kRowNo, &Tsure_Form::NoAct);
-  Wire(cancel_button, kRowCancel, &Tsure_Form::CancelAct);
+  Wire(OK_button, kRowOk, MessageAnswer::Ok);
+  Wire(YESALL_button, kRowYesAll, MessageAnswer::YesToAll);
+  Wire(NO_button, kRowNo, MessageAnswer::No);
+  Wire(cancel_button, kRowCancel, MessageAnswer::Cancel);
 
   PipButton2 = new controls::TPipButton(this);
   PipButton2->setObjectName(QStringLiteral("PipButton2"));
@@ -203,19 +203,13 @@ Tsure_Form::Tsure_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
   PipButton2->setPicture(closeStrip);
   PipButton2->move(316, 1);
   connect(PipButton2, &controls::TPipButton::OnClick, this, &Tsure_Form::PipButton2Click);
-
-  // FormCreate.
-  MessageAnswer = false;
-  OverwriteAll = false;
-  MessageCancelled = false;
-  MessageMode = 0;
 }
 
 Tsure_Form::~Tsure_Form() {
   if (registeredBox == this) registeredBox = nullptr;
 }
 
-void Tsure_Form::Wire(controls::TPipImage* button, int spriteRow, void (Tsure_Form::*act)()) {
+void Tsure_Form::Wire(controls::TPipImage* button, int spriteRow, MessageAnswer answer) {
   button->setProperty("spriteRow", spriteRow);
   PaintCell(button, CellNormal);
   connect(button, &controls::TPipImage::OnMouseEnter, this, [this, button] { PaintCell(button, CellHover); });
@@ -224,7 +218,7 @@ void Tsure_Form::Wire(controls::TPipImage* button, int spriteRow, void (Tsure_Fo
     if (event->button() == Qt::RightButton) return;
     PaintCell(button, CellPressed);
   });
-  connect(button, &controls::TPipImage::OnMouseUp, this, [this, button, act](QMouseEvent* event) {
+  connect(button, &controls::TPipImage::OnMouseUp, this, [this, button, answer](QMouseEvent* event) {
     if (event->button() == Qt::RightButton) return;
     // The label holds the mouse from press to release: a release away from the button
     // takes the press back.
@@ -233,7 +227,7 @@ void Tsure_Form::Wire(controls::TPipImage* button, int spriteRow, void (Tsure_Fo
       return;
     }
     PaintCell(button, CellHover);
-    (this->*act)();
+    Answered(answer);
   });
 }
 
@@ -248,9 +242,7 @@ void Tsure_Form::PaintCell(controls::TPipImage* button, Cell cell) {
 }
 
 void Tsure_Form::FormActivate() {
-  MessageAnswer = false;
-  OverwriteAll = false;
-  MessageCancelled = false;
+  Answer = MessageAnswer::Closed;
   for (controls::TPipImage* button : {OK_button, YESALL_button, NO_button, cancel_button}) {
     PaintCell(button, CellNormal);
     button->hide();
@@ -259,39 +251,31 @@ void Tsure_Form::FormActivate() {
     button->move(left, kButtonTop);
     button->show();
   };
-  switch (MessageMode) {
-    case kSureOkCancel:
+  switch (Mode) {
+    case MessageMode::OkCancel:
       place(OK_button, 96);
       place(cancel_button, 192);
       break;
-    case kSureOk:
+    case MessageMode::OkOnly:
       place(OK_button, 142);
       break;
-    case kSureOverwrite:
+    case MessageMode::Overwrite:
       place(OK_button, 32);
       place(YESALL_button, 107);
       place(NO_button, 182);
       place(cancel_button, 257);
       break;
-    default:
-      // No answer buttons: the close button still ends the box with every flag false.
-      break;
   }
   // Carriage returns break lines; a "\r\n" pair is one break.
-  QString text = MessageText;
+  QString text = Text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   const int lineHeight = std::max(1, Label1->fontMetrics().lineSpacing());
   const QString fitted = FitMessageLines(text, Label1->fontMetrics(), kTextRight - kTextLeft,
                                          std::max(1, (kTextBottom - kTextTop) / lineHeight));
   // The whole text stays at hand as the tooltip when it had to be broken or shortened, unless
-  // the caller put a hint there.
-  if (ownTooltip_) Label1->setToolTip(QString());
-  ownTooltip_ = false;
-  if (fitted != text && Label1->toolTip().isEmpty()) {
-    Label1->setToolTip(text);
-    ownTooltip_ = true;
-  }
+  // the caller gave a hint for it.
+  Label1->setToolTip(!Hint.isEmpty() ? Hint : fitted != text ? text : QString());
   Label1->setText(fitted);
   Label1->adjustSize();
   Label1->raise();
@@ -305,25 +289,8 @@ void Tsure_Form::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void Tsure_Form::OkAct() {
-  MessageAnswer = true;
-  close();
-}
-
-void Tsure_Form::YesAllAct() {
-  MessageAnswer = true;
-  OverwriteAll = true;
-  close();
-}
-
-void Tsure_Form::NoAct() {
-  MessageAnswer = false;
-  close();
-}
-
-void Tsure_Form::CancelAct() {
-  MessageAnswer = false;
-  MessageCancelled = true;
+void Tsure_Form::Answered(MessageAnswer answer) {
+  Answer = answer;
   close();
 }
 

@@ -14,16 +14,21 @@ class TPipImage;
 
 namespace app {
 
-// The message protocol, program-wide: a caller sets MessageMode and MessageText, shows the
-// box (AskSure or Dialogs().ShowSure) and reads the three answer flags afterwards.
-inline constexpr int kSureOkCancel = 0;        // OK and Cancel: yes/no questions
-inline constexpr int kSureOk = 1;              // OK alone: notices
-inline constexpr int kSureOverwrite = 2;       // OK, Yes to all, No, Cancel: overwrite questions
-inline int MessageMode = 0;
-inline QString MessageText;
-inline bool MessageAnswer = false;             // OK or Yes to all
-inline bool OverwriteAll = false;              // Yes to all
-inline bool MessageCancelled = false;          // Cancel
+// The message box's button layouts.
+enum class MessageMode {
+  OkCancel,   // OK and Cancel: yes/no questions
+  OkOnly,     // OK alone: notices
+  Overwrite,  // OK, Yes to all, No, Cancel: overwrite questions
+};
+
+// How the message box was left.
+enum class MessageAnswer {
+  Closed,  // the close button: no answer
+  Ok,
+  YesToAll,
+  No,
+  Cancel,
+};
 
 // The answer buttons' picture: one row of three 75 x 29 cells (normal, hover, pressed) per
 // button; OK at y 58, Cancel at 87, Yes to all at 174, No at 203 (window pixels; the picture
@@ -31,11 +36,12 @@ inline bool MessageCancelled = false;          // Cancel
 QImage MessageButtonSprite(qreal devicePixelRatio = 1.0);
 
 // 380 x 218, borderless with a rounded outline; dragging the background moves it. Label1
-// shows MessageText as plain text (carriage returns break lines). A line too wide for the box
+// shows Text as plain text (carriage returns break lines). A line too wide for the box
 // (a long path in a failure notice) is broken where it must, preferably after a space or a
 // slash, so that nothing runs off the box; text beyond the room above the answer buttons ends
-// in "…" and the whole text becomes the label's tooltip. Answer buttons act when the mouse
-// button (not the right one) is released over them.
+// in "…" and the whole text becomes the label's tooltip (unless a Hint is given, which is
+// then the tooltip). Answer buttons act when the mouse button (not the right one) is released
+// over them. Callers show it through Dialogs().ShowSure, which sets what it shows.
 class Tsure_Form : public QDialog {
   Q_OBJECT
 
@@ -55,10 +61,16 @@ class Tsure_Form : public QDialog {
   controls::TPipImage* cancel_button;
   controls::TPipButton* PipButton2;
 
-  // Clears the answer flags, hides every answer button, then shows and places those of
-  // MessageMode and puts MessageText into Label1. Runs each time the box is shown.
+  // What the box shows next, and how it was left.
+  MessageMode Mode = MessageMode::OkCancel;
+  QString Text;
+  QString Hint;
+  MessageAnswer Answer = MessageAnswer::Closed;
+
+  // Sets Answer to Closed, hides every answer button, then shows and places those of Mode and
+  // puts Text into Label1. Runs each time the box is shown.
   void FormActivate();
-  // Closes the box, leaving the answer flags as FormActivate set them (all false).
+  // Closes the box, leaving Answer as FormActivate set it (Closed).
   void PipButton2Click();
 
  protected:
@@ -66,15 +78,11 @@ class Tsure_Form : public QDialog {
 
  private:
   enum Cell { CellNormal = 0, CellHover = 1, CellPressed = 2 };
-  void Wire(controls::TPipImage* button, int spriteRow, void (Tsure_Form::*act)());
+  void Wire(controls::TPipImage* button, int spriteRow, MessageAnswer answer);
   void PaintCell(controls::TPipImage* button, Cell cell);
-  void OkAct();
-  void YesAllAct();
-  void NoAct();
-  void CancelAct();
+  void Answered(MessageAnswer answer);
 
   QImage sprite_;
-  bool ownTooltip_ = false;  // Label1's tooltip was set by FormActivate, not by a caller
 };
 
 // Breaks `text` (lines separated by '\n') into lines no wider than `width` pixels in

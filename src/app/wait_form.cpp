@@ -7,25 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
-#include <climits>
+#include "app/window_events.h"
 
 namespace app {
-namespace {
-
-// The gauge's callbacks during one extraction.
-class WaitCallbacks : public output::ExtractionCallbacks {
- public:
-  explicit WaitCallbacks(TForm_wait& form) : form_(form) {}
-  void SetProgressMaximum(std::int64_t maximum) override { form_.SetGaugeMaximum(maximum); }
-  void SetProgress(std::int64_t position) override { form_.SetGaugePosition(position); }
-  void LetEventsRun() override { QCoreApplication::processEvents(); }
-
- private:
-  TForm_wait& form_;
-};
-
-}  // namespace
 
 TForm_wait::TForm_wait(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
@@ -66,15 +50,6 @@ TForm_wait::TForm_wait(QWidget* parent)
   connect(Timer1, &QTimer::timeout, this, &TForm_wait::Timer1Timer);
 }
 
-void TForm_wait::SetGaugeMaximum(std::int64_t maximum) {
-  const int top = static_cast<int>(std::clamp<std::int64_t>(maximum, 1, INT_MAX));
-  ProgressBar1->setRange(0, top);
-}
-
-void TForm_wait::SetGaugePosition(std::int64_t position) {
-  ProgressBar1->setValue(static_cast<int>(std::clamp<std::int64_t>(position, 0, ProgressBar1->maximum())));
-}
-
 void TForm_wait::FormActivate() {
   if (running_ || !isVisible()) return;
   running_ = true;
@@ -82,14 +57,17 @@ void TForm_wait::FormActivate() {
   ProgressBar1->setValue(0);
   // A Cancel pressed between showing and starting is honoured: nothing is decoded.
   if (Extraction && !ExtractCancel) {
-    WaitCallbacks callbacks(*this);
-    Extraction(callbacks, ExtractCancel);
+    WindowEvents events(this, ProgressBar1);
+    Extraction(events, ExtractCancel);
   }
   running_ = false;
   Timer1->start();
 }
 
-void TForm_wait::Button1Click() { ExtractCancel = true; }
+void TForm_wait::Button1Click() {
+  ExtractCancel = true;
+  if (running_ && OnCancel) OnCancel();
+}
 
 void TForm_wait::Timer1Timer() {
   Timer1->stop();
@@ -100,7 +78,7 @@ void TForm_wait::reject() {
   // Esc, and the close box through closeEvent: a cancel request while the extraction runs;
   // the window closes only once the loop has ended, with the Cancel result.
   if (running_ || Timer1->isActive()) {
-    ExtractCancel = true;
+    Button1Click();
     return;
   }
   QDialog::reject();
@@ -117,7 +95,7 @@ void TForm_wait::showEvent(QShowEvent* event) {
 
 void TForm_wait::closeEvent(QCloseEvent* event) {
   if (running_ || Timer1->isActive()) {
-    ExtractCancel = true;
+    Button1Click();
     event->ignore();
     return;
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "output/extraction.h"
+#include "output/conversion_events.h"
 
 class QLabel;
 class QProgressBar;
@@ -35,23 +35,21 @@ class TForm_wait : public QDialog {
 
   std::atomic<bool> ExtractCancel{false};
 
-  // The extraction to run when the window is shown: it reports to the callbacks given and
-  // polls the flag given. Set by the convert command before showing the window.
-  std::function<void(output::ExtractionCallbacks&, std::atomic<bool>&)> Extraction;
+  // The extraction to run when the window is shown: it reports to the events given (which
+  // move the gauge and let window events run) and may poll the flag given. Set by the convert
+  // command before showing the window.
+  std::function<void(output::ConversionEvents&, std::atomic<bool>&)> Extraction;
+  // Called when Cancel, the close box or Esc asks a running extraction to stop.
+  std::function<void()> OnCancel;
 
   bool Running() const { return running_; }
 
   // Runs the extraction (once per showing) and starts Timer1.
   void FormActivate();
-  // Sets ExtractCancel.
+  // Sets ExtractCancel; a running extraction is asked to stop.
   void Button1Click();
   // Stops itself and closes the window: Rejected when ExtractCancel is set, else Accepted.
   void Timer1Timer();
-
-  // The gauge's range and position; an empty range shows as 0..1 (Qt animates 0..0 as busy)
-  // and values are clamped into it.
-  void SetGaugeMaximum(std::int64_t maximum);
-  void SetGaugePosition(std::int64_t position);
 
  public slots:
   void reject() override;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include <CLI/CLI.hpp>
@@ -54,17 +56,35 @@ double ParseDecimal(const std::string& option, const std::string& text, double l
   return value;
 }
 
-// The index of text among names (compared without regard to case), or a UsageError listing them.
-int ParseChoice(const std::string& option, const std::string& text, const std::vector<std::string>& names) {
-  const std::string wanted = Lower(text);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (Lower(names[i]) == wanted) return static_cast<int>(i);
-  }
+// "a, b or c": the command-line names of rows, with " (default)" after the one whose value is dflt.
+template <typename Rows, typename Value>
+std::string Listed(const Rows& rows, const Value* dflt) {
   std::string list;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  const std::size_t count = std::size(rows);
+  std::size_t i = 0;
+  for (const auto& row : rows) {
+    list += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::string(row.cliName);
+    if (dflt != nullptr && row.value == *dflt) list += " (default)";
+    ++i;
   }
-  throw UsageError(option + ": unknown value '" + text + "' (choose " + list + ")");
+  return list;
+}
+
+// The value of the row whose command-line name is text (compared without regard to case), or
+// a UsageError listing the names.
+template <typename Rows>
+auto ParseChoice(const std::string& option, const std::string& text, const Rows& rows) {
+  if (const auto* row = output::RowNamed(rows, text)) return row->value;
+  using Value = std::decay_t<decltype(std::begin(rows)->value)>;
+  throw UsageError(option + ": unknown value '" + text + "' (choose " + Listed(rows, static_cast<const Value*>(nullptr)) + ")");
+}
+
+// The command-line names of rows, in order.
+template <typename Rows>
+std::vector<std::string> Names(const Rows& rows) {
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.emplace_back(row.cliName);
+  return names;
 }
 
 // Seconds with up to six decimals, as exact microseconds; nullopt when malformed.
@@ -89,24 +109,19 @@ struct RawConvert {
   bool noDither = false, tgaRle = false, overwrite = false, noOverwrite = false, quiet = false;
 };
 
-const std::vector<std::string> kFilters = {"smooth", "sharpen", "sawtooth"};
-const std::vector<std::string> kFormats = {"animated-gif", "still-gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
-const std::vector<std::string> kGifQualities = {"best", "win256", "web216", "gray", "win20", "gray4", "mono", "hifi"};
-constexpr int kHifiQuality = 7;
-const std::vector<std::string> kReports = {"json"};
-const std::vector<std::string> kCycles = {"always", "5", "2", "1"};
-const std::vector<std::string> kBmpColors = {"bw", "bw-dither", "16", "256", "24"};
-const std::vector<std::string> kThreeDepths = {"mono", "256", "24"};
-const std::vector<std::string> kTifCompressions = {"none", "lzw", "jpeg", "zip"};
-const std::vector<std::string> kIcoSizes = {"16", "32", "64"};
-const std::vector<std::string> kIcoColors = {"16", "256", "16m"};
+// The report formats of --report.
+constexpr output::Choice<bool> kReports[] = {{true, "json", ""}};
 
 using output::kFieldMax;  // the largest value the windows' number fields take
 
 // Options that only mean something for one kind of output are refused elsewhere, so a
 // mistyped --format does not silently drop what the user asked for.
-void RequireFormat(const std::string& option, bool given, bool applies, const std::string& formats) {
-  if (given && !applies) throw UsageError(option + " applies only to " + formats);
+void RequireFormat(const std::string& option, bool given, output::OutputFormat format, output::FormatOptions options) {
+  if (!given || output::FormatRow(format).options == options) return;
+  std::string formats;
+  for (const output::FormatChoice& row : output::kFormatChoices)
+    if (row.options == options) formats += (formats.empty() ? "--format " : " or ") + std::string(row.cliName);
+  throw UsageError(option + " applies only to " + formats);
 }
 
 ConvertOptions Resolve(const RawConvert& raw) {
@@ -124,33 +139,33 @@ ConvertOptions Resolve(const RawConvert& raw) {
   if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, output::kMinImagesPerSecond, kFieldMax, "0.1 to 10000");
   if (!raw.width.empty()) o.width = ParseInt("--width", raw.width, 1, kFieldMax);
   if (!raw.height.empty()) o.height = ParseInt("--height", raw.height, 1, kFieldMax);
-  if (!raw.filter.empty()) o.filter = ParseChoice("--filter", raw.filter, kFilters);
-  if (!raw.effect.empty()) o.effect = EffectNames()[static_cast<std::size_t>(ParseChoice("--effect", raw.effect, EffectNames()))];
-  if (!raw.format.empty()) o.format = ParseChoice("--format", raw.format, kFormats);
+  if (!raw.filter.empty()) o.filter = ParseChoice("--filter", raw.filter, output::kResizeFilterChoices);
+  if (!raw.effect.empty()) o.effect = std::string(ParseChoice("--effect", raw.effect, output::kEffectChoices));
+  if (!raw.format.empty()) o.format = ParseChoice("--format", raw.format, output::kFormatChoices);
 
-  const bool animated = o.format == 0;
-  RequireFormat("--gif-quality", !raw.gifQuality.empty(), animated, "--format animated-gif");
-  RequireFormat("--no-dither", raw.noDither, animated, "--format animated-gif");
-  RequireFormat("--delay", !raw.delay.empty(), animated, "--format animated-gif");
-  RequireFormat("--cycle", !raw.cycle.empty(), animated, "--format animated-gif");
-  RequireFormat("--jpeg-quality", !raw.jpegQuality.empty(), o.format == 2, "--format jpg");
-  RequireFormat("--bmp", !raw.bmp.empty(), o.format == 3, "--format bmp");
-  RequireFormat("--tga", !raw.tga.empty(), o.format == 4, "--format tga");
-  RequireFormat("--tga-rle", raw.tgaRle, o.format == 4, "--format tga");
-  RequireFormat("--tif", !raw.tif.empty(), o.format == 5, "--format tif");
-  RequireFormat("--tif-compression", !raw.tifCompression.empty(), o.format == 5, "--format tif");
-  RequireFormat("--ico-size", !raw.icoSize.empty(), o.format == 8, "--format ico");
-  RequireFormat("--ico-colors", !raw.icoColors.empty(), o.format == 8, "--format ico");
-  RequireFormat("--ico-transparent", !raw.icoTransparent.empty(), o.format == 8, "--format ico");
+  using output::FormatOptions;
+  RequireFormat("--gif-quality", !raw.gifQuality.empty(), o.format, FormatOptions::AnimatedGif);
+  RequireFormat("--no-dither", raw.noDither, o.format, FormatOptions::AnimatedGif);
+  RequireFormat("--delay", !raw.delay.empty(), o.format, FormatOptions::AnimatedGif);
+  RequireFormat("--cycle", !raw.cycle.empty(), o.format, FormatOptions::AnimatedGif);
+  RequireFormat("--jpeg-quality", !raw.jpegQuality.empty(), o.format, FormatOptions::Jpeg);
+  RequireFormat("--bmp", !raw.bmp.empty(), o.format, FormatOptions::Bmp);
+  RequireFormat("--tga", !raw.tga.empty(), o.format, FormatOptions::Tga);
+  RequireFormat("--tga-rle", raw.tgaRle, o.format, FormatOptions::Tga);
+  RequireFormat("--tif", !raw.tif.empty(), o.format, FormatOptions::Tif);
+  RequireFormat("--tif-compression", !raw.tifCompression.empty(), o.format, FormatOptions::Tif);
+  RequireFormat("--ico-size", !raw.icoSize.empty(), o.format, FormatOptions::Ico);
+  RequireFormat("--ico-colors", !raw.icoColors.empty(), o.format, FormatOptions::Ico);
+  RequireFormat("--ico-transparent", !raw.icoTransparent.empty(), o.format, FormatOptions::Ico);
 
-  if (!raw.gifQuality.empty()) o.gifQuality = ParseChoice("--gif-quality", raw.gifQuality, kGifQualities);
+  if (!raw.gifQuality.empty()) o.gifQuality = ParseChoice("--gif-quality", raw.gifQuality, output::kGifQualityChoices);
   if (!raw.maxSize.empty()) {
-    RequireFormat("--max-size", true, animated, "--format animated-gif");
+    RequireFormat("--max-size", true, o.format, FormatOptions::AnimatedGif);
     const std::optional<std::uint64_t> bytes = ParseByteSize(raw.maxSize);
     if (!bytes) throw UsageError("--max-size: '" + raw.maxSize + "' is not a size (use bytes or a number with K, M or G, like 500K or 8M)");
     // The size search works in High Fidelity; it is the quality --max-size picks.
-    if (raw.gifQuality.empty()) o.gifQuality = kHifiQuality;
-    if (o.gifQuality != kHifiQuality) throw UsageError("--max-size works with --gif-quality hifi");
+    if (raw.gifQuality.empty()) o.gifQuality = output::GifQuality::HighFidelity;
+    if (o.gifQuality != output::GifQuality::HighFidelity) throw UsageError("--max-size works with --gif-quality hifi");
     o.maxBytes = *bytes;
   }
   if (!raw.report.empty()) {
@@ -158,14 +173,14 @@ ConvertOptions Resolve(const RawConvert& raw) {
     o.reportJson = true;
   }
   o.measure = raw.measure;
-  RequireFormat("--measure", raw.measure, animated, "--format animated-gif");
+  RequireFormat("--measure", raw.measure, o.format, FormatOptions::AnimatedGif);
   o.dither = !raw.noDither;
   // A GIF delay is stored in hundredths of a second in 16 bits.
   if (!raw.delay.empty()) {
     o.delaySeconds = ParseDecimal("--delay", raw.delay, 0.0, output::kMaxDelaySeconds, "0 to 655.35 seconds");
     o.delayText = raw.delay;
   }
-  if (!raw.cycle.empty()) o.cycle = ParseChoice("--cycle", raw.cycle, kCycles);
+  if (!raw.cycle.empty()) o.cycle = ParseChoice("--cycle", raw.cycle, output::kCycleChoices);
 
   if (!raw.tvWall.empty()) {
     const std::string lower = Lower(raw.tvWall);
@@ -181,13 +196,14 @@ ConvertOptions Resolve(const RawConvert& raw) {
   }
 
   if (!raw.jpegQuality.empty()) o.jpegQuality = ParseInt("--jpeg-quality", raw.jpegQuality, 1, 100);
-  if (!raw.bmp.empty()) o.bmpColors = ParseChoice("--bmp", raw.bmp, kBmpColors);
-  if (!raw.tga.empty()) o.tgaColors = ParseChoice("--tga", raw.tga, kThreeDepths);
+  if (!raw.bmp.empty()) o.bmpColors = ParseChoice("--bmp", raw.bmp, output::kBmpColorChoices);
+  if (!raw.tga.empty()) o.tgaColors = ParseChoice("--tga", raw.tga, output::kLayeredColorChoices);
   o.tgaCompression = raw.tgaRle;
-  if (!raw.tif.empty()) o.tifColors = ParseChoice("--tif", raw.tif, kThreeDepths);
-  if (!raw.tifCompression.empty()) o.tifCompression = ParseChoice("--tif-compression", raw.tifCompression, kTifCompressions);
-  if (!raw.icoSize.empty()) o.icoSize = ParseChoice("--ico-size", raw.icoSize, kIcoSizes);
-  if (!raw.icoColors.empty()) o.icoColors = ParseChoice("--ico-colors", raw.icoColors, kIcoColors);
+  if (!raw.tif.empty()) o.tifColors = ParseChoice("--tif", raw.tif, output::kLayeredColorChoices);
+  if (!raw.tifCompression.empty())
+    o.tifCompression = ParseChoice("--tif-compression", raw.tifCompression, output::kTifCompressionChoices);
+  if (!raw.icoSize.empty()) o.icoSize = ParseChoice("--ico-size", raw.icoSize, output::kIcoSizeChoices);
+  if (!raw.icoColors.empty()) o.icoColors = ParseChoice("--ico-colors", raw.icoColors, output::kIcoColorChoices);
   if (!raw.icoTransparent.empty()) {
     o.icoTransparent = ParseColor(raw.icoTransparent);
     if (!o.icoTransparent) {
@@ -214,6 +230,7 @@ const char* const kProgramDescription =
 // The commands and options of the program, bound to the values they fill. ParseCommandLine
 // and DescribeCommandLine both build the parser here.
 void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI::App*& probe, CLI::App*& convert) {
+  const ConvertOptions d;  // the defaults the help names
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Show the options of every command");
   app.set_version_flag("--version", std::string("mottlecast-cli ") + kProgramVersion, "Show the program's version");
@@ -229,26 +246,26 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   convert->add_option("--ips", raw.ips, "Images per second of video, 0.1 to 10000; default 1")->type_name("N");
   convert->add_option("--width", raw.width, "Output width; alone, the height keeps the clip's proportion; default the clip's width")->type_name("W");
   convert->add_option("--height", raw.height, "Output height; alone, the width keeps the clip's proportion; default the clip's height")->type_name("H");
-  convert->add_option("--filter", raw.filter, "Resize filter: smooth, sharpen (default) or sawtooth")->type_name("NAME");
-  convert->add_option("--effect", raw.effect, "Effect: None (default), Black/White, GrayScale, Emboss, Invert, Blur, Sharpen, Noise, Brighten, Red, Green, Blue")->type_name("NAME");
-  convert->add_option("--format", raw.format, "animated-gif (default), still-gif, jpg, bmp, tga, tif, pcx, png or ico")->type_name("NAME");
-  convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: best (default), win256, web216, gray, win20, gray4, mono, hifi")->type_name("NAME");
+  convert->add_option("--filter", raw.filter, "Resize filter: " + Listed(output::kResizeFilterChoices, &d.filter))->type_name("NAME");
+  convert->add_option("--effect", raw.effect, "Effect: " + Listed(output::kEffectChoices, &output::kEffectChoices[0].value))->type_name("NAME");
+  convert->add_option("--format", raw.format, Listed(output::kFormatChoices, &d.format))->type_name("NAME");
+  convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: " + Listed(output::kGifQualityChoices, &d.gifQuality))->type_name("NAME");
   convert->add_option("--max-size", raw.maxSize, "Animated GIF: the largest file wanted (like 8M or 500K); picks hifi and the best quality that fits")->type_name("SIZE");
   convert->add_option("--report", raw.report, "json: print one JSON object (files, size, frames, delays, choices) instead of the file names")->type_name("FORMAT");
   convert->add_flag("--measure", raw.measure, "Animated GIF: measure PSNR and SSIM against the unreduced frames (shown with --report json, else on standard error)");
   convert->add_flag("--no-dither", raw.noDither, "Animated GIF: do not dither colours");
   convert->add_option("--delay", raw.delay, "Animated GIF: seconds between frames; default 0.1")->type_name("SECONDS");
-  convert->add_option("--cycle", raw.cycle, "Animated GIF: repeats, always (default), 5, 2 or 1")->type_name("TIMES");
+  convert->add_option("--cycle", raw.cycle, "Animated GIF: repeats, " + Listed(output::kCycleChoices, &d.cycle))->type_name("TIMES");
   convert->add_option("--tv-wall", raw.tvWall, "Tile the frames into one picture of ROWSxCOLS cells (for example 5x5)")->type_name("ROWSxCOLS");
   convert->add_option("--space", raw.space, "TV Wall spacing in pixels; default 8")->type_name("N");
   convert->add_option("--jpeg-quality", raw.jpegQuality, "JPEG quality 1 to 100; default 80")->type_name("N");
-  convert->add_option("--bmp", raw.bmp, "BMP colours: bw, bw-dither, 16, 256 or 24 (default)")->type_name("COLORS");
-  convert->add_option("--tga", raw.tga, "Targa colours: mono, 256 or 24 (default)")->type_name("COLORS");
+  convert->add_option("--bmp", raw.bmp, "BMP colours: " + Listed(output::kBmpColorChoices, &d.bmpColors))->type_name("COLORS");
+  convert->add_option("--tga", raw.tga, "Targa colours: " + Listed(output::kLayeredColorChoices, &d.tgaColors))->type_name("COLORS");
   convert->add_flag("--tga-rle", raw.tgaRle, "Targa: run-length compression");
-  convert->add_option("--tif", raw.tif, "TIFF colours: mono, 256 or 24 (default)")->type_name("COLORS");
-  convert->add_option("--tif-compression", raw.tifCompression, "TIFF compression: none (default), lzw, jpeg or zip")->type_name("NAME");
-  convert->add_option("--ico-size", raw.icoSize, "Icon size: 16, 32 (default) or 64")->type_name("N");
-  convert->add_option("--ico-colors", raw.icoColors, "Icon colours: 16, 256 (default) or 16m")->type_name("COLORS");
+  convert->add_option("--tif", raw.tif, "TIFF colours: " + Listed(output::kLayeredColorChoices, &d.tifColors))->type_name("COLORS");
+  convert->add_option("--tif-compression", raw.tifCompression, "TIFF compression: " + Listed(output::kTifCompressionChoices, &d.tifCompression))->type_name("NAME");
+  convert->add_option("--ico-size", raw.icoSize, "Icon size: " + Listed(output::kIcoSizeChoices, &d.icoSize))->type_name("N");
+  convert->add_option("--ico-colors", raw.icoColors, "Icon colours: " + Listed(output::kIcoColorChoices, &d.icoColors))->type_name("COLORS");
   convert->add_option("--ico-transparent", raw.icoTransparent, "Icon: make this colour transparent (#RRGGBB, R,G,B or a name)")->type_name("COLOR");
   convert->add_option("-o,--output", raw.output, "Destination folder (made when missing); default the video's folder")->type_name("DIR");
   convert->add_flag("--overwrite", raw.overwrite, "Replace existing files without asking");
@@ -258,13 +275,6 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
 }
 
 }  // namespace
-
-const std::vector<std::string>& EffectNames() {
-  static const std::vector<std::string> names = {"None",   "Black/White", "GrayScale", "Emboss",
-                                                 "Invert", "Blur",        "Sharpen",   "Noise",
-                                                 "Brighten", "Red",       "Green",     "Blue"};
-  return names;
-}
 
 std::optional<Microseconds> ParseTime(const std::string& text) {
   if (text.find(':') == std::string::npos) return ParseSeconds(text, false);
@@ -340,12 +350,21 @@ std::optional<platform::Rgb> ParseColor(const std::string& text) {
 
 namespace {
 
-// The named values each option takes, for the option table (shell completion, manual).
-const std::vector<std::pair<std::string, const std::vector<std::string>*>> kChoiceLists = {
-    {"--filter", &kFilters},   {"--format", &kFormats}, {"--gif-quality", &kGifQualities},
-    {"--cycle", &kCycles},     {"--bmp", &kBmpColors},  {"--tga", &kThreeDepths},
-    {"--tif", &kThreeDepths},  {"--tif-compression", &kTifCompressions},
-    {"--ico-size", &kIcoSizes}, {"--ico-colors", &kIcoColors}, {"--report", &kReports}};
+// The named values an option takes, for the option table (shell completion, manual).
+std::vector<std::string> ChoicesOf(const std::string& option) {
+  if (option == "--filter") return Names(output::kResizeFilterChoices);
+  if (option == "--effect") return Names(output::kEffectChoices);
+  if (option == "--format") return Names(output::kFormatChoices);
+  if (option == "--gif-quality") return Names(output::kGifQualityChoices);
+  if (option == "--cycle") return Names(output::kCycleChoices);
+  if (option == "--bmp") return Names(output::kBmpColorChoices);
+  if (option == "--tga" || option == "--tif") return Names(output::kLayeredColorChoices);
+  if (option == "--tif-compression") return Names(output::kTifCompressionChoices);
+  if (option == "--ico-size") return Names(output::kIcoSizeChoices);
+  if (option == "--ico-colors") return Names(output::kIcoColorChoices);
+  if (option == "--report") return Names(kReports);
+  return {};
+}
 
 }  // namespace
 
@@ -370,10 +389,7 @@ OptionTable DescribeCommandLine() {
     }
     info.description = option->get_description();
     const std::string longName = option->get_lnames().empty() ? std::string() : "--" + option->get_lnames().front();
-    if (longName == "--effect") info.choices = EffectNames();
-    for (const auto& [name, list] : kChoiceLists) {
-      if (name == longName) info.choices = *list;
-    }
+    info.choices = ChoicesOf(longName);
     return info;
   };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "output/choices.h"
 #include "platform/picture.h"
 #include "platform/timing.h"
 
@@ -35,8 +36,8 @@ enum class OverwritePolicy {
 };
 
 // Everything `convert` takes. Values that need the clip (times, size) are kept as given and
-// resolved once the clip is open. Indexes are the item orders of the windows' lists, so
-// the same numbers mean the same choices in the windows and here.
+// resolved once the clip is open. Named values are the engine's own (output/choices.h), so the
+// same names mean the same choices in the windows and here.
 struct ConvertOptions {
   std::string video;
   std::optional<platform::Microseconds> start;  // default: start of the clip
@@ -44,29 +45,29 @@ struct ConvertOptions {
   double imagesPerSecond = 1.0;
   std::optional<int> width;   // default: the clip's width (or proportional to --height)
   std::optional<int> height;  // default: the clip's height (or proportional to --width)
-  int filter = 1;             // 0 "Smooth", 1 "Sharpen", 2 "Sawtooth"
-  std::string effect = "None";  // one of EffectNames(), spelled as the windows spell it
-  int format = 0;             // 0 animated GIF, 1 still GIF, 2 jpg, 3 bmp, 4 tga, 5 tif, 6 pcx, 7 png, 8 ico
-  int gifQuality = 0;         // 0 best, 1 Windows 256, 2 Netscape 216, 3 grey, 4 Windows 20, 5 4 greys, 6 B/W, 7 High Fidelity
+  output::ResizeFilter filter = output::ResizeFilter::Sharpen;
+  std::string effect = "None";  // one of output::kEffectChoices, spelled as the windows spell it
+  output::OutputFormat format = output::OutputFormat::AnimatedGif;
+  output::GifQuality gifQuality = output::GifQuality::BestQuality;
   std::uint64_t maxBytes = 0; // --max-size: the largest animated GIF wanted (High Fidelity), 0 for no limit
   bool reportJson = false;    // --report json: one JSON object on standard output instead of the file names
   bool measure = false;       // --measure: PSNR and SSIM of the GIF against the unreduced frames
   bool dither = true;
   double delaySeconds = 0.1;
   std::string delayText = "0.1";  // as typed, for the delay field
-  int cycle = 0;              // 0 "Always cycling", 1 "5 Times", 2 "2 Times", 3 "1 Times"
+  output::CycleItem cycle = output::CycleItem::AlwaysCycling;
   bool tvWall = false;
   int rows = 5;
   int columns = 5;
   int spacing = 8;
   int jpegQuality = 80;       // 1..100
-  int bmpColors = 4;          // 0 "B/W", 1 "B/W_Dithering", 2 "16 Color", 3 "256 Color", 4 "24-Bit True Color"
-  int tgaColors = 2;          // 0 "Monochrome", 1 "256 Color", 2 "24-Bit True Color"
+  output::BmpColors bmpColors = output::BmpColors::TrueColor24;
+  output::LayeredColors tgaColors = output::LayeredColors::TrueColor24;
   bool tgaCompression = false;
-  int tifColors = 2;          // 0 "Monochrome", 1 "256 Color", 2 "24-Bit True Color"
-  int tifCompression = 0;     // 0 none, 1 LZW, 2 JPEG, 3 ZIP
-  int icoSize = 1;            // 0 16*16, 1 32*32, 2 64*64
-  int icoColors = 1;          // 0 "16 Color", 1 "256 Color", 2 "16M Color"
+  output::LayeredColors tifColors = output::LayeredColors::TrueColor24;
+  output::TifCompression tifCompression = output::TifCompression::Uncompressed;
+  int icoSize = 32;           // the icon's side in pixels: 16, 32 or 64
+  output::IcoColors icoColors = output::IcoColors::Colors256;
   std::optional<platform::Rgb> icoTransparent;  // set: "TranspColor " checked with this colour
   std::string outputDir;      // empty: the video's own folder
   OverwritePolicy overwrite = OverwritePolicy::Ask;
@@ -125,8 +126,5 @@ struct OptionTable {
   std::vector<CommandInfo> commands;
 };
 OptionTable DescribeCommandLine();
-
-// The twelve effect names in the picker's order, starting with "None".
-const std::vector<std::string>& EffectNames();
 
 }  // namespace cli

@@ -251,28 +251,27 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
     }
     default: throw UsageError("--width and --height must be 1 to 10000");
   }
-  Require(plan.SetFilter(static_cast<output::ResizeFilter>(o.filter)), "--filter: unknown value");
+  Require(plan.SetFilter(o.filter), "--filter: unknown value");
   Require(plan.SetEffect(o.effect), "--effect: unknown value '" + o.effect + "'");
   if (o.tvWall) {
     Require(plan.SetTvWall(o.rows, o.columns, o.spacing), "--tv-wall and --space must be 1 to 10000 (spacing 0 to 10000)");
   } else {
     plan.SetGeneralLayout();
   }
-  Require(plan.SetFormat(static_cast<output::OutputFormat>(o.format)), "--format: unknown value");
-  Require(plan.SetGifQuality(static_cast<output::GifQuality>(o.gifQuality), o.dither), "--gif-quality: unknown value");
+  Require(plan.SetFormat(o.format), "--format: unknown value");
+  Require(plan.SetGifQuality(o.gifQuality, o.dither), "--gif-quality: unknown value");
   Require(plan.SetDelaySeconds(o.delaySeconds), "--delay: " + o.delayText + " is out of range (0 to 655.35 seconds)");
-  Require(plan.SetCycle(static_cast<output::CycleItem>(o.cycle)), "--cycle: unknown value");
+  Require(plan.SetCycle(o.cycle), "--cycle: unknown value");
 
   output::StillImageOptions still;
   still.JpegQuality = o.jpegQuality;
-  still.Bmp = static_cast<output::BmpColors>(o.bmpColors);
-  still.Tga = static_cast<output::LayeredColors>(o.tgaColors);
+  still.Bmp = o.bmpColors;
+  still.Tga = o.tgaColors;
   still.TgaCompression = o.tgaCompression;
-  still.Tif = static_cast<output::LayeredColors>(o.tifColors);
-  still.TifCompressionKind = static_cast<output::TifCompression>(o.tifCompression);
-  still.Ico = static_cast<output::IcoColors>(o.icoColors);
-  static constexpr int kIcoSides[] = {16, 32, 64};
-  still.IcoSize = o.icoSize >= 0 && o.icoSize < 3 ? kIcoSides[o.icoSize] : 0;
+  still.Tif = o.tifColors;
+  still.TifCompressionKind = o.tifCompression;
+  still.Ico = o.icoColors;
+  still.IcoSize = o.icoSize;
   still.IcoTransparent = o.icoTransparent.has_value();
   if (o.icoTransparent) still.IcoTransparentColor = *o.icoTransparent;
   Require(plan.SetStillOptions(still), "a still-picture option is out of range");

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "output/decoder_frame_source.h"
+#include "output/gif_size_estimate.h"
 #include "video/ff_decoder.h"
 
 namespace output {
@@ -26,9 +27,7 @@ Conversion::Conversion() = default;
 Conversion::~Conversion() = default;
 
 OpenError Conversion::Open(const std::string& path, const std::string& libraryFolder) {
-  source_ = nullptr;
-  plan_.reset();
-  frames_.clear();
+  Detach();
   openDetail_.clear();
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return OpenError::NoSuchFile;
@@ -70,6 +69,14 @@ void Conversion::Attach(FrameSource& source, const ClipFacts& facts, const std::
   listFromStretch_ = false;
 }
 
+void Conversion::Detach() {
+  source_ = nullptr;
+  plan_.reset();
+  hasVideo_ = false;
+  frames_.clear();
+  frames_.shrink_to_fit();
+}
+
 ExtractionResult Conversion::Extract(ConversionEvents& events, bool thumbnails) {
   if (source_ == nullptr) {
     ExtractionResult nothing;
@@ -99,6 +106,21 @@ GenerationResult Conversion::Generate(ConversionEvents& events) {
   settings.PlannedPictures = plannedPictures_;
   settings.StretchOnly = listFromStretch_;
   return output::Generate(*source_, frames_, settings, events, state_);
+}
+
+std::uint64_t Conversion::EstimateGifSize(const StripCounters& strip) {
+  if (source_ == nullptr || strip.IncludedCount <= 0) return 0;
+  const GenerationSettings& settings = plan_->Generation();
+  if (settings.Format != OutputFormat::AnimatedGif || settings.TvWall) return 0;
+  const FrameLook look = LookOf(settings);
+  if (look.Width <= 0 || look.Height <= 0) return 0;
+  try {
+    const std::vector<platform::Picture> sample =
+        SamplePictures(*source_, frames_, SampleEntries(frames_, strip, kSizeSampleFrames), look);
+    return EstimateAnimatedGifSize(sample, strip.IncludedCount, settings.Quality, settings.DitherColor);
+  } catch (const std::exception&) {
+    return 0;  // a frame that cannot be prepared gives no estimate
+  }
 }
 
 void Conversion::RequestStop() {

@@ -7,8 +7,13 @@
 //     const output::ConversionResult r = c.Run(events);
 //   }
 //
-// The windows attach the main window's decoder instead, call Extract() when the output window
-// opens and Generate() from its start button.
+// The windows attach the main window's decoder at every load, set the plan from their controls,
+// call Extract() from the convert command and Generate() from the output window's start button:
+//
+//   conversion.Attach(player.Frames(), facts, path);  // the main window's load
+//   conversion.Plan().SetRange(start, end);           // ... a refused value is shown as PlanErrorText
+//   conversion.Extract(events);                        // the strip of the output window
+//   conversion.Generate(events);                       // its start button
 #pragma once
 
 #include <atomic>
@@ -23,6 +28,7 @@
 #include "output/extraction.h"
 #include "output/frame_list.h"
 #include "output/frame_source.h"
+#include "output/frame_strip.h"
 #include "output/generation.h"
 
 namespace video {
@@ -82,6 +88,10 @@ class Conversion {
   // Or reads frames from source, which the caller keeps open (the main window's decoder, a
   // test double), for the clip at videoPath with the given facts.
   void Attach(FrameSource& source, const ClipFacts& facts, const std::string& videoPath, bool hasVideo = true);
+  // Lets go of the clip: no source, no plan, no frames (a load that failed, the window closing).
+  void Detach();
+  // Whether a clip is open or attached.
+  bool Attached() const { return source_ != nullptr; }
 
   // Facts() and Plan() only once a clip is open or attached (Extract, Generate and Run
   // without one report it in their results).
@@ -100,6 +110,12 @@ class Conversion {
   GenerationResult Generate(ConversionEvents& events);
   // Frees the kept output pictures (the output window closed).
   void ReleaseKeptFrames() { ReleasePrepared(frames_); }
+
+  // About how many bytes the animated GIF of the plan would take from the entries of Frames()
+  // that `strip` includes, judged from a few of them (EstimateAnimatedGifSize): their kept
+  // pictures, else the same frames decoded again. 0 when the plan writes no animated GIF or a
+  // TV Wall, no frame is included, or the sample cannot be made.
+  std::uint64_t EstimateGifSize(const StripCounters& strip);
 
   // The whole conversion in one call: extraction without thumbnails, then generation from
   // the frames it kept, so the stretch is decoded once (twice only when the kept pictures

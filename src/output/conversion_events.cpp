@@ -15,25 +15,4 @@ std::string NoticeText(NoticeCode code) {
   return {};
 }
 
-std::string WindowText(const Notice& notice) {
-  switch (notice.Code) {
-    case NoticeCode::NoFolder:
-    case NoticeCode::FolderUnusable: return std::string(10, ' ') + notice.Text;
-    case NoticeCode::Finished: {
-      // Each line is centred on its own: 17 spaces before the first, 9 before each later one.
-      std::string laid = std::string(17, ' ');
-      for (const char ch : notice.Text) {
-        laid += ch;
-        if (ch == '\r') laid += std::string(9, ' ');
-      }
-      return laid;
-    }
-    case NoticeCode::TooLarge:
-    case NoticeCode::OwnInput:
-    case NoticeCode::DoesNotFit: break;
-    case NoticeCode::PicturesFailed: break;
-  }
-  return notice.Text;
-}
-
 }  // namespace output

@@ -31,7 +31,7 @@ enum class NoticeCode {
   DoesNotFit,      // the animated GIF does not fit the size limit even at its lowest quality (text says by how much)
 };
 
-// A code and the program's own text for it, without layout padding.
+// A code and the program's own text for it; how it is laid out is the front end's.
 struct Notice {
   NoticeCode Code = NoticeCode::Finished;
   std::string Text;
@@ -40,10 +40,6 @@ struct Notice {
 // The program's text of a notice with a fixed text (every code but TooLarge, whose text says
 // which picture); lines are separated by "\r".
 std::string NoticeText(NoticeCode code);
-
-// The notice as the message box shows it: the program's text laid out with the leading
-// spaces that centre it in the box ("          Please select output folder!").
-std::string WindowText(const Notice& notice);
 
 // Every method has a harmless default, so a front end overrides only what it shows. All calls
 // come on the thread that runs the conversion.

@@ -5,9 +5,28 @@
 #include <filesystem>
 #include <system_error>
 
-#include "effects/effect_filters.h"
+#include "output/choices.h"
 
 namespace output {
+
+std::string PlanErrorText(PlanError error) {
+  switch (error) {
+    case PlanError::None: return {};
+    case PlanError::StartNotInClip: return "The start of the stretch is not within the clip.";
+    case PlanError::EndPastClip: return "The end of the stretch is past the end of the clip.";
+    case PlanError::StartNotBeforeEnd: return "The stretch is empty: its start must come before its end.";
+    case PlanError::RateOutOfRange: return "The images per second must be 0.1 to 10000.";
+    case PlanError::SizeOutOfRange: return "The output width and height must be 1 to 10000.";
+    case PlanError::SizeCollapses: return "Keeping the clip's proportion, the output size would have a side of 0.";
+    case PlanError::GridOutOfRange:
+      return "The TV Wall needs 1 to 10000 rows and columns and a spacing of 0 to 10000.";
+    case PlanError::DelayOutOfRange: return "The delay must be 0 to 655.35 seconds.";
+    case PlanError::CycleOutOfRange: return "The number of repeats is not one of the list's.";
+    case PlanError::ChoiceOutOfRange: return "An output option is not one of its list's.";
+    case PlanError::UnknownEffect: return "The effect is not one of the twelve.";
+  }
+  return {};
+}
 
 PlanError CheckImagesPerSecond(double ips) {
   return ips >= kMinImagesPerSecond && ips <= kFieldMax ? PlanError::None : PlanError::RateOutOfRange;
@@ -26,10 +45,10 @@ PlanError CheckDelaySeconds(double seconds) {
 }
 
 PlanError CheckStillOptions(const StillImageOptions& o) {
-  auto within = [](auto value, int count) { return static_cast<int>(value) >= 0 && static_cast<int>(value) < count; };
-  const bool ok = o.JpegQuality >= 1 && o.JpegQuality <= 100 && within(o.Bmp, 5) && within(o.Tga, 3) &&
-                  within(o.Tif, 3) && within(o.TifCompressionKind, 4) && within(o.Ico, 3) &&
-                  (o.IcoSize == 16 || o.IcoSize == 32 || o.IcoSize == 64);
+  const bool ok = o.JpegQuality >= 1 && o.JpegQuality <= 100 && RowOf(kBmpColorChoices, o.Bmp) &&
+                  RowOf(kLayeredColorChoices, o.Tga) && RowOf(kLayeredColorChoices, o.Tif) &&
+                  RowOf(kTifCompressionChoices, o.TifCompressionKind) && RowOf(kIcoColorChoices, o.Ico) &&
+                  RowOf(kIcoSizeChoices, o.IcoSize);
   return ok ? PlanError::None : PlanError::ChoiceOutOfRange;
 }
 
@@ -90,14 +109,13 @@ PlanError ConversionPlan::SetSize(std::optional<int> width, std::optional<int> h
 }
 
 PlanError ConversionPlan::SetFilter(ResizeFilter filter) {
-  if (static_cast<int>(filter) < 0 || static_cast<int>(filter) >= kResizeFilterCount) return PlanError::ChoiceOutOfRange;
+  if (!RowOf(kResizeFilterChoices, filter)) return PlanError::ChoiceOutOfRange;
   generation_.Filter = filter;
   return PlanError::None;
 }
 
 PlanError ConversionPlan::SetEffect(const std::string& name) {
-  if (std::find(effects::kEffectNames.begin(), effects::kEffectNames.end(), name) == effects::kEffectNames.end())
-    return PlanError::UnknownEffect;
+  if (!RowOf(kEffectChoices, std::string_view(name))) return PlanError::UnknownEffect;
   generation_.SelectedEffect = name;
   return PlanError::None;
 }
@@ -114,13 +132,13 @@ PlanError ConversionPlan::SetTvWall(int rows, int columns, int spacing) {
 }
 
 PlanError ConversionPlan::SetFormat(OutputFormat format) {
-  if (static_cast<int>(format) < 0 || static_cast<int>(format) >= kOutputFormatCount) return PlanError::ChoiceOutOfRange;
+  if (!RowOf(kFormatChoices, format)) return PlanError::ChoiceOutOfRange;
   generation_.Format = format;
   return PlanError::None;
 }
 
 PlanError ConversionPlan::SetGifQuality(GifQuality quality, bool dither) {
-  if (static_cast<int>(quality) < 0 || static_cast<int>(quality) >= kGifQualityCount) return PlanError::ChoiceOutOfRange;
+  if (!RowOf(kGifQualityChoices, quality)) return PlanError::ChoiceOutOfRange;
   generation_.Quality = quality;
   generation_.DitherColor = dither;
   return PlanError::None;
@@ -135,7 +153,7 @@ PlanError ConversionPlan::SetDelaySeconds(double seconds) {
 void ConversionPlan::SetDelayText(const std::string& text) { generation_.DelayText = text; }
 
 PlanError ConversionPlan::SetCycle(CycleItem cycle) {
-  if (static_cast<int>(cycle) < 0 || static_cast<int>(cycle) >= kCycleItemCount) return PlanError::CycleOutOfRange;
+  if (!RowOf(kCycleChoices, cycle)) return PlanError::CycleOutOfRange;
   generation_.Cycle = cycle;
   generation_.LoopCount = LoopCountForCycle(cycle);
   return PlanError::None;

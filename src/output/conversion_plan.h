@@ -32,6 +32,9 @@ enum class PlanError {
   UnknownEffect,      // not one of the effect names
 };
 
+// The program's words for a refused choice, as the windows show them (empty for None).
+std::string PlanErrorText(PlanError error);
+
 // The largest value the windows' number fields take.
 inline constexpr int kFieldMax = 10000;
 // The smallest number of images per second the field takes.
@@ -63,7 +66,7 @@ class ConversionPlan {
   // the clip's size; both are taken as they are.
   PlanError SetSize(std::optional<int> width, std::optional<int> height);
   PlanError SetFilter(ResizeFilter filter);
-  PlanError SetEffect(const std::string& name);  // one of effects::kEffectNames, spelled exactly
+  PlanError SetEffect(const std::string& name);  // one of kEffectChoices, spelled exactly
   void SetGeneralLayout();
   PlanError SetTvWall(int rows, int columns, int spacing);
 

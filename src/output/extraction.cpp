@@ -121,25 +121,19 @@ std::string EndedEarlyText(platform::Microseconds endedAt, std::int64_t made, st
 }
 
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
-                               ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel) {
-  ExtractionWindowEvents events(callbacks);
-  return ExtractFrames(source, settings, frames, events, extractCancel);
-}
-
-ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
-                               ConversionEvents& callbacks, std::atomic<bool>& extractCancel) {
+                               ConversionEvents& events, std::atomic<bool>& extractCancel) {
   ExtractionResult result;
   extractCancel = false;
   frames.clear();
 
   const double frameRate = settings.FrameRate > 0 ? settings.FrameRate : std::max(settings.ClipFrameRate, 1);
   result.Plan = PlanStepping(settings.RangeStart, settings.RangeEnd, frameRate, settings.IPS);
-  callbacks.LetEventsRun();
+  events.LetEventsRun();
   const std::int64_t limit = result.Plan.Limit;
   // Progress counts the pictures from the seek target, or from the stretch's start alone.
   const std::int64_t shownTotal = settings.StretchOnly ? result.Plan.RangeFrameCount + 1 : limit;
   std::int64_t notShown = 0;  // pictures of the pre-roll counted on the calling thread
-  callbacks.StageStarted(Stage::Extracting, shownTotal);
+  events.StageStarted(Stage::Extracting, shownTotal);
 
   std::int64_t decoded = 0;  // pictures counted from the seek target
   StretchReader reader(source, result.Plan,
@@ -150,7 +144,7 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
   // workers; each picture's entry joins the list, and is counted and reported, in frame order
   // by its delivery, which does what one pass of a plain loop did after the decoding.
   PicturePool pool;  // outlives the pipeline, whose workers give frames back to it
-  FramePipeline pipeline(WorkerThreadsFor(settings.Threads), [&callbacks] { callbacks.LetEventsRun(); });
+  FramePipeline pipeline(WorkerThreadsFor(settings.Threads), [&events] { events.LetEventsRun(); });
   std::int64_t decodedAhead = 0;  // the calling thread's count, ahead of the deliveries'
   bool videoEnded = false;
   platform::Microseconds lastTime = platform::NoTimestamp;
@@ -175,7 +169,7 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
       if (verdict == StretchStepper::Verdict::Before) {
         pipeline.Submit(nullptr, [&](std::exception_ptr) {
           if (extractCancel) return false;
-          callbacks.LetEventsRun();
+          events.LetEventsRun();
           return !extractCancel;
         });
         continue;
@@ -187,8 +181,8 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
         pipeline.Submit(nullptr, [&, hidden](std::exception_ptr) {
           if (extractCancel) return false;
           ++decoded;
-          callbacks.Progress(Stage::Extracting, decoded - hidden, shownTotal);
-          callbacks.LetEventsRun();
+          events.Progress(Stage::Extracting, decoded - hidden, shownTotal);
+          events.LetEventsRun();
           return !extractCancel;
         });
         continue;
@@ -241,9 +235,9 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
             if (grab->Prepared) keeper.Keep(grab->Entry, std::move(grab->Prepared), frames);
             if (error) std::rethrow_exception(error);
             frames.push_back(std::move(grab->Entry));
-            callbacks.Progress(Stage::Extracting, std::max<std::int64_t>(decoded - hidden, 0), shownTotal);
+            events.Progress(Stage::Extracting, std::max<std::int64_t>(decoded - hidden, 0), shownTotal);
             ++decoded;
-            callbacks.LetEventsRun();
+            events.LetEventsRun();
             return !extractCancel;
           },
           bytes);
@@ -265,7 +259,7 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
 
   // A stop that ended the reading itself (Ctrl-C while a read waited) is heard here, so the
   // collection counts as stopped rather than as a video that ended.
-  callbacks.LetEventsRun();
+  events.LetEventsRun();
   result.PlannedPictures = PlannedPictureCount(result.Plan);
   if (videoEnded && !result.Cancelled && !extractCancel && result.Error.empty() &&
       EndedBeforeStretch(result.Plan, lastTime)) {

@@ -18,7 +18,7 @@ namespace output {
 // The memory the kept output pictures of one extraction may take by default.
 inline constexpr std::int64_t kDefaultKeepBudgetBytes = 512LL * 1024 * 1024;
 
-// What the extraction reads from the main window.
+// What one extraction reads: the stretch, the rate and the look of the frames it keeps.
 struct ExtractionSettings {
   platform::Microseconds RangeStart = 0;
   platform::Microseconds RangeEnd = 0;
@@ -49,16 +49,6 @@ struct ExtractionSettings {
   int Threads = 0;
 };
 
-// Progress and event pumping during an extraction; defaults do nothing.
-class ExtractionCallbacks {
- public:
-  virtual ~ExtractionCallbacks() = default;
-  virtual void SetProgressMaximum(std::int64_t maximum) {}
-  virtual void SetProgress(std::int64_t position) {}
-  // Lets pending window events run; the Cancel button may set ExtractCancel from here.
-  virtual void LetEventsRun() {}
-};
-
 // What one extraction produced besides the list itself.
 struct ExtractionResult {
   SteppingPlan Plan;        // RangeSeconds and RangeFrameCount to write back to the main window
@@ -85,28 +75,10 @@ bool EndedBeforeStretch(const SteppingPlan& plan, platform::Microseconds lastTim
 // "The video ended at hh:mm:ss:zzz, before the end of the stretch: made of planned pictures made."
 std::string EndedEarlyText(platform::Microseconds endedAt, std::int64_t made, std::int64_t planned);
 
-// ExtractionCallbacks seen as ConversionEvents.
-class ExtractionWindowEvents : public ConversionEvents {
- public:
-  explicit ExtractionWindowEvents(ExtractionCallbacks& callbacks) : cb_(callbacks) {}
-  void StageStarted(Stage stage, std::int64_t total) override {
-    if (stage == Stage::Extracting) cb_.SetProgressMaximum(total);
-  }
-  void Progress(Stage stage, std::int64_t done, std::int64_t total) override {
-    if (stage == Stage::Extracting) cb_.SetProgress(done);
-  }
-  void LetEventsRun() override { cb_.LetEventsRun(); }
-
- private:
-  ExtractionCallbacks& cb_;
-};
-
 // Empties `frames` and refills it from `source`; clears `extractCancel` first and polls it
 // after every decoded frame. Decoding failure or end of stream ends the collection early;
 // never throws.
 ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
                                ConversionEvents& events, std::atomic<bool>& extractCancel);
-ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& settings, FrameList& frames,
-                               ExtractionCallbacks& callbacks, std::atomic<bool>& extractCancel);
 
 }  // namespace output

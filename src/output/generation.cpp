@@ -895,38 +895,4 @@ std::string FailureNotice(const GenerationResult& result) {
   return text;
 }
 
-GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
-                          GenerationCallbacks& callbacks, GenerationState& state) {
-  WindowEvents events(callbacks);
-  return Generate(source, frames, settings, events, state);
-}
-
-void WindowEvents::StageStarted(Stage stage, std::int64_t total) {
-  if (stage == Stage::Optimising || stage == Stage::Extracting) return;
-  const int maximum = static_cast<int>(std::clamp<std::int64_t>(stage == Stage::Palette ? total - 1 : total, 0, INT32_MAX));
-  cb_.SetProgressRange(0, maximum);
-  cb_.SetProgress(0);
-}
-
-void WindowEvents::Progress(Stage stage, std::int64_t done, std::int64_t total) {
-  if (stage == Stage::Optimising || stage == Stage::Extracting) return;
-  cb_.SetProgress(static_cast<int>(std::clamp<std::int64_t>(done, 0, INT32_MAX)));
-}
-
-OverwriteAnswer WindowEvents::AskOverwrite(const std::string& path) {
-  bool cut = false;
-  const std::string question = OverwriteQuestion(path, &cut);
-  const MessageReply reply = cb_.ShowMessage(MessageMode::Overwrite, question, cut ? path : std::string());
-  if (reply.MessageCancelled) return OverwriteAnswer::Cancel;
-  if (reply.OverwriteAll) return OverwriteAnswer::YesToAll;
-  return reply.MessageAnswer ? OverwriteAnswer::Yes : OverwriteAnswer::No;
-}
-
-void WindowEvents::Notify(const Notice& notice) { cb_.ShowMessage(MessageMode::OkOnly, WindowText(notice), ""); }
-
-void WindowEvents::Finished(const Notice& notice, const std::string& folder) {
-  const MessageReply reply = cb_.ShowMessage(MessageMode::OkCancel, WindowText(notice), "");
-  if (reply.MessageAnswer) cb_.OpenFolder(folder);
-}
-
 }  // namespace output

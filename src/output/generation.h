@@ -1,6 +1,6 @@
 // Output generation: turns the included frames of a FrameList into an animated GIF, numbered
-// still pictures or one TV Wall picture. Plain engine code: front ends drive it through
-// GenerationSettings and ConversionEvents (or the message-box shaped GenerationCallbacks).
+// still pictures or one TV Wall picture. Plain engine code: front ends drive it through the
+// conversion object (conversion.h), which gives it GenerationSettings and ConversionEvents.
 #pragma once
 
 #include <atomic>
@@ -26,7 +26,7 @@ struct GenerationSettings {
   GifQuality Quality = GifQuality::BestQuality;
   bool DitherColor = true;
   CycleItem Cycle = CycleItem::AlwaysCycling;
-  std::uint16_t LoopCount = 0;      // set from Cycle by the window (LoopCountForCycle)
+  std::uint16_t LoopCount = 0;      // set with Cycle by the plan (LoopCountForCycle)
   std::string DelayText = "0.1";    // ani_delay, seconds
   StillImageOptions Still;
   // Animated GIF in High Fidelity: the largest file wanted in bytes (0: no limit). The run
@@ -68,47 +68,6 @@ struct GenerationSettings {
   std::int64_t StripBudgetBytes = 0;
 };
 
-// Button layouts of the message box.
-enum class MessageMode { OkCancel = 0, OkOnly = 1, Overwrite = 2 };
-
-// The texts generation shows in the message box (the leading spaces centre them in the box);
-// WindowText gives the same for every notice.
-inline constexpr const char* kNoFolderText = "          Please select output folder!";
-inline constexpr const char* kFolderDisabledText = "          Error! current path is disabled!";
-inline constexpr const char* kFinishText =
-    "                 Generation process finish!\r         Do you want to open destination folder?";
-
-// What the user answered in the message box (all false for No and for the close button).
-struct MessageReply {
-  bool MessageAnswer = false;     // OK or Yes to all
-  bool OverwriteAll = false;      // Yes to all
-  bool MessageCancelled = false;  // Cancel
-};
-
-// How a generation talks to a window built around the message box: gauge, event pumping,
-// the message box in its three modes. Every method has a harmless default so a caller
-// overrides only what it shows. WindowEvents turns it into ConversionEvents.
-class GenerationCallbacks {
- public:
-  virtual ~GenerationCallbacks() = default;
-  // The gauge's range and value.
-  virtual void SetProgressRange(int minimum, int maximum) {}
-  virtual void SetProgress(int value) {}
-  // Lets pending window events run; a handler may set GenerationCancel from here.
-  virtual void LetEventsRun() {}
-  // Shows the message box modally. `hint` is the full file name when `text` had to cut it, else empty.
-  // The default answers as the close button does: everything false.
-  virtual MessageReply ShowMessage(MessageMode mode, const std::string& text, const std::string& hint) { return {}; }
-  // A file name was built for a picture (LastOutputPath; the main window enables PipButton3).
-  virtual void OutputNamed(const std::string& path) {}
-  // A file was written completely and renamed into place.
-  virtual void OutputWritten(const std::string& path) {}
-  // The user asked to open the destination folder at the end.
-  virtual void OpenFolder(const std::string& folder) {}
-  // The output window is disabled while the animated GIF is finished, enabled afterwards.
-  virtual void SetWindowEnabled(bool enabled) {}
-};
-
 // Run state shared with the output window. GenerationCancel may be set from LetEventsRun,
 // from another thread or from a signal handler (a lock-free atomic).
 struct GenerationState {
@@ -138,7 +97,7 @@ struct GenerationResult {
   std::vector<std::string> Written;        // files written completely, in order
   int Failed = 0;                          // pictures that could not be produced or written
   std::vector<std::string> Failures;       // one message per failed picture
-  std::string Message;                     // the notice text of NoFolder, FolderUnusable or Refused (no padding)
+  std::string Message;                     // the notice text of NoFolder, FolderUnusable or Refused
   std::string DelayText;                   // ani_delay as the run rewrote it (animated GIF only; else unchanged)
   bool OutOfMemory = false;                // memory ran out: the run ended there (Failures say where)
   // The video ended before the stretch did (cut short before or during the run): when its last
@@ -166,25 +125,6 @@ std::string FailureNotice(const GenerationResult& result);
 // The question added to it when a file was written nonetheless.
 inline constexpr const char* kOpenFolderLine = "Do you want to open destination folder?";
 
-// GenerationCallbacks seen as ConversionEvents: notices and questions become the message box
-// with the window texts, stages set the gauge's range, progress its value.
-class WindowEvents : public ConversionEvents {
- public:
-  explicit WindowEvents(GenerationCallbacks& callbacks) : cb_(callbacks) {}
-  void StageStarted(Stage stage, std::int64_t total) override;
-  void Progress(Stage stage, std::int64_t done, std::int64_t total) override;
-  void LetEventsRun() override { cb_.LetEventsRun(); }
-  OverwriteAnswer AskOverwrite(const std::string& path) override;
-  void FileNamed(const std::string& path) override { cb_.OutputNamed(path); }
-  void FileWritten(const std::string& path) override { cb_.OutputWritten(path); }
-  void Notify(const Notice& notice) override;
-  void Finished(const Notice& notice, const std::string& folder) override;
-  void SetWindowEnabled(bool enabled) override { cb_.SetWindowEnabled(enabled); }
-
- private:
-  GenerationCallbacks& cb_;
-};
-
 // Runs one generation over `frames` (their Included flags, copied when the run starts); never throws. When every included
 // entry holds a prepared frame of this run's look, those are used and nothing is decoded;
 // otherwise full-size frames are read from `source` with the extraction's seek and stepping.
@@ -194,9 +134,6 @@ class WindowEvents : public ConversionEvents {
 // state.GenerationRunning is set, callers only set GenerationCancel.
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
                           ConversionEvents& events, GenerationState& state);
-// The same, talking through the message box.
-GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
-                          GenerationCallbacks& callbacks, GenerationState& state);
 
 // The colour reduction of a GIF quality.
 gif::ReductionMode ReductionFor(GifQuality quality);

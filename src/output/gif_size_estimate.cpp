@@ -7,6 +7,7 @@
 #include "gif/global_color_table.h"
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
+#include "output/picture_ops.h"
 
 namespace output {
 
@@ -19,6 +20,49 @@ void AddDelay(gif::TGIFImage& doc, int index) {
 }
 
 }  // namespace
+
+std::vector<std::size_t> SampleEntries(const FrameList& frames, const StripCounters& strip, std::size_t most) {
+  std::vector<std::size_t> picks;
+  const std::size_t first = static_cast<std::size_t>(std::max<std::int64_t>(strip.LeadingExcluded, 0));
+  for (std::size_t i = first; i < frames.size() && picks.size() < most; ++i) {
+    if (frames[i].Included) {
+      picks.push_back(i);
+    } else if (!picks.empty()) {
+      break;
+    }
+  }
+  return picks;
+}
+
+std::vector<platform::Picture> SamplePictures(FrameSource& source, const FrameList& frames,
+                                              const std::vector<std::size_t>& picks, const FrameLook& look) {
+  std::vector<platform::Picture> sample;
+  if (picks.empty()) return sample;
+  const bool kept = std::all_of(picks.begin(), picks.end(), [&](std::size_t i) {
+    return frames[i].Prepared && frames[i].Prepared->Look == look;
+  });
+  if (kept) {
+    for (const std::size_t i : picks) sample.push_back(frames[i].Prepared->Picture);
+    return sample;
+  }
+  if (frames[picks.front()].Time == platform::NoTimestamp) return sample;
+  constexpr int kMostDecoded = 400;
+  // From the key frame at or before the first entry: one after it would skip the entries.
+  source.SeekAtOrBefore(frames[picks.front()].Time);
+  platform::Picture decoded;
+  std::size_t next = 0;
+  for (int decodedCount = 0; next < picks.size() && decodedCount < kMostDecoded && source.DecodeNextFrame();
+       ++decodedCount) {
+    const platform::Microseconds target = frames[picks[next]].Time;
+    const platform::Microseconds at = source.FrameTime();
+    // A frame a millisecond or more before the entry's time is not the entry's picture yet.
+    if (at != platform::NoTimestamp && target != platform::NoTimestamp && at + 1000 <= target) continue;
+    if (!source.CopyFrameTo(decoded)) break;
+    sample.push_back(PrepareFrame(decoded, look));
+    ++next;
+  }
+  return sample;
+}
 
 std::uint64_t EstimateAnimatedGifSize(const std::vector<platform::Picture>& sample, std::int64_t totalFrames,
                                       GifQuality quality, bool dither) {

@@ -8,24 +8,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "output/choices.h"
 #include "output/tv_wall.h"
 
 namespace output {
 
-std::string ExtensionFor(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::AnimatedGif:
-    case OutputFormat::StillGif: return "gif";
-    case OutputFormat::Jpeg: return "jpg";
-    case OutputFormat::Bmp: return "bmp";
-    case OutputFormat::Tga: return "tga";
-    case OutputFormat::Tif: return "tif";
-    case OutputFormat::Pcx: return "pcx";
-    case OutputFormat::Png: return "png";
-    case OutputFormat::Ico: return "ico";
-  }
-  return "gif";
-}
+std::string ExtensionFor(OutputFormat format) { return std::string(FormatRow(format).extension); }
 
 std::string OutputBaseName(const std::string& videoPath) {
   const std::size_t slash = videoPath.find_last_of('/');

@@ -9,7 +9,7 @@
 
 namespace output {
 
-// The format's extension without the dot: "gif" for both GIF formats, then jpg, bmp, tga, tif, pcx, png, ico.
+// The extension of the files of a format, without the dot (its row of kFormatChoices).
 std::string ExtensionFor(OutputFormat format);
 
 // File name of the video without its last dot and what follows; a name without a dot stays whole.

@@ -1,5 +1,5 @@
 // The choices the output files are made with, shared by every part of the conversion engine
-// (naming, resizing, still writers, generation) and by the front ends that offer them.
+// (naming, resizing, still writers, generation); the lists that offer them: choices.h.
 #pragma once
 
 #include <cstdint>
@@ -7,30 +7,27 @@
 
 namespace output {
 
-// Items of the output window's format list ComboBox1, in order.
+// The output formats; a format's number is its place in the output window's list ComboBox1
+// (and what Setup.ini keeps), so new formats are appended. Their rows: choices.h.
 enum class OutputFormat { AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tif, Pcx, Png, Ico };
-inline constexpr int kOutputFormatCount = 9;
 
-// Items of the GIF quality list ComboBox2, in order.
+// The colour reductions of an animated GIF, in the order of the list ComboBox2.
 enum class GifQuality {
-  BestQuality = 0,  // "Best Quality (slowest)"
-  Windows256,       // "Windows 256 Colors"
-  Netscape216,      // "Netscape 216 Colors"
-  GrayScale,        // "GrayScale "
-  Windows20,        // "Windows 20 Colors"
-  Windows4Gray,     // "Windows 4 GrayScale "
-  Monochrome,       // "Monochrome B/W"
-  HighFidelity      // "High Fidelity": a palette per frame, light dither, only changed pixels
+  BestQuality = 0,  // one octree palette over all frames
+  Windows256,       // the halftone palette
+  Netscape216,      // the web-safe palette
+  GrayScale,        // 256 greys
+  Windows20,        // the 20 stock colours
+  Windows4Gray,     // 4 greys
+  Monochrome,       // black and white
+  HighFidelity      // a palette per frame, light dither, only changed pixels
 };
-inline constexpr int kGifQualityCount = 8;
 
-// Items of CycleTimes, in order.
+// How often an animated GIF plays, in the order of CycleTimes.
 enum class CycleItem { AlwaysCycling = 0, FiveTimes, TwoTimes, OneTime };
-inline constexpr int kCycleItemCount = 4;
 
-// Items of the main window's interpolation list, in order.
+// The resampling filters, in the order of the main window's interpolation list.
 enum class ResizeFilter { Smooth = 0, Sharpen = 1, Sawtooth = 2 };
-inline constexpr int kResizeFilterCount = 3;
 
 // The LoopCount a CycleTimes item selects: 0 (endless), 4, 1, and 0 for "1 Times" (which writes no loop extension).
 std::uint16_t LoopCountForCycle(CycleItem item);

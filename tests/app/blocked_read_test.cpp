@@ -119,12 +119,12 @@ class WhenReadWaits {
 
  private:
   void Tick() {
-    if (!form_.InsideDecoderCall() || form_.Closed()) {
+    if (!form_.Player.InsideDecoderCall() || form_.Player.Closed()) {
       stale_ = 0;
       if (outside) outside();
       return;
     }
-    const platform::Microseconds time = form_.FAVProbe->FrameTime();
+    const platform::Microseconds time = form_.Player.FAVProbe->FrameTime();
     if (stale_ == 0 || time != lastTime_) {
       lastTime_ = time;
       stale_ = 1;
@@ -150,18 +150,18 @@ class BlockedReadTest : public ::testing::Test {
     testqt::App();
     folder_ = QString::fromStdString(testsupport::MakeTempDir("blocked_read_app"));
     form_ = std::make_unique<TForm1>();
-    form_->AppDir = folder_ + QLatin1Char('/');
+    form_->State.AppDir = folder_ + QLatin1Char('/');
     form_->show();
   }
   void TearDown() override {
-    if (form_ && !form_->Closed()) form_->close();
+    if (form_ && !form_->Player.Closed()) form_->close();
     form_.reset();
   }
   static void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(3, 3)); }
   // Esc as the user presses it on the main window.
   void PressEscape() { QTest::keyPress(KeyTarget(), Qt::Key_Escape); }
   void ReleaseEscape() {
-    if (form_->EscapeHeld) QTest::keyRelease(KeyTarget(), Qt::Key_Escape);
+    if (form_->State.EscapeHeld) QTest::keyRelease(KeyTarget(), Qt::Key_Escape);
   }
   QWidget* KeyTarget() {
     QWidget* focus = QApplication::focusWidget();
@@ -201,9 +201,9 @@ TEST_F(BlockedReadTest, EscapeEndsALoadWhoseReadWaits) {
     Load(fifo);
     ReleaseEscape();
     EXPECT_GE(waits.Waits(), 1);
-    ASSERT_FALSE(form_->Closed());
-    EXPECT_EQ(form_->FAVProbe->LastFailure(), video::TFFDecoder::Failure::Stopped) << form_->FAVProbe->LastError();
-    EXPECT_EQ(form_->ClipFrameCount, 0);
+    ASSERT_FALSE(form_->Player.Closed());
+    EXPECT_EQ(form_->Player.FAVProbe->LastFailure(), video::TFFDecoder::Failure::Stopped) << form_->Player.FAVProbe->LastError();
+    EXPECT_EQ(form_->State.ClipFrameCount, 0);
     EXPECT_FALSE(form_->PLAY_BUTTON->isEnabled());
     EXPECT_TRUE(form_->OPEN_BUTTON->isEnabled());
     EXPECT_EQ(dialogs_.sure.size(), 1u);
@@ -218,11 +218,11 @@ TEST_F(BlockedReadTest, ClosingTheWindowEndsALoadWhoseReadWaits) {
   WhenReadWaits waits(*form_, [this] { Click(form_->EXIT_BUTTON); });
   Load(fifo);
   EXPECT_EQ(waits.Waits(), 1);
-  EXPECT_TRUE(form_->Closed());
+  EXPECT_TRUE(form_->Player.Closed());
   EXPECT_FALSE(form_->isVisible());
   // The decoder's delayed end runs here.
   QCoreApplication::processEvents();
-  EXPECT_TRUE(form_->Closed());
+  EXPECT_TRUE(form_->Player.Closed());
 }
 
 // A clip whose stream stops coming in the middle: it loads, plays up to where the data ends,
@@ -231,7 +231,7 @@ TEST_F(BlockedReadTest, StopEndsPlaybackWhoseReadWaits) {
   Fifo fifo(Head(StreamClip(), 60), true);
   ASSERT_TRUE(fifo.Made());
   Load(fifo);
-  ASSERT_GT(form_->ClipFrameCount, 0) << "the first part of the stream did not load";
+  ASSERT_GT(form_->State.ClipFrameCount, 0) << "the first part of the stream did not load";
   ASSERT_TRUE(form_->PLAY_BUTTON->isEnabled());
   // While the read waits, commands that would start other work with the decoder do nothing
   // (they would run nested inside its read); then Stop.
@@ -240,14 +240,14 @@ TEST_F(BlockedReadTest, StopEndsPlaybackWhoseReadWaits) {
   std::int64_t frameAfter = -2;
   WhenReadWaits waits(*form_, [&] {
     opensBefore = dialogs_.openCalls.size();
-    frameBefore = form_->PreviewFrame;
+    frameBefore = form_->State.PreviewFrame;
     for (QWidget* button : std::initializer_list<QWidget*>{form_->OPEN_BUTTON, form_->NEXT_BUTTON, form_->PREV_BUTTON,
                                                            form_->CAP_BUTTON, form_->RUN_BUTTON}) {
       EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
       Click(button);
     }
     QTest::mouseClick(form_->PaintBox1, Qt::LeftButton, {}, QPoint(200, 5));
-    frameAfter = form_->PreviewFrame;
+    frameAfter = form_->State.PreviewFrame;
     Click(form_->STOP_BUTTON);
   });
   Click(form_->PLAY_BUTTON);
@@ -258,14 +258,14 @@ TEST_F(BlockedReadTest, StopEndsPlaybackWhoseReadWaits) {
   EXPECT_TRUE(dialogs_.modals.empty());
   EXPECT_TRUE(dialogs_.notices.empty()) << dialogs_.notices.front().toStdString();
   EXPECT_TRUE(fifo.AllWritten());
-  EXPECT_TRUE(form_->PlaybackStopped);
-  EXPECT_EQ(form_->PlayLoopDepth(), 0);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
+  EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
   EXPECT_TRUE(form_->PLAY_BUTTON->isEnabled());
   EXPECT_FALSE(form_->PAUSE_BUTTON->isEnabled());
   // (The seek back that Stop asks for waits for a new writer of the pipe: the window closes.)
   form_->close();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(form_->Closed());
+  EXPECT_TRUE(form_->Player.Closed());
 }
 
 // Convert on such a stream: the seeks of the main window end with Esc, the extraction with the
@@ -274,7 +274,7 @@ TEST_F(BlockedReadTest, CancelEndsAnExtractionWhoseReadWaits) {
   Fifo fifo(Head(StreamClip(), 60), true);
   ASSERT_TRUE(fifo.Made());
   Load(fifo);
-  ASSERT_GT(form_->ClipFrameCount, 0) << "the first part of the stream did not load";
+  ASSERT_GT(form_->State.ClipFrameCount, 0) << "the first part of the stream did not load";
   form_->IPS->setValue(10);
   int cancels = 0;
   WhenReadWaits waits(*form_, [&] {
@@ -298,7 +298,7 @@ TEST_F(BlockedReadTest, CancelEndsAnExtractionWhoseReadWaits) {
   EXPECT_EQ(waitResult, QDialog::Rejected);
   ASSERT_EQ(dialogs_.modals.size(), 1u);
   EXPECT_EQ(dialogs_.modals[0], form_->Form_wait);
-  EXPECT_FALSE(form_->Closed());
+  EXPECT_FALSE(form_->Player.Closed());
   const QStringList left = QDir(folder_).entryList(QDir::Files | QDir::NoDotAndDotDot);
   EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }

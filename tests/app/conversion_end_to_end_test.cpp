@@ -30,8 +30,8 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
     QTest::keyClicks(field, keys);
   };
   type(form_->SS_EDIT, QStringLiteral("01"));
-  EXPECT_EQ(form_->RangeStart, 1'000'000);
-  EXPECT_EQ(form_->RangeEnd, 2'000'000);
+  EXPECT_EQ(form_->State.RangeStart, 1'000'000);
+  EXPECT_EQ(form_->State.RangeEnd, 2'000'000);
   // Width 48 (the kept proportion makes the height 36) and 5 images per second.
   QLineEdit* widthText = form_->pic_width->findChild<QLineEdit*>();
   ASSERT_NE(widthText, nullptr);
@@ -42,12 +42,11 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
   form_->IPS->setValue(5);
   // "GrayScale" from the effect picker.
   auto* picker = new app::TForm3(form_.get());
-  form_->Form3 = picker;
   Click(form_->PipButton1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->Sliding(); }, 5000));
   Click(picker->EffectButtons.at(2));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->Sliding(); }, 5000));
-  EXPECT_EQ(form_->SelectedEffect, QStringLiteral("GrayScale"));
+  EXPECT_EQ(form_->State.SelectedEffect, QStringLiteral("GrayScale"));
   EXPECT_EQ(form_->Label11->text(), QStringLiteral("GrayScale"));
   const QString out = folder_ + QStringLiteral("/gifs");
 
@@ -73,7 +72,7 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
     QTest::mouseClick(run.RadioButton2, Qt::LeftButton, {}, QPoint(6, 10));
     EXPECT_TRUE(run.Edit1->isEnabled());
     run.Edit1->setText(out);
-    dialogs_.sureAnswers.push_back({true, false, false});  // the finish question: OK
+    dialogs_.sureAnswers.push_back(app::MessageAnswer::Ok);  // the finish question: OK
     Click(run.PipButton1);
     Click(run.PipButton2);  // close the idle window
   });
@@ -136,6 +135,52 @@ TEST_F(ConversionEndToEnd, ClipToGifThroughTheWindowsEqualsTheHeadlessEngine) {
   for (int y = 0; y < shown[0].height(); ++y)
     for (int x = 0; x < shown[0].width(); ++x) changed += shown[0].pixel(x, y) == shown.back().pixel(x, y) ? 0 : 1;
   EXPECT_GT(changed, 0);
+}
+
+// A stretch that starts more than five seconds in: the pre-roll's seek lands on a key frame
+// after its target, and the frames must still be picked by their own times. The GIF the
+// windows write is then, byte for byte, the one the engine writes headless.
+TEST_F(ConversionEndToEnd, AStretchLateInTheClipGivesTheHeadlessBytes) {
+  testqt::ModalWatchdog watchdog(60);
+  // 64 x 48 at 10 frames per second, 9 s, a key frame every half second.
+  const std::string clip = testsupport::MakeClip(
+      "app_bars64x48_10fps_9s.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=9", "-pix_fmt", "yuv420p", "-g", "5"});
+  struct Row {
+    std::int64_t start, end;
+    double ips;
+  };
+  const Row rows[] = {{6'300'000, 7'300'000, 5}, {7'000'000, 8'200'000, 10}};
+  OpenClip(clip);
+  int run = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.start);
+    Extract(row.ips, row.start, row.end);
+    Run().show();
+    Choose(Run().ComboBox2, 1);  // "Windows 256 Colors"
+    const QString out = folder_ + QStringLiteral("/late%1").arg(run++);
+    Run().RadioButton2->setChecked(true);
+    Run().Edit1->setText(out);
+    Click(Run().PipButton1);
+    Run().hide();
+    const std::vector<unsigned char> windowBytes =
+        testsupport::ReadFileBytes((out + QStringLiteral("/app_bars64x48_10fps_9s.gif")).toStdString());
+    ASSERT_FALSE(windowBytes.empty());
+
+    output::Conversion headless;
+    ASSERT_EQ(headless.Open(clip), output::OpenError::None);
+    output::ConversionPlan& plan = headless.Plan();
+    ASSERT_EQ(plan.SetRange(row.start, row.end), output::PlanError::None);
+    ASSERT_EQ(plan.SetImagesPerSecond(row.ips), output::PlanError::None);
+    ASSERT_EQ(plan.SetGifQuality(output::GifQuality::Windows256, true), output::PlanError::None);
+    const std::string headlessDir = testsupport::MakeTempDir("headless_late");
+    plan.SetDestination(true, headlessDir);
+    output::ConversionEvents quiet;
+    headless.Extract(quiet, true);
+    const output::GenerationResult generated = headless.Generate(quiet);
+    ASSERT_EQ(generated.Written.size(), 1u);
+    EXPECT_TRUE(testsupport::ReadFileBytes(generated.Written[0]) == windowBytes);
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class ConversionFixture : public ::testing::Test {
     App();
     folder_ = QString::fromStdString(testsupport::MakeTempDir("conversion_windows"));
     form_ = std::make_unique<app::TForm1>();
-    form_->AppDir = folder_ + QLatin1Char('/');
+    form_->State.AppDir = folder_ + QLatin1Char('/');
   }
   void TearDown() override { form_.reset(); }
 
@@ -45,7 +45,7 @@ class ConversionFixture : public ::testing::Test {
   void OpenClip(const std::string& clip) {
     dialogs_.openAnswers.push_back(QString::fromStdString(clip));
     Click(form_->OPEN_BUTTON);
-    ASSERT_GT(form_->ClipFrameCount, 0) << "the clip did not load";
+    ASSERT_GT(form_->State.ClipFrameCount, 0) << "the clip did not load";
     ASSERT_EQ(form_->path->text(), QString::fromStdString(clip));
     ASSERT_TRUE(form_->CAP_BUTTON->isEnabled());
   }
@@ -53,11 +53,11 @@ class ConversionFixture : public ::testing::Test {
   // Extraction as the convert command runs it, without the progress window.
   void Extract(double ips, std::int64_t start, std::int64_t end) {
     form_->IPS->setValue(ips);
-    form_->RangeStart = start;
-    form_->RangeEnd = end;
-    output::ExtractionCallbacks quiet;
-    std::atomic<bool> cancel{false};
-    form_->RunExtraction(quiet, cancel);
+    form_->State.RangeStart = start;
+    form_->State.RangeEnd = end;
+    ASSERT_TRUE(form_->PlanMainSettings());
+    output::ConversionEvents quiet;
+    form_->RunExtraction(quiet);
   }
 
   app::TRUN_FORM& Run() { return *form_->RUN_FORM; }

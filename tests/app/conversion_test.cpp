@@ -2,6 +2,7 @@
 #include <Magick++.h>
 
 #include <QCheckBox>
+#include <functional>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/sure_form.h"
 #include "conversion_fixture.h"
 #include "modal_helpers.h"
 #include "output/picture_ops.h"
@@ -26,13 +26,41 @@ TEST_F(ConvertTest, WithoutAVideoConvertAsksForOne) {
   EXPECT_TRUE(dialogs_.modals.empty());
 }
 
+// A choice the plan refuses is shown in the program's words before anything is decoded, and
+// the preview stays where it was.
+TEST_F(ConvertTest, ARefusedChoiceIsShownAndNothingIsExtracted) {
+  OpenClip(testqt::SmallClip());
+  struct Row {
+    const char* what;
+    std::function<void()> set;
+    output::PlanError error;
+  };
+  const Row rows[] = {
+      {"no width", [this] { form_->pic_width->setValue(0); }, output::PlanError::SizeOutOfRange},
+      {"an empty stretch", [this] { form_->State.RangeEnd = form_->State.RangeStart; }, output::PlanError::StartNotBeforeEnd},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    dialogs_.notices.clear();
+    dialogs_.modals.clear();
+    row.set();
+    const platform::Microseconds shown = form_->Player.FAVProbe->FrameTime();
+    Click(form_->RUN_BUTTON);
+    EXPECT_EQ(dialogs_.notices, std::vector<QString>{QString::fromStdString(output::PlanErrorText(row.error))});
+    EXPECT_TRUE(dialogs_.modals.empty());
+    EXPECT_TRUE(form_->Conversion.Frames().empty());
+    EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), shown);
+    OpenClip(testqt::SmallClip());  // the window's own values again
+  }
+}
+
 // The progress window runs the extraction, closes itself with OK, and the output window opens
 // at (main left + 160, main top - 50) with the strip ready.
 TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
   testqt::ModalWatchdog watchdog;
   OpenClip(testqt::SmallClip());
   form_->IPS->setValue(5);
-  form_->RangeEnd = 1'000'000;
+  form_->State.RangeEnd = 1'000'000;
   form_->move(300, 200);
   int waitResult = -2;
   QPoint placed;
@@ -54,16 +82,16 @@ TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
   EXPECT_EQ(dialogs_.modals[1], form_->RUN_FORM);
   EXPECT_EQ(waitResult, QDialog::Accepted);
   EXPECT_EQ(placed, QPoint(460, 150));
-  EXPECT_EQ(form_->FrameList.size(), 10u);
+  EXPECT_EQ(form_->Conversion.Frames().size(), 10u);
   EXPECT_EQ(strip.LeadingExcluded, 0);
   EXPECT_EQ(strip.LastIncluded, 5);
   EXPECT_EQ(label, QStringLiteral("Total 6 frames."));
-  EXPECT_EQ(form_->RangeFrameCount, 10);
+  EXPECT_EQ(form_->State.RangeFrameCount, 10);
   EXPECT_EQ(form_->Form_wait->ProgressBar1->maximum(), 10 + 150);
   // A second convert runs a new extraction over the same stretch.
   Click(form_->RUN_BUTTON);
   EXPECT_EQ(dialogs_.modals.size(), 4u);
-  EXPECT_EQ(form_->FrameList.size(), 10u);
+  EXPECT_EQ(form_->Conversion.Frames().size(), 10u);
 }
 
 // Cancel, the close box and Esc during the extraction all cancel it; the window stays until the
@@ -77,10 +105,10 @@ TEST_F(ConvertTest, CancellingTheExtractionInAnyWayKeepsTheOutputWindowShut) {
     dialogs_.modals.clear();
     int steps = 0;
     bool visibleAfterRequest = false;
-    form_->Form_wait->Extraction = [&](output::ExtractionCallbacks& callbacks, std::atomic<bool>& cancel) {
-      callbacks.SetProgressMaximum(100);
+    form_->Form_wait->Extraction = [&](output::ConversionEvents& events, std::atomic<bool>& cancel) {
+      events.StageStarted(output::Stage::Extracting, 100);
       for (steps = 0; steps < 100 && !cancel; ++steps) {
-        callbacks.SetProgress(steps);
+        events.Progress(output::Stage::Extracting, steps, 100);
         if (steps == 3) {
           switch (way) {
             case Way::CancelButton: QTest::mouseClick(form_->Form_wait->Button1, Qt::LeftButton); break;
@@ -89,7 +117,7 @@ TEST_F(ConvertTest, CancellingTheExtractionInAnyWayKeepsTheOutputWindowShut) {
           }
           visibleAfterRequest = form_->Form_wait->isVisible();
         }
-        callbacks.LetEventsRun();
+        events.LetEventsRun();
       }
     };
     int result = -2;
@@ -125,40 +153,40 @@ TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
   testqt::ModalWatchdog watchdog;
   OpenClip(testqt::SmallClip());
   form_->IPS->setValue(5);
-  form_->RangeStart = 500'000;
-  form_->RangeEnd = 1'000'000;
+  form_->State.RangeStart = 500'000;
+  form_->State.RangeEnd = 1'000'000;
   Click(form_->STOP_BUTTON);
   form_->STOP_BUTTONClick();
-  const platform::Microseconds atStart = form_->FAVProbe->FrameTime();
+  const platform::Microseconds atStart = form_->Player.FAVProbe->FrameTime();
   ASSERT_GT(atStart, 0);
   for (const bool cancelled : {true, false}) {
     SCOPED_TRACE(cancelled);
     // The real extraction, with Cancel pressed part-way when `cancelled`.
-    struct CancelPartWay : output::ExtractionCallbacks {
-      output::ExtractionCallbacks* inner = nullptr;
+    struct CancelPartWay : output::ConversionEvents {
+      output::ConversionEvents* inner = nullptr;
       app::TForm_wait* wait = nullptr;
       bool cancel = false;
-      void SetProgressMaximum(std::int64_t m) override { inner->SetProgressMaximum(m); }
-      void SetProgress(std::int64_t p) override {
-        inner->SetProgress(p);
-        if (cancel && p >= 4) wait->Button1Click();
+      void StageStarted(output::Stage stage, std::int64_t total) override { inner->StageStarted(stage, total); }
+      void Progress(output::Stage stage, std::int64_t done, std::int64_t total) override {
+        inner->Progress(stage, done, total);
+        if (cancel && done >= 4) wait->Button1Click();
       }
       void LetEventsRun() override { inner->LetEventsRun(); }
     };
-    form_->Form_wait->Extraction = [&](output::ExtractionCallbacks& callbacks, std::atomic<bool>& flag) {
+    form_->Form_wait->Extraction = [&](output::ConversionEvents& events, std::atomic<bool>&) {
       CancelPartWay wrapped;
-      wrapped.inner = &callbacks;
+      wrapped.inner = &events;
       wrapped.wait = form_->Form_wait;
       wrapped.cancel = cancelled;
-      form_->RunExtraction(wrapped, flag);
+      form_->RunExtraction(wrapped);
     };
     dialogs_.onModal = [&](QDialog* dialog) {
       return dialog == form_->Form_wait ? dialog->exec() : static_cast<int>(QDialog::Rejected);
     };
     Click(form_->RUN_BUTTON);
     EXPECT_EQ(dialogs_.modals.back(), cancelled ? static_cast<QDialog*>(form_->Form_wait) : form_->RUN_FORM);
-    EXPECT_EQ(form_->FAVProbe->FrameTime(), atStart);
-    EXPECT_EQ(form_->PreviewFrame, 5);
+    EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), atStart);
+    EXPECT_EQ(form_->State.PreviewFrame, 5);
   }
 }
 
@@ -168,7 +196,7 @@ TEST_F(ConvertTest, CancelBeforeTheExtractionStartsIsHonoured) {
   testqt::ModalWatchdog watchdog;
   OpenClip(testqt::SmallClip());
   bool extracted = false;
-  form_->Form_wait->Extraction = [&](output::ExtractionCallbacks&, std::atomic<bool>&) { extracted = true; };
+  form_->Form_wait->Extraction = [&](output::ConversionEvents&, std::atomic<bool>&) { extracted = true; };
   dialogs_.onModal = [&](QDialog* dialog) {
     if (dialog != form_->Form_wait) return static_cast<int>(QDialog::Accepted);
     testqt::RunWhenModalUp(QStringLiteral("Form_wait"), [&](QWidget*) { form_->Form_wait->Button1Click(); });
@@ -186,31 +214,17 @@ TEST_F(ConvertTest, ConvertWhilePlayingPausesFirst) {
   OpenClip(testqt::SmallClip());
   bool stoppedWhenExtracting = false;
   dialogs_.onModal = [&](QDialog* dialog) {
-    if (dialog == form_->Form_wait) stoppedWhenExtracting = form_->PlaybackStopped;
+    if (dialog == form_->Form_wait) stoppedWhenExtracting = form_->State.PlaybackStopped;
     return static_cast<int>(QDialog::Rejected);
   };
   QTimer::singleShot(50, form_.get(), [&] {
-    EXPECT_EQ(form_->PlayLoopDepth(), 1);
+    EXPECT_EQ(form_->Player.PlayLoopDepth(), 1);
     Click(form_->RUN_BUTTON);
   });
   Click(form_->PLAY_BUTTON);  // returns once the playback has ended
   EXPECT_TRUE(stoppedWhenExtracting);
-  EXPECT_EQ(form_->PlayLoopDepth(), 0);
-  EXPECT_TRUE(form_->PlaybackStopped);
-}
-
-TEST_F(ConvertTest, ProgressGaugeShowsAnEmptyRangeAsZeroToOne) {
-  struct Row {
-    std::int64_t maximum, position;
-    int shownMaximum, shownValue;
-  };
-  const Row rows[] = {{0, 0, 1, 0}, {-4, 3, 1, 1}, {325, 400, 325, 325}, {325, -1, 325, 0}, {5'000'000'000LL, 7, INT_MAX, 7}};
-  for (const Row& row : rows) {
-    form_->Form_wait->SetGaugeMaximum(row.maximum);
-    form_->Form_wait->SetGaugePosition(row.position);
-    EXPECT_EQ(form_->Form_wait->ProgressBar1->maximum(), row.shownMaximum);
-    EXPECT_EQ(form_->Form_wait->ProgressBar1->value(), row.shownValue);
-  }
+  EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
 }
 
 TEST_F(ConvertTest, ProgressWindowLooksAsLaidOut) {
@@ -262,8 +276,8 @@ TEST_F(CaptureTest, PixelsEqualTheResampledFrame) {
     ASSERT_TRUE(dialogs_.notices.empty()) << dialogs_.notices.front().toStdString();
 
     platform::Picture frame;
-    form_->FAVProbe->SetOutputBits(32);
-    ASSERT_TRUE(form_->FAVProbe->CopyFrameTo(frame));
+    form_->Player.FAVProbe->SetOutputBits(32);
+    ASSERT_TRUE(form_->Player.FAVProbe->CopyFrameTo(frame));
     const platform::Picture expected = output::ResizePicture(output::ToDepth24(frame), row.width, row.height,
                                                              static_cast<output::ResizeFilter>(row.filter));
     Magick::Image image(path.toStdString());
@@ -298,45 +312,39 @@ TEST_F(CaptureTest, SaveDialogOffersFifteenTypesWithTiffPreselectedAndItsSuffix)
 }
 
 // The overwrite question: Cancel and the close button keep the file, only OK replaces it; a
-// name past 40 characters is cut, with the whole name as the text's hint while the box is up.
+// name past 40 characters is cut, with the whole name as the text's hint while the box is up
+// (the box shows a hint as its text's tooltip: RegisteredBoxTest.AHintIsTheTooltipWhileTheBoxIsUp).
 TEST_F(CaptureTest, OverwriteQuestionKeepsTheFileUnlessOk) {
-  app::Tsure_Form box(form_.get());
-  app::SetSureForm(&box);
   const QString name = QStringLiteral("a_capture_name_that_is_longer_than_forty_characters.png");  // 55 characters
   struct Row {
     const char* what;
-    testqt::RecordingDialogs::Answer answer;
+    app::MessageAnswer answer;
     bool replaced;
   };
-  const Row rows[] = {{"Cancel", {false, false, true}, false}, {"close button", {false, false, false}, false},
-                      {"OK", {true, false, false}, true}};
+  const Row rows[] = {{"Cancel", app::MessageAnswer::Cancel, false},
+                      {"close button", app::MessageAnswer::Closed, false},
+                      {"OK", app::MessageAnswer::Ok, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const QString path = Planted(name);
     dialogs_.sure.clear();
     dialogs_.saveAnswers.push_back(path);
     dialogs_.sureAnswers.push_back(row.answer);
-    QString hintWhileUp;
-    dialogs_.onSure = [&] { hintWhileUp = box.Label1->toolTip(); };
     Click(form_->CAP_BUTTON);
     ASSERT_EQ(dialogs_.sure.size(), 1u);
-    EXPECT_EQ(dialogs_.sure[0].mode, 0);
+    EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkCancel);
     EXPECT_EQ(dialogs_.sure[0].text, name.left(40) + QStringLiteral("...\ralready exist,overwrite currently file?"));
-    EXPECT_EQ(hintWhileUp, name);
-    EXPECT_EQ(box.Label1->toolTip(), QString());
+    EXPECT_EQ(dialogs_.sure[0].hint, name);
     EXPECT_EQ(Content(path) != QByteArray("old"), row.replaced);
   }
   // A short name is shown whole, without a hint.
   const QString path = Planted(QStringLiteral("short.png"));
   dialogs_.sure.clear();
   dialogs_.saveAnswers.push_back(path);
-  QString hintWhileUp = QStringLiteral("unset");
-  dialogs_.onSure = [&] { hintWhileUp = box.Label1->toolTip(); };
   Click(form_->CAP_BUTTON);
   ASSERT_EQ(dialogs_.sure.size(), 1u);
   EXPECT_EQ(dialogs_.sure[0].text, QStringLiteral("short.png\ralready exist,overwrite currently file?"));
-  EXPECT_EQ(hintWhileUp, QString());
-  app::SetSureForm(nullptr);
+  EXPECT_EQ(dialogs_.sure[0].hint, QString());
 }
 
 TEST_F(CaptureTest, NothingIsWrittenWhenItCannotBe) {
@@ -366,7 +374,7 @@ TEST_F(CaptureTest, NothingIsWrittenWhenItCannotBe) {
 }
 
 TEST_F(CaptureTest, WithoutAHeldFrameCaptureSaysWhy) {
-  form_->FAVProbe = std::make_unique<video::TFFDecoder>();  // nothing open, nothing held
+  form_->Player.FAVProbe = std::make_unique<video::TFFDecoder>();  // nothing open, nothing held
   Click(form_->CAP_BUTTON);
   ASSERT_EQ(dialogs_.notices.size(), 1u);
   EXPECT_TRUE(dialogs_.notices[0].startsWith(QStringLiteral("***ReadFrame failed: ")));

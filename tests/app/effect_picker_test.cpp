@@ -47,7 +47,6 @@ class EffectPickerTest : public ::testing::Test {
     testqt::App();
     form_ = std::make_unique<TForm1>();
     picker_ = new TForm3(form_.get());  // a child of the main window, deleted with it
-    form_->Form3 = picker_;
     form_->show();
     form_->move(100, 80);
     QCoreApplication::processEvents();
@@ -146,7 +145,7 @@ TEST_F(EffectPickerTest, SlidesOutOfTheRightEdgeInElevenStepsAndDocks) {
   ClickMain(form_->PipButton1);
   EXPECT_FALSE(form_->PipButton1->isEnabled());
   EXPECT_TRUE(picker_->isVisible());
-  EXPECT_FALSE(form_->PickerDocked);
+  EXPECT_FALSE(form_->State.PickerDocked);
   // The first step is in place before the panel shows: only its 20 rightmost columns are uncovered.
   ASSERT_TRUE(picker_->Sliding());
   std::vector<int> columns = {picker_->SlideColumn()};
@@ -155,7 +154,7 @@ TEST_F(EffectPickerTest, SlidesOutOfTheRightEdgeInElevenStepsAndDocks) {
   std::vector<QRegion> masks;
   std::vector<QPoint> places;
   for (int guard = 0; picker_->Sliding() && guard < 100; ++guard) {
-    EXPECT_FALSE(form_->PickerDocked);
+    EXPECT_FALSE(form_->State.PickerDocked);
     picker_->SlideStep();
     columns.push_back(picker_->SlideColumn());
     masks.push_back(picker_->mask());
@@ -167,7 +166,7 @@ TEST_F(EffectPickerTest, SlidesOutOfTheRightEdgeInElevenStepsAndDocks) {
     // The uncovered part always starts at the same place: the main window's edge.
     EXPECT_EQ(places[i], Docked() - QPoint(columns[i + 1], 0)) << columns[i + 1];
   }
-  EXPECT_TRUE(form_->PickerDocked);
+  EXPECT_TRUE(form_->State.PickerDocked);
   EXPECT_FALSE(picker_->SlideTimer->isActive());
   EXPECT_EQ(picker_->pos(), QPoint(form_->x() + 805 - 1, form_->y()));
 }
@@ -176,7 +175,7 @@ TEST_F(EffectPickerTest, CloseButtonSlidesInInElevenStepsAndClosesThePicker) {
   OpenDocked();
   ClickMain(picker_->PipButton4);
   ASSERT_TRUE(picker_->Sliding());
-  EXPECT_FALSE(form_->PickerDocked);
+  EXPECT_FALSE(form_->State.PickerDocked);
   std::vector<int> columns = {picker_->SlideColumn()};
   EXPECT_EQ(picker_->mask(), MaskFrom(0));
   EXPECT_EQ(picker_->pos(), Docked());
@@ -192,13 +191,13 @@ TEST_F(EffectPickerTest, CloseButtonSlidesInInElevenStepsAndClosesThePicker) {
   EXPECT_EQ(columns, (std::vector<int>{0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200}));
   EXPECT_FALSE(picker_->isVisible());
   EXPECT_TRUE(form_->PipButton1->isEnabled());
-  EXPECT_TRUE(form_->PickerDocked);
+  EXPECT_TRUE(form_->State.PickerDocked);
   EXPECT_EQ(form_->Label11->text(), QStringLiteral("None"));
 }
 
 TEST_F(EffectPickerTest, DockingMovesEachWindowExactlyOnce) {
   OpenDocked();
-  ASSERT_TRUE(form_->PickerDocked);
+  ASSERT_TRUE(form_->State.PickerDocked);
   MoveCounter mainMoves(form_.get());
   MoveCounter pickerMoves(picker_);
   struct Case {
@@ -226,7 +225,7 @@ TEST_F(EffectPickerTest, DockingMovesEachWindowExactlyOnce) {
     EXPECT_EQ(pickerMoves.moves, 1);
     EXPECT_EQ(picker_->pos(), Docked());
     EXPECT_EQ(c.moveMain ? form_->pos() : picker_->pos(), mainTo);
-    EXPECT_TRUE(form_->PickerDocked);
+    EXPECT_TRUE(form_->State.PickerDocked);
   }
 }
 
@@ -246,7 +245,6 @@ TEST_F(EffectPickerTest, ClicksWhileSlidingAreIgnored) {
     SCOPED_TRACE(c.what);
     form_ = std::make_unique<TForm1>();
     picker_ = new TForm3(form_.get());
-    form_->Form3 = picker_;
     form_->show();
     ClickMain(form_->PipButton1);
     if (c.whileSlidingIn) {
@@ -258,7 +256,7 @@ TEST_F(EffectPickerTest, ClicksWhileSlidingAreIgnored) {
     ClickMain(c.tagClicked < 0 ? picker_->PipButton4 : Effect(c.tagClicked));
     EXPECT_EQ(picker_->SlideColumn(), column);
     EXPECT_EQ(form_->Label11->text(), QLatin1String(c.whileSlidingIn ? "GrayScale" : "None"));
-    EXPECT_EQ(form_->SelectedEffect, form_->Label11->text());
+    EXPECT_EQ(form_->State.SelectedEffect, form_->Label11->text());
     // The slide goes on in its own direction to its end.
     const std::vector<int> rest = TickToEnd();
     ASSERT_FALSE(rest.empty());
@@ -270,7 +268,7 @@ TEST_F(EffectPickerTest, ClicksWhileSlidingAreIgnored) {
 // The display's picture as the preview shows the decoder's current picture with `effect`.
 QImage ExpectedDisplay(TForm1& form, const char* effect) {
   platform::Picture frame;
-  EXPECT_TRUE(form.Source()->CopyFrameTo(frame));
+  EXPECT_TRUE(form.Player.Source()->CopyFrameTo(frame));
   platform::Picture canvas(478, 321, 32);
   effects::DrawFrameWithEffect(canvas, frame, effect);
   return platform::AsQImage(canvas).copy();  // the canvas's memory ends here
@@ -280,8 +278,8 @@ QImage Shown(const QLabel* display) { return display->pixmap().toImage().convert
 
 TEST_F(EffectPickerTest, ChoosingAnEffectSetsNameAndIconSlidesInThenRedrawsThePreview) {
   form_->OpenVideoFile(QString::fromStdString(testqt::ShortClip()));
-  ASSERT_EQ(form_->ClipFrameCount, 100);
-  ASSERT_TRUE(form_->SeekAndShow(1'000'000));
+  ASSERT_EQ(form_->State.ClipFrameCount, 100);
+  ASSERT_TRUE(form_->Player.SeekAndShow(1'000'000));
 
   struct Case {
     int tag;
@@ -295,7 +293,7 @@ TEST_F(EffectPickerTest, ChoosingAnEffectSetsNameAndIconSlidesInThenRedrawsThePr
     OpenDocked();
     ClickMain(Effect(c.tag));
     EXPECT_EQ(form_->Label11->text(), QLatin1String(c.name));
-    EXPECT_EQ(form_->SelectedEffect, QLatin1String(c.name));
+    EXPECT_EQ(form_->State.SelectedEffect, QLatin1String(c.name));
     EXPECT_EQ(form_->effects_Image->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
               form_->ImageList1.at(c.tag).convertToFormat(QImage::Format_RGB32));
     // The redraw waits for the end of the slide.
@@ -316,12 +314,12 @@ TEST_F(EffectPickerTest, ChoosingBeforeAnyVideoSetsNameAndIconAndDrawsNothing) {
   EXPECT_EQ(form_->effects_Image->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
             form_->ImageList1.at(9).convertToFormat(QImage::Format_RGB32));
   EXPECT_TRUE(form_->display->pixmap().isNull());
-  EXPECT_TRUE(form_->PreviewBitmap.empty());
+  EXPECT_TRUE(form_->Player.PreviewBitmap.empty());
 }
 
 TEST_F(EffectPickerTest, MainWindowClosedDuringTheSlideMakesNoDecoderCall) {
   testqt::LoadFrames(*form_, log_, 100);
-  ASSERT_EQ(form_->ClipFrameCount, 100);
+  ASSERT_EQ(form_->State.ClipFrameCount, 100);
   OpenDocked();
   ClickMain(Effect(5));
   ASSERT_TRUE(picker_->Sliding());
@@ -336,7 +334,7 @@ TEST_F(EffectPickerTest, MainWindowClosedDuringTheSlideMakesNoDecoderCall) {
 
 TEST_F(EffectPickerTest, TheRedrawAsksTheDecoderForTheCurrentPicture) {
   testqt::LoadFrames(*form_, log_, 100);
-  ASSERT_TRUE(form_->SeekAndShow(2'000'000));
+  ASSERT_TRUE(form_->Player.SeekAndShow(2'000'000));
   const int shown = log_.lastCopied;
   OpenDocked();
   ClickMain(Effect(10));  // "Green"
@@ -356,9 +354,9 @@ TEST_F(EffectPickerTest, APreviewPictureIsNotGivenTheEffectTwice) {
   // A second file that cannot be opened leaves the decoder without a picture; the preview
   // picture left from the first one already carries its effect and must not get another.
   form_->OpenVideoFile(QString::fromStdString(testqt::ShortClip()));
-  ASSERT_EQ(form_->ClipFrameCount, 100);
-  ASSERT_FALSE(form_->PreviewBitmap.empty());
-  ASSERT_FALSE(form_->Source()->OpenFile("/nonexistent/clip.mp4"));
+  ASSERT_EQ(form_->State.ClipFrameCount, 100);
+  ASSERT_FALSE(form_->Player.PreviewBitmap.empty());
+  ASSERT_FALSE(form_->Player.Source()->OpenFile("/nonexistent/clip.mp4"));
   const QImage shownBefore = Shown(form_->display);
   OpenDocked();
   ClickMain(Effect(4));  // Invert
@@ -375,7 +373,7 @@ TEST_F(EffectPickerTest, WhereWindowsCannotBePlacedThePickerOpensWholeAndUndocke
   EXPECT_FALSE(picker_->Sliding());
   EXPECT_FALSE(picker_->SlideTimer->isActive());
   EXPECT_EQ(picker_->mask(), controls::RoundedOutline(QRect(0, 0, 214, 544)));
-  EXPECT_FALSE(form_->PickerDocked);
+  EXPECT_FALSE(form_->State.PickerDocked);
   EXPECT_FALSE(form_->PipButton1->isEnabled());
   // Moving the main window leaves the undocked picker where it is.
   const QPoint pickerAt = picker_->pos();

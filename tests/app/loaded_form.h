@@ -34,7 +34,7 @@ inline ScriptedSource& LoadScripted(app::TForm1& form, SourceLog& log, std::vect
                                     int rate = 25) {
   auto source = std::make_unique<ScriptedSource>(log, std::move(times), rate);
   ScriptedSource& kept = *source;
-  form.SetPreviewSource(std::move(source));
+  form.Player.SetPreviewSource(std::move(source));
   form.OpenVideoFile(QStringLiteral("scripted.mp4"));
   log.seeks.clear();
   return kept;

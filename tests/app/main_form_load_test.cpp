@@ -60,7 +60,7 @@ class LoadTest : public ::testing::Test {
   ScriptedSource& Script(std::vector<Microseconds> times, int rate = 25) {
     auto source = std::make_unique<ScriptedSource>(log_, std::move(times), rate);
     ScriptedSource& kept = *source;
-    form_->SetPreviewSource(std::move(source));
+    form_->Player.SetPreviewSource(std::move(source));
     return kept;
   }
   void Choose(const QString& file) {
@@ -101,12 +101,12 @@ TEST_F(LoadTest, TheSampleClipFillsTheInformationAndShowsItsFirstFrame) {
     }
   }
   EXPECT_EQ(Text("path"), kSample);
-  EXPECT_EQ(form_->ClipFrameCount, 150);
-  EXPECT_EQ(form_->ClipFrameRate, 25);
-  EXPECT_EQ(form_->FrameStep, 40'000);
-  EXPECT_EQ(form_->RangeStart, 0);
-  EXPECT_EQ(form_->RangeEnd, 6'000'000);
-  EXPECT_FALSE(form_->SuppressTimeEdits);
+  EXPECT_EQ(form_->State.ClipFrameCount, 150);
+  EXPECT_EQ(form_->State.ClipFrameRate, 25);
+  EXPECT_EQ(form_->State.FrameStep, 40'000);
+  EXPECT_EQ(form_->State.RangeStart, 0);
+  EXPECT_EQ(form_->State.RangeEnd, 6'000'000);
+  EXPECT_FALSE(form_->State.SuppressTimeEdits);
   EXPECT_EQ(Find<QComboBox>("ComboBox2")->currentText(), QStringLiteral("Original Size"));
   EXPECT_EQ(Find<QSpinBox>("pic_width")->value(), 320);
   EXPECT_EQ(Find<QSpinBox>("pic_height")->value(), 240);
@@ -213,10 +213,10 @@ TEST_F(LoadTest, TheDisplayShowsTheHandOnceLoadVideoHasBeenUsed) {
 
 TEST_F(LoadTest, CancellingTheChooserKeepsTheLoadedClip) {
   Choose(kSample);
-  ASSERT_EQ(form_->ClipFrameCount, 150);
+  ASSERT_EQ(form_->State.ClipFrameCount, 150);
   dialogs_.openAnswers.push_back({});
   form_->OPEN_BUTTONClick();
-  EXPECT_EQ(form_->ClipFrameCount, 150);
+  EXPECT_EQ(form_->State.ClipFrameCount, 150);
   EXPECT_EQ(Text("path"), kSample);
   EXPECT_EQ(Text("frame_info"), QStringLiteral("150"));
   EXPECT_TRUE(Enabled("OPEN_BUTTON"));
@@ -243,22 +243,22 @@ TEST_F(LoadTest, AClipThatCannotBeWorkedWithFailsWithoutAHalfReplacedClip) {
     dialogs_.sure.clear();
     Script(ScriptedSource::Times(50, 25));
     Choose(QStringLiteral("/clips/good.mp4"));
-    ASSERT_EQ(form_->ClipFrameCount, 50);
+    ASSERT_EQ(form_->State.ClipFrameCount, 50);
     ASSERT_TRUE(dialogs_.sure.empty());
 
     ScriptedSource& bad = Script(ScriptedSource::Times(50, 25));
     c.spoil(bad);
     Choose(QStringLiteral("/clips/bad.mp4"));
     ASSERT_EQ(dialogs_.sure.size(), 1u);
-    EXPECT_EQ(dialogs_.sure[0].mode, app::kSureOk);
+    EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkOnly);
     EXPECT_EQ(dialogs_.sure[0].text, kNotRecognised);
     EXPECT_EQ(dialogs_.sure[0].caller, form_.get());
     EXPECT_EQ(Text("path"), QString());
-    EXPECT_EQ(form_->ClipFrameCount, 0);
+    EXPECT_EQ(form_->State.ClipFrameCount, 0);
     for (const char* label : kInfoLabels) EXPECT_EQ(Text(label), QString()) << label;
     // No frame count for a stretch that is gone: the line reads as before any load.
     EXPECT_EQ(Text("total_info"), QStringLiteral(" "));
-    EXPECT_EQ(form_->RangeFrameCount, 0);
+    EXPECT_EQ(form_->State.RangeFrameCount, 0);
     for (const char* button : kPlayerButtons) EXPECT_FALSE(Enabled(button)) << button;
     EXPECT_TRUE(Enabled("OPEN_BUTTON"));
     EXPECT_FALSE(Find("work_image")->isVisible());
@@ -267,7 +267,7 @@ TEST_F(LoadTest, AClipThatCannotBeWorkedWithFailsWithoutAHalfReplacedClip) {
     // The player actions find nothing to play and do not fail.
     form_->PLAY_BUTTONClick();
     form_->PaintBox1MouseDown(100);
-    EXPECT_TRUE(form_->PlaybackStopped);
+    EXPECT_TRUE(form_->State.PlaybackStopped);
   }
 }
 
@@ -279,12 +279,12 @@ TEST_F(LoadTest, MissingLibrariesAreReportedWithTheStandardBox) {
   ASSERT_EQ(dialogs_.notices.size(), 1u);
   EXPECT_EQ(dialogs_.notices[0], QStringLiteral("Launch error, please reinstall."));
   ASSERT_EQ(log_.libraryFolders.size(), 1u);
-  EXPECT_EQ(QString::fromStdString(log_.libraryFolders[0]), form_->AppDir + QStringLiteral("LibAV"));
+  EXPECT_EQ(QString::fromStdString(log_.libraryFolders[0]), form_->State.AppDir + QStringLiteral("LibAV"));
   EXPECT_TRUE(log_.opened.empty());
   EXPECT_TRUE(dialogs_.sure.empty());
   EXPECT_EQ(Text("path"), QStringLiteral("/clips/a.mp4"));
   EXPECT_TRUE(Enabled("OPEN_BUTTON"));
-  EXPECT_EQ(form_->ClipFrameCount, 0);
+  EXPECT_EQ(form_->State.ClipFrameCount, 0);
 }
 
 TEST_F(LoadTest, AFileThatIsNoMediaIsNotRecognised) {
@@ -295,11 +295,11 @@ TEST_F(LoadTest, AFileThatIsNoMediaIsNotRecognised) {
   text.close();
   Choose(file);
   ASSERT_EQ(dialogs_.sure.size(), 1u);
-  EXPECT_EQ(dialogs_.sure[0].mode, 1);
+  EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkOnly);
   EXPECT_EQ(dialogs_.sure[0].text, kNotRecognised);
   EXPECT_EQ(Text("path"), QString());
   EXPECT_TRUE(Enabled("OPEN_BUTTON"));
-  EXPECT_EQ(form_->ClipFrameCount, 0);
+  EXPECT_EQ(form_->State.ClipFrameCount, 0);
 }
 
 TEST_F(LoadTest, AnAudioOnlyFileLoadsWithoutAPicture) {
@@ -310,12 +310,12 @@ TEST_F(LoadTest, AnAudioOnlyFileLoadsWithoutAPicture) {
   EXPECT_EQ(Text("size_info"), QStringLiteral("-1 x -1"));
   EXPECT_EQ(Text("aspect_info"), QStringLiteral("1 : 1"));
   EXPECT_EQ(Text("fps_info"), QStringLiteral("1 FPS"));
-  EXPECT_EQ(form_->ClipFrameCount, 2);
+  EXPECT_EQ(form_->State.ClipFrameCount, 2);
   EXPECT_TRUE(Enabled("PLAY_BUTTON"));
   EXPECT_TRUE(form_->display->pixmap().isNull());
   // Playing finds no picture and ends at once.
   form_->PLAY_BUTTONClick();
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_TRUE(Enabled("PLAY_BUTTON"));
 }
 
@@ -328,7 +328,7 @@ TEST_F(LoadTest, ANtscRateCountsWholeFramesPerSecond) {
   Choose(QStringLiteral("/clips/ntsc.mpg"));
   EXPECT_EQ(Text("fps_info"), QStringLiteral("29 FPS"));
   EXPECT_EQ(Text("frame_info"), QStringLiteral("290"));
-  EXPECT_EQ(form_->FrameStep, 10'000'000 / 290);
+  EXPECT_EQ(form_->State.FrameStep, 10'000'000 / 290);
 
   // And a real clip made at that rate.
   const std::string clip = testsupport::MakeClip(
@@ -337,8 +337,8 @@ TEST_F(LoadTest, ANtscRateCountsWholeFramesPerSecond) {
   form_->show();
   Choose(QString::fromStdString(clip));
   EXPECT_EQ(Text("fps_info"), QStringLiteral("29 FPS"));
-  EXPECT_EQ(form_->ClipFrameRate, 29);
-  EXPECT_EQ(form_->ClipFrameCount, platform::RoundHalfEven(29 * (form_->ClipDuration / 1e6)));
+  EXPECT_EQ(form_->State.ClipFrameRate, 29);
+  EXPECT_EQ(form_->State.ClipFrameCount, platform::RoundHalfEven(29 * (form_->State.ClipDuration / 1e6)));
 }
 
 struct TimeCase {
@@ -392,25 +392,25 @@ TEST_F(LoadTest, TotalAboutTurnsEachEndIntoSecondsBeforeSubtracting) {
   };
   for (const TotalCase& c : cases) {
     SCOPED_TRACE(c.text);
-    form_->RangeStart = c.start;
-    form_->RangeEnd = c.end;
+    form_->State.RangeStart = c.start;
+    form_->State.RangeEnd = c.end;
     Find<QDoubleSpinBox>("IPS")->setValue(c.ips);
     form_->TotalAbout();
     EXPECT_EQ(Text("total_info"), QString::fromUtf8(c.text));
-    EXPECT_EQ(form_->RangeFrameCount, c.frames);
+    EXPECT_EQ(form_->State.RangeFrameCount, c.frames);
   }
 }
 
 TEST_F(LoadTest, LoadingASecondClipResetsTheStretchAndTheHandles) {
   Script(ScriptedSource::Times(250, 25));
   Choose(QStringLiteral("/clips/ten.mp4"));
-  form_->RangeStart = 2'000'000;
+  form_->State.RangeStart = 2'000'000;
   Find("Panel1")->move(300, Find("Panel1")->y());
   Find("Panel2")->move(400, Find("Panel2")->y());
   Script(ScriptedSource::Times(100, 25));
   Choose(QStringLiteral("/clips/four.mp4"));
-  EXPECT_EQ(form_->RangeStart, 0);
-  EXPECT_EQ(form_->RangeEnd, 4'000'000);
+  EXPECT_EQ(form_->State.RangeStart, 0);
+  EXPECT_EQ(form_->State.RangeEnd, 4'000'000);
   EXPECT_EQ(Text("SS_EDIT"), QStringLiteral("00"));
   EXPECT_EQ(Text("ES_EDIT"), QStringLiteral("04"));
   EXPECT_EQ(Find("Panel1")->x(), 282);
@@ -434,9 +434,9 @@ TEST_F(LoadTest, LoadingDuringPlaybackPausesFirst) {
   ASSERT_GE(decodesAtLoad, 0);
   // The loop ended at its next check instead of playing on into the new clip.
   EXPECT_EQ(log_.decodes, decodesAtLoad);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_FALSE(form_->Timer1->isActive());
-  EXPECT_EQ(form_->PlayLoopDepth(), 0);
+  EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
   EXPECT_EQ(Text("frame_info"), QStringLiteral("100"));
   EXPECT_TRUE(Enabled("PLAY_BUTTON"));
   EXPECT_FALSE(Enabled("PAUSE_BUTTON"));
@@ -447,7 +447,7 @@ TEST_F(LoadTest, ClosingWhileTheChooserOrTheBoxIsUpEndsTheLoad) {
   Script(ScriptedSource::Times(50, 25));
   dialogs_.onOpen = [&] { form_->close(); };
   Choose(QStringLiteral("/clips/a.mp4"));
-  EXPECT_EQ(form_->Source(), nullptr);
+  EXPECT_EQ(form_->Player.Source(), nullptr);
   EXPECT_TRUE(log_.opened.empty());
 
   // Closed while the not-recognised box is up.
@@ -460,7 +460,7 @@ TEST_F(LoadTest, ClosingWhileTheChooserOrTheBoxIsUpEndsTheLoad) {
   const int callsBefore = log_.calls;
   Choose(QStringLiteral("/clips/bad.mp4"));
   EXPECT_EQ(dialogs_.sure.size(), 1u);
-  EXPECT_EQ(form_->Source(), nullptr);
+  EXPECT_EQ(form_->Player.Source(), nullptr);
   // Only the library check and the open reached the source.
   EXPECT_EQ(log_.calls - callsBefore, 2);
 }

@@ -36,7 +36,7 @@ class PlaybackTest : public ::testing::Test {
   ScriptedSource& Load(std::vector<Microseconds> times, int rate = 25) {
     auto source = std::make_unique<ScriptedSource>(log_, std::move(times), rate);
     ScriptedSource& kept = *source;
-    form_->SetPreviewSource(std::move(source));
+    form_->Player.SetPreviewSource(std::move(source));
     dialogs_.openAnswers.push_back(QStringLiteral("/clips/scripted.mp4"));
     form_->OPEN_BUTTONClick();
     EXPECT_TRUE(dialogs_.sure.empty());
@@ -70,15 +70,15 @@ TEST_F(PlaybackTest, PlayRunsToTheEndOfTheStretchAndAFurtherPlayEndsAtOnce) {
   Load(ScriptedSource::Times(20, 25));
   bool timerRan = false;
   int maxDepth = 0;
-  dynamic_cast<ScriptedSource*>(form_->Source())->onDecode = [&](int) {
+  dynamic_cast<ScriptedSource*>(form_->Player.Source())->onDecode = [&](int) {
     timerRan = timerRan || form_->Timer1->isActive();
-    maxDepth = std::max(maxDepth, form_->PlayLoopDepth());
+    maxDepth = std::max(maxDepth, form_->Player.PlayLoopDepth());
   };
   form_->PLAY_BUTTONClick();
   EXPECT_TRUE(timerRan);
   EXPECT_EQ(maxDepth, 1);
   EXPECT_EQ(log_.lastCopied, 19);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_FALSE(form_->Timer1->isActive());
   EXPECT_TRUE(Enabled(form_->PLAY_BUTTON));
   EXPECT_FALSE(Enabled(form_->PAUSE_BUTTON));
@@ -93,7 +93,7 @@ TEST_F(PlaybackTest, PlayRunsToTheEndOfTheStretchAndAFurtherPlayEndsAtOnce) {
   form_->STOP_BUTTONClick();
   EXPECT_EQ(log_.seeks.back(), 0);
   EXPECT_EQ(StartFields(), QStringLiteral("00:00:00"));
-  EXPECT_EQ(form_->PreviewFrame, 0);
+  EXPECT_EQ(form_->State.PreviewFrame, 0);
   EXPECT_FALSE(Enabled(form_->STOP_BUTTON));
   EXPECT_FALSE(Enabled(form_->PAUSE_BUTTON));
   EXPECT_TRUE(Enabled(form_->PLAY_BUTTON));
@@ -109,7 +109,7 @@ TEST_F(PlaybackTest, PauseDuringPlaybackEndsTheLoopWithStopStillAvailable) {
   };
   form_->PLAY_BUTTONClick();
   EXPECT_LE(log_.lastCopied, 8);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_FALSE(form_->Timer1->isActive());
   EXPECT_TRUE(Enabled(form_->PLAY_BUTTON));
   EXPECT_FALSE(Enabled(form_->PAUSE_BUTTON));
@@ -120,7 +120,7 @@ TEST_F(PlaybackTest, RapidPauseAndPlayNeverNestASecondLoop) {
   ScriptedSource& source = Load(ScriptedSource::Times(60, 25));
   int maxDepth = 0;
   source.onDecode = [&](int frame) {
-    maxDepth = std::max(maxDepth, form_->PlayLoopDepth());
+    maxDepth = std::max(maxDepth, form_->Player.PlayLoopDepth());
     if (frame != 4) return;
     // Pause, Play, Space, Space, Pause, Play in quick succession while the loop waits.
     QTimer::singleShot(0, form_.get(), [&] {
@@ -134,10 +134,10 @@ TEST_F(PlaybackTest, RapidPauseAndPlayNeverNestASecondLoop) {
   };
   form_->PLAY_BUTTONClick();
   EXPECT_EQ(maxDepth, 1);
-  EXPECT_EQ(form_->PlayLoopDepth(), 0);
+  EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
   // The last Play won: the one loop played on to the end.
   EXPECT_EQ(log_.lastCopied, 59);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_FALSE(form_->Timer1->isActive());
   EXPECT_TRUE(Enabled(form_->PLAY_BUTTON));
 }
@@ -145,9 +145,9 @@ TEST_F(PlaybackTest, RapidPauseAndPlayNeverNestASecondLoop) {
 TEST_F(PlaybackTest, SpaceTogglesAndBeforeAnyLoadFindsNothingToPlay) {
   // No clip: the Play action runs, finds no frame and ends at once.
   Key(QEvent::KeyPress, Qt::Key_Space);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_FALSE(form_->Timer1->isActive());
-  EXPECT_EQ(form_->PlayLoopDepth(), 0);
+  EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
 
   ScriptedSource& source = Load(ScriptedSource::Times(100, 25));
   source.onDecode = [&](int frame) {
@@ -156,7 +156,7 @@ TEST_F(PlaybackTest, SpaceTogglesAndBeforeAnyLoadFindsNothingToPlay) {
   Key(QEvent::KeyPress, Qt::Key_Space);  // plays until the second Space pauses
   EXPECT_GE(log_.lastCopied, 5);
   EXPECT_LE(log_.lastCopied, 8);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
 
   // A click on the display toggles the same way.
   source.onDecode = [&](int frame) {
@@ -165,7 +165,7 @@ TEST_F(PlaybackTest, SpaceTogglesAndBeforeAnyLoadFindsNothingToPlay) {
   QTest::mouseClick(form_->display, Qt::LeftButton);
   EXPECT_GE(log_.lastCopied, 20);
   EXPECT_LE(log_.lastCopied, 23);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
 }
 
 TEST_F(PlaybackTest, PreviousFrameStepsBackEightTenthsOfASecond) {
@@ -177,10 +177,10 @@ TEST_F(PlaybackTest, PreviousFrameStepsBackEightTenthsOfASecond) {
 
   form_->PaintBox1MouseDown(6 + 207 / 2);  // about the middle: frame 50, 2 s
   ASSERT_EQ(log_.seeks.back(), 2'000'000);
-  const Microseconds position = form_->CurrentPosition();
+  const Microseconds position = form_->Player.CurrentPosition();
   form_->PREV_BUTTONClick();
   EXPECT_EQ(log_.seeks.back(), position - 800'000);
-  EXPECT_EQ(form_->PreviewFrame, platform::RoundHalfEven((position - 800'000) / 1e6 * 25));
+  EXPECT_EQ(form_->State.PreviewFrame, platform::RoundHalfEven((position - 800'000) / 1e6 * 25));
   EXPECT_EQ(StartFields(), QStringLiteral("00:00:01"));
   EXPECT_EQ(EndFields(), QStringLiteral("00:00:04"));
 }
@@ -188,7 +188,7 @@ TEST_F(PlaybackTest, PreviousFrameStepsBackEightTenthsOfASecond) {
 TEST_F(PlaybackTest, SeekShowsThePictureAfterTheFirstOneReachingTheTarget) {
   ScriptedSource& source = Load(ScriptedSource::Times(100, 25));
   const int copies = log_.copies;
-  ASSERT_TRUE(form_->SeekAndShow(1'000'000));  // frame 25 reaches 1 s; frame 26 is shown
+  ASSERT_TRUE(form_->Player.SeekAndShow(1'000'000));  // frame 25 reaches 1 s; frame 26 is shown
   EXPECT_EQ(log_.seeks.back(), 1'000'000);
   EXPECT_EQ(log_.lastCopied, 26);
   // Frames between the key frame and the target are decoded, not copied out.
@@ -217,7 +217,7 @@ TEST_F(PlaybackTest, SeekLandingAfterTheTargetGoesBackToShowTheTarget) {
     source.keyInterval = 50;
     source.landAfter = true;
     const int before = log_.lastCopied;
-    form_->SeekAndShow(c.target);
+    form_->Player.SeekAndShow(c.target);
     EXPECT_EQ(log_.lastCopied, c.shown == -1 ? before : c.shown);
     if (c.shown != -1) {
       EXPECT_EQ(Shown(), ColourOf(c.shown));
@@ -244,11 +244,11 @@ TEST_F(PlaybackTest, NextFrameFollowsTheEstimateWhereTheStreamHasNoTimes) {
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.what);
     Load(std::vector<Microseconds>(100, c.time));
-    form_->PreviewFrame = -1;
+    form_->State.PreviewFrame = -1;
     for (int i = 0; i < c.presses; ++i) form_->NEXT_BUTTONClick();
-    EXPECT_EQ(form_->EstimatedPosition, (c.presses + 1) * 40'000);
+    EXPECT_EQ(form_->State.EstimatedPosition, (c.presses + 1) * 40'000);
     EXPECT_EQ(StartFields(), QString::fromUtf8(c.startFields));
-    EXPECT_EQ(form_->PreviewFrame, c.previewFrame);
+    EXPECT_EQ(form_->State.PreviewFrame, c.previewFrame);
     if (c.previewFrame >= 0) {
       EXPECT_EQ(EndFields(), QStringLiteral("00:00:04"));
     }
@@ -257,11 +257,11 @@ TEST_F(PlaybackTest, NextFrameFollowsTheEstimateWhereTheStreamHasNoTimes) {
 
 TEST_F(PlaybackTest, TheTimerTickShowsTheEstimatedPositionOfAStreamWithoutTimes) {
   Load(std::vector<Microseconds>(100, 0));
-  for (int i = 0; i < 49; ++i) form_->ShowNextFrame();
+  for (int i = 0; i < 49; ++i) form_->Player.ShowNextFrame();
   form_->Timer1Timer();
-  EXPECT_EQ(form_->EstimatedPosition, 2'000'000);
+  EXPECT_EQ(form_->State.EstimatedPosition, 2'000'000);
   EXPECT_EQ(StartFields(), QStringLiteral("00:00:02"));
-  EXPECT_EQ(form_->PreviewFrame, 50);
+  EXPECT_EQ(form_->State.PreviewFrame, 50);
 }
 
 struct BarCase {
@@ -281,8 +281,8 @@ TEST_F(PlaybackTest, TheSeekBarFillsAtMostItsOwnWidth) {
   const QColor filled = app::artwork::SeekBarFilled().pixelColor(0, 7);
   for (const BarCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.clipFrames) + " " + std::to_string(c.previewFrame));
-    form_->ClipFrameCount = c.clipFrames;
-    form_->PreviewFrame = c.previewFrame;
+    form_->State.ClipFrameCount = c.clipFrames;
+    form_->State.PreviewFrame = c.previewFrame;
     form_->RepaintSeekBar();
     const QImage bar = form_->SeekBarBuffer;
     ASSERT_EQ(bar.size(), QSize(219, 15));
@@ -296,8 +296,8 @@ TEST_F(PlaybackTest, TheSeekBarFillsAtMostItsOwnWidth) {
     }
   }
   // The paint box shows the buffer.
-  form_->ClipFrameCount = 150;
-  form_->PreviewFrame = 150;
+  form_->State.ClipFrameCount = 150;
+  form_->State.PreviewFrame = 150;
   form_->RepaintSeekBar();
   const QImage painted = form_->PaintBox1->grab().toImage();
   EXPECT_EQ(painted.pixelColor(213, 7), filled);
@@ -321,7 +321,7 @@ TEST_F(PlaybackTest, ASeekBarClickSeeksToTheTimeUnderTheMouse) {
   };
   for (const ClickCase& c : cases) {
     SCOPED_TRACE(c.x);
-    form_->PreviewFrame = 0;
+    form_->State.PreviewFrame = 0;
     const std::size_t seeks = log_.seeks.size();
     QTest::mousePress(form_->PaintBox1, Qt::RightButton, {}, QPoint(c.x, 7));  // any button
     QTest::mouseRelease(form_->PaintBox1, Qt::RightButton, {}, QPoint(c.x, 7));
@@ -331,7 +331,7 @@ TEST_F(PlaybackTest, ASeekBarClickSeeksToTheTimeUnderTheMouse) {
       ASSERT_EQ(log_.seeks.size(), seeks + 1);
       EXPECT_EQ(log_.seeks.back(), c.seek);
     }
-    EXPECT_EQ(form_->PreviewFrame, c.previewFrame);
+    EXPECT_EQ(form_->State.PreviewFrame, c.previewFrame);
   }
   // A click writes the start fields from the time asked for.
   QTest::mouseClick(form_->PaintBox1, Qt::LeftButton, {}, QPoint(110, 7));
@@ -352,7 +352,7 @@ TEST_F(PlaybackTest, EscHeldDuringAFarSeekKeepsTheOlderPicture) {
     if (frame == 210) Key(QEvent::KeyRelease, Qt::Key_Escape, true);
   };
   form_->PaintBox1MouseDown(200);  // far into the clip
-  EXPECT_TRUE(form_->EscapeHeld);
+  EXPECT_TRUE(form_->State.EscapeHeld);
   EXPECT_GE(log_.lastDecoded, 205);
   EXPECT_LE(log_.lastDecoded, 206);
   EXPECT_EQ(log_.copies, copies);
@@ -360,15 +360,15 @@ TEST_F(PlaybackTest, EscHeldDuringAFarSeekKeepsTheOlderPicture) {
   EXPECT_EQ(StartFields(), fields);
   EXPECT_EQ(form_->SeekBarBuffer, bar);
   Key(QEvent::KeyRelease, Qt::Key_Escape);
-  EXPECT_FALSE(form_->EscapeHeld);
+  EXPECT_FALSE(form_->State.EscapeHeld);
 }
 
 TEST_F(PlaybackTest, LosingActivationReleasesEsc) {
   Key(QEvent::KeyPress, Qt::Key_Escape);
-  ASSERT_TRUE(form_->EscapeHeld);
+  ASSERT_TRUE(form_->State.EscapeHeld);
   QEvent deactivate(QEvent::WindowDeactivate);
   QApplication::sendEvent(form_.get(), &deactivate);
-  EXPECT_FALSE(form_->EscapeHeld);
+  EXPECT_FALSE(form_->State.EscapeHeld);
 }
 
 TEST_F(PlaybackTest, AKeyIsTakenOnceWhileItTravelsUpToTheWindow) {
@@ -386,7 +386,7 @@ TEST_F(PlaybackTest, AKeyIsTakenOnceWhileItTravelsUpToTheWindow) {
   Key(QEvent::KeyPress, Qt::Key_Space);
   EXPECT_GE(log_.lastCopied, 3);
   EXPECT_LE(log_.lastCopied, 6);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
 }
 
 TEST_F(PlaybackTest, ClosingDuringPlaybackNeverTouchesTheSourceAgain) {
@@ -402,9 +402,9 @@ TEST_F(PlaybackTest, ClosingDuringPlaybackNeverTouchesTheSourceAgain) {
   form_->PLAY_BUTTONClick();
   ASSERT_GE(callsAtClose, 0);
   EXPECT_EQ(log_.calls, callsAtClose);
-  EXPECT_EQ(form_->Source(), nullptr);
-  EXPECT_TRUE(form_->PlaybackStopped);
-  EXPECT_EQ(form_->PlayLoopDepth(), 0);
+  EXPECT_EQ(form_->Player.Source(), nullptr);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
+  EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
   // The player actions after closing find no decoder and do nothing.
   form_->NEXT_BUTTONClick();
   form_->STOP_BUTTONClick();
@@ -424,7 +424,7 @@ TEST_F(PlaybackTest, ClosingDuringAFarSeekNeverTouchesTheSourceAgain) {
       callsAtClose = log_.calls;
     });
   };
-  EXPECT_FALSE(form_->SeekAndShow(9'000'000));
+  EXPECT_FALSE(form_->Player.SeekAndShow(9'000'000));
   ASSERT_GE(callsAtClose, 0);
   EXPECT_EQ(log_.calls, callsAtClose);
 }
@@ -432,23 +432,23 @@ TEST_F(PlaybackTest, ClosingDuringAFarSeekNeverTouchesTheSourceAgain) {
 TEST_F(PlaybackTest, ClosingWhileTheRealDecoderPlaysEndsTheLoop) {
   dialogs_.openAnswers.push_back(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
   form_->OPEN_BUTTONClick();
-  ASSERT_EQ(form_->ClipFrameCount, 150);
+  ASSERT_EQ(form_->State.ClipFrameCount, 150);
   QTimer::singleShot(150, form_.get(), [&] { form_->close(); });
   form_->PLAY_BUTTONClick();
-  EXPECT_EQ(form_->FAVProbe, nullptr);
-  EXPECT_EQ(form_->PlayLoopDepth(), 0);
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_EQ(form_->Player.FAVProbe, nullptr);
+  EXPECT_EQ(form_->Player.PlayLoopDepth(), 0);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
 }
 
 TEST_F(PlaybackTest, WaitPumpingLetsEventsRunAtLeastOnce) {
   bool ran = false;
   QTimer::singleShot(0, form_.get(), [&] { ran = true; });
-  form_->WaitPumping(0);
+  form_->Player.WaitPumping(0);
   EXPECT_TRUE(ran);
   // An event due before the deadline runs inside the wait.
   bool later = false;
   QTimer::singleShot(5, form_.get(), [&] { later = true; });
-  form_->WaitPumping(40);
+  form_->Player.WaitPumping(40);
   EXPECT_TRUE(later);
 }
 

@@ -41,7 +41,7 @@ class StretchTest : public ::testing::Test {
   // A clip of `frames` pictures at 25 per second, loaded with "Load Video".
   void Load(int frames) {
     testqt::LoadFrames(*form_, log_, frames);
-    ASSERT_EQ(form_->ClipFrameCount, frames);
+    ASSERT_EQ(form_->State.ClipFrameCount, frames);
     ASSERT_EQ(form_->Panel1->x(), 282);
     ASSERT_EQ(form_->Panel2->x(), 489);
   }
@@ -111,8 +111,8 @@ TEST_F(StretchTest, HandleReleasesSetTheStretchItsFieldsAndLabels) {
     EXPECT_EQ(form_->Panel1->x(), c.startLeft);
     EXPECT_EQ(form_->Panel2->x(), c.endLeft);
     ExpectBarBetweenHandles();
-    EXPECT_EQ(form_->RangeStart, c.rangeStart);
-    EXPECT_EQ(form_->RangeEnd, c.rangeEnd);
+    EXPECT_EQ(form_->State.RangeStart, c.rangeStart);
+    EXPECT_EQ(form_->State.RangeEnd, c.rangeEnd);
     EXPECT_EQ(StartFields(), QLatin1String(c.startFields));
     EXPECT_EQ(EndFields(), QLatin1String(c.endFields));
     EXPECT_EQ(form_->work_info->text(), QLatin1String(c.workInfo));
@@ -124,12 +124,12 @@ TEST_F(StretchTest, HandleReleasesSetTheStretchItsFieldsAndLabels) {
 TEST_F(StretchTest, ReleaseSetsThePreviewFrameAndTime) {
   Load(250);
   testqt::DragHandle(form_->Panel1, 103);
-  EXPECT_EQ(form_->PreviewFrame, 124);
-  EXPECT_EQ(form_->PreviewTime, 4'960'000);
+  EXPECT_EQ(form_->State.PreviewFrame, 124);
+  EXPECT_EQ(form_->State.PreviewTime, 4'960'000);
   testqt::DragHandle(form_->Panel2, -50);
-  EXPECT_EQ(form_->PreviewFrame, 190);  // 157 / 0.828 = 189.6
-  EXPECT_EQ(form_->PreviewTime, 7'600'000);
-  EXPECT_EQ(form_->RangeEnd, 7'600'000);
+  EXPECT_EQ(form_->State.PreviewFrame, 190);  // 157 / 0.828 = 189.6
+  EXPECT_EQ(form_->State.PreviewTime, 7'600'000);
+  EXPECT_EQ(form_->State.RangeEnd, 7'600'000);
 }
 
 struct DragLimitCase {
@@ -162,8 +162,8 @@ TEST_F(StretchTest, DragLimitsAndWhenTheHandlesStayPut) {
     if (c.loaded) Load(250);
     form_->Panel2->move(c.endLeftBefore, form_->Panel2->y());
     form_->PLAY_BUTTON->setEnabled(c.loaded && !c.playing);
-    const std::int64_t startBefore = form_->RangeStart;
-    const std::int64_t endBefore = form_->RangeEnd;
+    const std::int64_t startBefore = form_->State.RangeStart;
+    const std::int64_t endBefore = form_->State.RangeEnd;
     const QString fieldsBefore = StartFields() + EndFields();
     QWidget* panel = c.startHandle ? form_->Panel1 : form_->Panel2;
     const int leftBefore = panel->x();
@@ -182,7 +182,7 @@ TEST_F(StretchTest, DragLimitsAndWhenTheHandlesStayPut) {
     if (c.loaded) {
       EXPECT_FALSE(form_->DragActive);
     }
-    const bool changed = form_->RangeStart != startBefore || form_->RangeEnd != endBefore ||
+    const bool changed = form_->State.RangeStart != startBefore || form_->State.RangeEnd != endBefore ||
                          StartFields() + EndFields() != fieldsBefore;
     EXPECT_EQ(changed, c.stretchChanges);
     EXPECT_EQ(log_.seeks.size(), c.stretchChanges ? 1u : 0u);
@@ -205,8 +205,8 @@ TEST_F(StretchTest, HandlesStayPutWhilePlaybackRuns) {
   EXPECT_TRUE(form_->PLAY_BUTTON->isEnabled());
   EXPECT_EQ(form_->Panel1->x(), 282);
   EXPECT_EQ(form_->Panel2->x(), 489);
-  EXPECT_EQ(form_->RangeStart, 0);
-  EXPECT_EQ(form_->RangeEnd, 10'000'000);
+  EXPECT_EQ(form_->State.RangeStart, 0);
+  EXPECT_EQ(form_->State.RangeEnd, 10'000'000);
   EXPECT_TRUE(log_.seeks.empty());
   // Once it stopped, the same drag works.
   testqt::DragHandle(form_->Panel1, 50);
@@ -218,10 +218,10 @@ TEST_F(StretchTest, MouseEventsLeaveTheTimeFieldGuardAsTheyFoundIt) {
   Load(250);
   for (bool guard : {true, false}) {
     SCOPED_TRACE(guard);
-    form_->SuppressTimeEdits = guard;
+    form_->State.SuppressTimeEdits = guard;
     testqt::SendMouse(form_->RUN_BUTTON, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 600);
     testqt::SendMouse(testqt::HandlePicture(form_->Panel1), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, 290);
-    EXPECT_EQ(form_->SuppressTimeEdits, guard);
+    EXPECT_EQ(form_->State.SuppressTimeEdits, guard);
   }
 }
 
@@ -269,8 +269,8 @@ TEST_F(StretchTest, TypedTimesMoveTheStretchAndItsHandles) {
     SCOPED_TRACE(c.what);
     NewWindow();
     Load(250);
-    form_->RangeStart = c.rangeStartBefore;
-    form_->RangeEnd = c.rangeEndBefore;
+    form_->State.RangeStart = c.rangeStartBefore;
+    form_->State.RangeEnd = c.rangeEndBefore;
     form_->WriteStartFields(c.rangeStartBefore);
     form_->WriteEndFields(c.rangeEndBefore);
     auto* field = form_->findChild<QLineEdit*>(QLatin1String(c.field));
@@ -284,12 +284,12 @@ TEST_F(StretchTest, TypedTimesMoveTheStretchAndItsHandles) {
     for (const QList<QVariant>& change : changes) zeros += change.at(0).toString() == QLatin1String("00") ? 1 : 0;
     EXPECT_EQ(zeros, c.zeroRewrites);
     EXPECT_EQ(field->text(), QLatin1String(c.fieldAfter));
-    EXPECT_EQ(form_->RangeStart, c.rangeStart);
-    EXPECT_EQ(form_->RangeEnd, c.rangeEnd);
+    EXPECT_EQ(form_->State.RangeStart, c.rangeStart);
+    EXPECT_EQ(form_->State.RangeEnd, c.rangeEnd);
     EXPECT_EQ(form_->Panel1->x(), c.startLeft);
     EXPECT_EQ(form_->Panel2->x(), c.endLeft);
     ExpectBarBetweenHandles();
-    EXPECT_GE(form_->RangeStart, 0);
+    EXPECT_GE(form_->State.RangeStart, 0);
     EXPECT_EQ(log_.seeks, c.seeks);
   }
 }
@@ -299,8 +299,8 @@ TEST_F(StretchTest, TypedStartShowsTheStretchAndSetsThePreviewFrame) {
   form_->SS_EDIT->setFocus();
   form_->SS_EDIT->selectAll();
   QTest::keyClicks(form_->SS_EDIT, QStringLiteral("05"));
-  EXPECT_EQ(form_->PreviewTime, 5'000'000);
-  EXPECT_EQ(form_->PreviewFrame, 125);
+  EXPECT_EQ(form_->State.PreviewTime, 5'000'000);
+  EXPECT_EQ(form_->State.PreviewFrame, 125);
   EXPECT_EQ(form_->work_info->text(), QStringLiteral("00:00:05:000"));
   EXPECT_EQ(form_->total_info->text(), QStringLiteral("Total about:6 frames."));
 }
@@ -310,7 +310,7 @@ TEST_F(StretchTest, TimeFieldsDoNothingWithoutAVideoOrWhileTheProgramWritesThem)
   form_->SS_EDIT->setFocus();
   form_->SS_EDIT->selectAll();
   QTest::keyClicks(form_->SS_EDIT, QStringLiteral("05"));
-  EXPECT_EQ(form_->RangeStart, 0);
+  EXPECT_EQ(form_->State.RangeStart, 0);
   EXPECT_EQ(form_->total_info->text(), QStringLiteral(" "));
   // The program's own writes.
   Load(250);
@@ -318,9 +318,9 @@ TEST_F(StretchTest, TimeFieldsDoNothingWithoutAVideoOrWhileTheProgramWritesThem)
   form_->WriteEndFields(8'000'000);
   EXPECT_EQ(form_->SS_EDIT->text(), QStringLiteral("07"));
   EXPECT_EQ(form_->ES_EDIT->text(), QStringLiteral("08"));
-  EXPECT_EQ(form_->RangeStart, 0);
-  EXPECT_EQ(form_->RangeEnd, 10'000'000);
-  EXPECT_FALSE(form_->SuppressTimeEdits);
+  EXPECT_EQ(form_->State.RangeStart, 0);
+  EXPECT_EQ(form_->State.RangeEnd, 10'000'000);
+  EXPECT_FALSE(form_->State.SuppressTimeEdits);
 }
 
 TEST_F(StretchTest, TypedTimesAreCheckedAgainstTheClipWhenTheVideoStreamHasNoDuration) {
@@ -339,17 +339,17 @@ TEST_F(StretchTest, TypedTimesAreCheckedAgainstTheClipWhenTheVideoStreamHasNoDur
     SCOPED_TRACE(c.what);
     NewWindow();
     form_->OpenVideoFile(QString::fromStdString(c.clip));
-    ASSERT_EQ(form_->ClipFrameCount, 100);
+    ASSERT_EQ(form_->State.ClipFrameCount, 100);
     ASSERT_TRUE(dialogs_.sure.empty());
     video::TVideoStreamInfo stream;
-    ASSERT_TRUE(form_->FAVProbe->GetVideoStreamInfo(stream));
+    ASSERT_TRUE(form_->Player.FAVProbe->GetVideoStreamInfo(stream));
     EXPECT_EQ(stream.DurationMicroseconds > 0, c.streamHasDuration) << stream.DurationMicroseconds;
     // mp4: 5 s is past the 4 s stream and becomes 00; Matroska: 2 s lies inside the clip.
     form_->SS_EDIT->setFocus();
     form_->SS_EDIT->selectAll();
     QTest::keyClicks(form_->SS_EDIT, QLatin1String(c.streamHasDuration ? "05" : "02"));
     EXPECT_EQ(form_->SS_EDIT->text(), QLatin1String(c.fieldAfter));
-    EXPECT_EQ(form_->RangeStart, c.rangeStart);
+    EXPECT_EQ(form_->State.RangeStart, c.rangeStart);
   }
 }
 
@@ -387,16 +387,16 @@ TEST_F(StretchTest, StartAndEndButtonsTakeThePreviewPosition) {
     testqt::LoadScripted(*form_, log_,
                          c.timesKnown ? testqt::ScriptedSource::Times(100, 25)
                                       : std::vector<std::int64_t>(100, platform::NoTimestamp));
-    ASSERT_EQ(form_->ClipFrameCount, 100);
+    ASSERT_EQ(form_->State.ClipFrameCount, 100);
     if (c.standAt >= 0) {
-      ASSERT_TRUE(form_->SeekAndShow(c.standAt));
+      ASSERT_TRUE(form_->Player.SeekAndShow(c.standAt));
     }
-    form_->EstimatedPosition = c.estimated;
-    form_->RangeStart = c.rangeStartBefore;
-    form_->RangeEnd = c.rangeEndBefore;
+    form_->State.EstimatedPosition = c.estimated;
+    form_->State.RangeStart = c.rangeStartBefore;
+    form_->State.RangeEnd = c.rangeEndBefore;
     form_->WriteStartFields(0);
     form_->WriteEndFields(c.rangeEndBefore);
-    const std::int64_t frameTime = form_->Source()->FrameTime();
+    const std::int64_t frameTime = form_->Player.Source()->FrameTime();
     const std::int64_t here = frameTime == 0 ? c.estimated : frameTime;
     if (c.standAt >= 0) {
       ASSERT_GE(here, c.standAt);
@@ -407,17 +407,17 @@ TEST_F(StretchTest, StartAndEndButtonsTakeThePreviewPosition) {
 
     QTest::mouseClick(c.startButton ? form_->SpeedButton1 : form_->SpeedButton2, Qt::LeftButton);
 
-    EXPECT_EQ(form_->PreviewTime, here);
+    EXPECT_EQ(form_->State.PreviewTime, here);
     const std::int64_t start = c.rangeStart == kHere ? here : c.rangeStart;
     const std::int64_t end = c.rangeEnd == kHere ? here : c.rangeEnd;
-    EXPECT_EQ(form_->RangeStart, start);
-    EXPECT_EQ(form_->RangeEnd, end);
+    EXPECT_EQ(form_->State.RangeStart, start);
+    EXPECT_EQ(form_->State.RangeEnd, end);
     const bool startMoved = c.rangeStart == kHere;
     const bool endMoved = c.rangeEnd == kHere;
     EXPECT_EQ(form_->Panel1->x(), startMoved ? app::range::HandleAtTime(here, 100, 25).left : startLeft);
     EXPECT_EQ(form_->Panel2->x(), endMoved ? app::range::HandleAtTime(here, 100, 25).left : endLeft);
     if (startMoved || endMoved) {
-      EXPECT_EQ(form_->PreviewFrame, app::range::FrameAtTime(here, 25));
+      EXPECT_EQ(form_->State.PreviewFrame, app::range::FrameAtTime(here, 25));
       EXPECT_EQ(form_->work_info->text(), QString::fromStdString(output::FormatLongTime(end - start)));
       ExpectBarBetweenHandles();
     }
@@ -448,8 +448,8 @@ TEST_F(StretchTest, FieldsShowTimesInTheShortForm) {
     form_->WriteEndFields(c.time);
     EXPECT_EQ(StartFields(), QLatin1String(c.fields));
     EXPECT_EQ(EndFields(), QLatin1String(c.fields));
-    EXPECT_EQ(form_->RangeStart, 0);  // the program's own writes change no stretch
-    EXPECT_EQ(form_->RangeEnd, 10'000'000);
+    EXPECT_EQ(form_->State.RangeStart, 0);  // the program's own writes change no stretch
+    EXPECT_EQ(form_->State.RangeEnd, 10'000'000);
   }
 }
 
@@ -475,12 +475,12 @@ TEST_F(StretchTest, AppliedStretchShowsItsLengthAndEstimate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.total);
-    form_->RangeStart = c.start;
-    form_->RangeEnd = c.end;
+    form_->State.RangeStart = c.start;
+    form_->State.RangeEnd = c.end;
     form_->IPS->setValue(c.ips);
     form_->ApplyStretch();
-    EXPECT_DOUBLE_EQ(form_->RangeSeconds, c.seconds);
-    EXPECT_EQ(form_->RangeFrameCount, c.count);
+    EXPECT_DOUBLE_EQ(form_->State.RangeSeconds, c.seconds);
+    EXPECT_EQ(form_->State.RangeFrameCount, c.count);
     EXPECT_EQ(form_->work_info->text(), QLatin1String(c.work));
     EXPECT_EQ(form_->total_info->text(), QLatin1String(c.total));
   }
@@ -491,7 +491,7 @@ TEST_F(StretchTest, ClosedWindowNoLongerWatchesTheHandles) {
   form_->close();
   testqt::DragHandle(form_->Panel1, 60);
   EXPECT_EQ(form_->Panel1->x(), 282);
-  EXPECT_EQ(form_->RangeStart, 0);
+  EXPECT_EQ(form_->State.RangeStart, 0);
 }
 
 }  // namespace

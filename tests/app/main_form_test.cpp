@@ -195,17 +195,17 @@ TEST_F(MainFormTest, RangeHandlesCarryTheirHintsAndThePathPromptIsSilver) {
 }
 
 TEST_F(MainFormTest, StartsWithNoVideoAndAnEmptyFrameList) {
-  EXPECT_EQ(form_->ClipFrameCount, 0);
-  EXPECT_EQ(form_->ClipFrameRate, 0);
-  EXPECT_EQ(form_->ProportionRatio, 0.0);
-  EXPECT_TRUE(form_->ConstrainActive);
-  EXPECT_FALSE(form_->SuppressTimeEdits);
-  EXPECT_TRUE(form_->PlaybackStopped);
-  EXPECT_TRUE(form_->LastOutputPath.isEmpty());
-  EXPECT_TRUE(form_->FrameList.empty());
-  EXPECT_TRUE(form_->AppDir.endsWith(QLatin1Char('/')));
+  EXPECT_EQ(form_->State.ClipFrameCount, 0);
+  EXPECT_EQ(form_->State.ClipFrameRate, 0);
+  EXPECT_EQ(form_->State.ProportionRatio, 0.0);
+  EXPECT_TRUE(form_->State.ConstrainActive);
+  EXPECT_FALSE(form_->State.SuppressTimeEdits);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
+  EXPECT_TRUE(form_->State.LastOutputPath.isEmpty());
+  EXPECT_TRUE(form_->Conversion.Frames().empty());
+  EXPECT_TRUE(form_->State.AppDir.endsWith(QLatin1Char('/')));
   EXPECT_FALSE(form_->SeekBarBuffer.isNull());
-  EXPECT_NE(form_->FAVProbe, nullptr);
+  EXPECT_NE(form_->Player.FAVProbe, nullptr);
 }
 
 TEST_F(MainFormTest, VisibleControlsLieInsideTheWindowWithoutOverlapping) {
@@ -234,28 +234,28 @@ TEST_F(MainFormTest, VisibleControlsLieInsideTheWindowWithoutOverlapping) {
 }
 
 TEST_F(MainFormTest, CloseStopsPlaybackAndFreesEveryCollectedFrame) {
-  for (int i = 0; i < 3; ++i) form_->FrameList.push_back({platform::Picture(100, 60, 24), i != 1});
-  form_->PlaybackStopped = false;
+  for (int i = 0; i < 3; ++i) form_->Conversion.Frames().push_back({platform::Picture(100, 60, 24), i != 1});
+  form_->State.PlaybackStopped = false;
   form_->Timer1->start();
-  form_->PreviewBitmap = platform::Picture(64, 48, 32);
+  form_->Player.PreviewBitmap = platform::Picture(64, 48, 32);
   EXPECT_TRUE(form_->close());
   EXPECT_FALSE(form_->isVisible());
-  EXPECT_TRUE(form_->PlaybackStopped);
+  EXPECT_TRUE(form_->State.PlaybackStopped);
   EXPECT_FALSE(form_->Timer1->isActive());
-  EXPECT_EQ(form_->FAVProbe, nullptr);
-  EXPECT_TRUE(form_->FrameList.empty());
-  EXPECT_EQ(form_->FrameList.capacity(), 0u);
-  EXPECT_TRUE(form_->PreviewBitmap.empty());
+  EXPECT_EQ(form_->Player.FAVProbe, nullptr);
+  EXPECT_TRUE(form_->Conversion.Frames().empty());
+  EXPECT_EQ(form_->Conversion.Frames().capacity(), 0u);
+  EXPECT_TRUE(form_->Player.PreviewBitmap.empty());
   EXPECT_TRUE(form_->SeekBarBuffer.isNull());
   form_->FormCloseQuery();  // a second run finds nothing left to free
-  EXPECT_TRUE(form_->FrameList.empty());
+  EXPECT_TRUE(form_->Conversion.Frames().empty());
 }
 
 TEST_F(MainFormTest, ExitButtonClosesTheWindowThroughTheCloseSequence) {
-  form_->FrameList.push_back({platform::Picture(10, 10, 24), true});
+  form_->Conversion.Frames().push_back({platform::Picture(10, 10, 24), true});
   Click("EXIT_BUTTON");
   EXPECT_FALSE(form_->isVisible());
-  EXPECT_TRUE(form_->FrameList.empty());
+  EXPECT_TRUE(form_->Conversion.Frames().empty());
 }
 
 TEST_F(MainFormTest, MinimiseButtonMinimisesTheWindow) {
@@ -268,7 +268,7 @@ TEST_F(MainFormTest, ShellCommandsAskTheDesktopForTheirAddresses) {
   Click("HOME_BUTTON");
   Click("EMAIL_BUTTON");
   ASSERT_EQ(shell_.opened.size(), 3u);
-  EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(form_->AppDir + QString::fromUtf8(app::build::kHelpFile)));
+  EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(form_->State.AppDir + QString::fromUtf8(app::build::kHelpFile)));
   EXPECT_EQ(shell_.opened[1], QUrl(QString::fromUtf8(app::build::kHomePage)));
   EXPECT_EQ(shell_.opened[2].scheme(), QStringLiteral("mailto"));
   EXPECT_EQ(shell_.opened[2].path(), QString::fromUtf8(app::build::kSupportMail));
@@ -297,7 +297,7 @@ TEST_F(MainFormTest, ShowLastOutputOnlyForAnExistingFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lastOutput.toStdString());
     shell_.shown.clear();
-    form_->LastOutputPath = c.lastOutput;
+    form_->State.LastOutputPath = c.lastOutput;
     Click("PipButton3");
     ASSERT_EQ(shell_.shown.size(), c.shown ? 1u : 0u);
     if (c.shown) {
@@ -315,7 +315,7 @@ TEST_F(MainFormTest, ShowLastOutputWithoutAFileManagerNamesTheFile) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   form_->PipButton3->setEnabled(true);
-  form_->LastOutputPath = written;
+  form_->State.LastOutputPath = written;
   for (const bool works : {true, false}) {
     SCOPED_TRACE(works);
     dialogs.notices.clear();
@@ -330,20 +330,19 @@ TEST_F(MainFormTest, ShowLastOutputWithoutAFileManagerNamesTheFile) {
 
 TEST_F(MainFormTest, DockedPickerFollowsTheMainWindowsRightEdge) {
   QWidget picker;
-  form_->Form3 = &picker;
+  QObject::connect(form_.get(), &app::TForm1::DockedPickerMoved, &picker, [&picker](QPoint at) { picker.move(at); });
   picker.move(0, 0);
 
-  form_->PickerDocked = false;
+  form_->State.PickerDocked = false;
   form_->move(120, 80);
   form_->FormMove();
   EXPECT_EQ(picker.pos(), QPoint(0, 0));
 
-  form_->PickerDocked = true;
+  form_->State.PickerDocked = true;
   form_->move(140, 90);
   form_->FormMove();
   EXPECT_EQ(picker.pos(), QPoint(form_->x() + 805 - app::kPickerDockOverlap, form_->y()));
-  EXPECT_TRUE(form_->PickerDocked);
-  form_->Form3 = nullptr;
+  EXPECT_TRUE(form_->State.PickerDocked);
 }
 
 TEST_F(MainFormTest, CentredOnTheScreenEveryTimeItIsShown) {

@@ -31,8 +31,8 @@ class OutputSettingsTest : public ::testing::Test {
   }
   // A clip of this size loaded: the sizes as the load leaves them (its own, proportion kept).
   void ClipOfSize(int width, int height) {
-    form_->ClipWidth = width;
-    form_->ClipHeight = height;
+    form_->State.ClipWidth = width;
+    form_->State.ClipHeight = height;
     PickSize(0);
   }
   // Picks an item of the size list with the keyboard, as a user can.
@@ -144,7 +144,7 @@ TEST_F(OutputSettingsTest, SizeListCaptionAndUserDefined) {
     EXPECT_EQ(form_->pic_width->value(), s.width);
     EXPECT_EQ(form_->pic_height->value(), s.height);
     EXPECT_EQ(form_->CheckBox5->text(), QLatin1String(s.caption));
-    EXPECT_EQ(form_->ConstrainActive, s.constrain);
+    EXPECT_EQ(form_->State.ConstrainActive, s.constrain);
   }
 }
 
@@ -173,14 +173,14 @@ TEST_F(OutputSettingsTest, ALoadTakesTheClipsSizeAndRatioAndKeepsTheOtherSetting
     SCOPED_TRACE(c.caption);
     Type(form_->pic_width, QStringLiteral("33"));  // a size of the user's, shown as User-defined
     auto source = std::make_unique<testqt::ScriptedSource>(log, testqt::ScriptedSource::Times(50, 25), 25, c.width, c.height);
-    form_->SetPreviewSource(std::move(source));
+    form_->Player.SetPreviewSource(std::move(source));
     form_->OpenVideoFile(QStringLiteral("clip.mp4"));
-    ASSERT_EQ(form_->ClipFrameCount, 50);
+    ASSERT_EQ(form_->State.ClipFrameCount, 50);
     EXPECT_EQ(form_->ComboBox2->currentText(), QStringLiteral("Original Size"));
     EXPECT_EQ(form_->pic_width->value(), c.width);
     EXPECT_EQ(form_->pic_height->value(), c.height);
     EXPECT_EQ(form_->CheckBox5->text(), QLatin1String(c.caption));
-    EXPECT_TRUE(form_->ConstrainActive);
+    EXPECT_TRUE(form_->State.ConstrainActive);
     EXPECT_EQ(form_->total_info->text(), QStringLiteral("Total about:5 frames."));  // 2 s at 2 per second
     EXPECT_TRUE(form_->RadioButton2->isChecked());
     EXPECT_EQ(form_->row_info->value(), 4);
@@ -189,7 +189,7 @@ TEST_F(OutputSettingsTest, ALoadTakesTheClipsSizeAndRatioAndKeepsTheOtherSetting
 }
 
 TEST_F(OutputSettingsTest, BeforeAnyVideoAHeightWritesAWidthOfZero) {
-  ASSERT_EQ(form_->ProportionRatio, 0.0);
+  ASSERT_EQ(form_->State.ProportionRatio, 0.0);
   Type(form_->pic_height, QStringLiteral("50"));
   EXPECT_EQ(form_->pic_height->value(), 50);
   EXPECT_EQ(form_->pic_width->value(), 0);
@@ -238,12 +238,12 @@ TEST_F(OutputSettingsTest, ImagesPerSecondUpdatesTheEstimate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    form_->RangeStart = c.rangeStart;
-    form_->RangeEnd = c.rangeEnd;
+    form_->State.RangeStart = c.rangeStart;
+    form_->State.RangeEnd = c.rangeEnd;
     form_->IPS->setValue(7);  // a value no case types, so the typed one is a change
     Type(form_->IPS, QLatin1String(c.typed));
     EXPECT_EQ(form_->total_info->text(), QLatin1String(c.total));
-    EXPECT_EQ(form_->RangeFrameCount, c.count);
+    EXPECT_EQ(form_->State.RangeFrameCount, c.count);
   }
 }
 

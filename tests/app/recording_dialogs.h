@@ -9,21 +9,16 @@
 #include <vector>
 
 #include "app/dialogs.h"
-#include "app/sure_form.h"
 
 namespace testqt {
 
 class RecordingDialogs : public app::DialogHooks {
  public:
   struct SureCall {
-    int mode;
+    app::MessageMode mode;
     QString text;
     QWidget* caller;
-  };
-  struct Answer {
-    bool answer = false;
-    bool overwriteAll = false;
-    bool cancelled = false;
+    QString hint;
   };
 
   RecordingDialogs() { app::SetDialogs(this); }
@@ -31,17 +26,16 @@ class RecordingDialogs : public app::DialogHooks {
   RecordingDialogs(const RecordingDialogs&) = delete;
   RecordingDialogs& operator=(const RecordingDialogs&) = delete;
 
-  void ShowSure(QWidget* caller) override {
-    sure.push_back({app::MessageMode, app::MessageText, caller});
-    Answer answer;
+  app::MessageAnswer ShowSure(QWidget* caller, app::MessageMode mode, const QString& text,
+                              const QString& hint) override {
+    sure.push_back({mode, text, caller, hint});
+    app::MessageAnswer answer = app::MessageAnswer::Closed;
     if (!sureAnswers.empty()) {
       answer = sureAnswers.front();
       sureAnswers.pop_front();
     }
-    app::MessageAnswer = answer.answer;
-    app::OverwriteAll = answer.overwriteAll;
-    app::MessageCancelled = answer.cancelled;
     if (onSure) onSure();
+    return answer;
   }
   void ShowNotice(QWidget*, const QString& text) override { notices.push_back(text); }
   QString OpenFileName(QWidget*, const QString& caption, const QString& folder, const QString& filters,
@@ -71,7 +65,7 @@ class RecordingDialogs : public app::DialogHooks {
     QString selectedFilter;
   };
 
-  std::deque<Answer> sureAnswers;     // answers of the coming message boxes (all false when empty)
+  std::deque<app::MessageAnswer> sureAnswers;  // answers of the coming message boxes (Closed when empty)
   std::deque<QString> openAnswers;    // names the open dialog returns (cancel when empty)
   std::deque<QString> saveAnswers;
   std::deque<QString> folderAnswers;

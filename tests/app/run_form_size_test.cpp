@@ -9,6 +9,7 @@
 
 #include "conversion_fixture.h"
 #include "modal_helpers.h"
+#include "output/gif_size_estimate.h"
 
 namespace {
 
@@ -120,8 +121,8 @@ TEST_F(RunFormSizeTest, TheEstimateIsNearTheWrittenFile) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "quality " << row.quality << " dither " << row.dither << " kept " << row.kept);
     Extract(10, 0, 2'000'000);
-    ASSERT_GT(static_cast<std::size_t>(Run().Strip.IncludedCount), app::kSizeSampleFrames);
-    if (!row.kept) output::ReleasePrepared(form_->FrameList);
+    ASSERT_GT(static_cast<std::size_t>(Run().Strip.IncludedCount), output::kSizeSampleFrames);
+    if (!row.kept) form_->Conversion.ReleaseKeptFrames();
     Run().show();
     Choose(Run().ComboBox2, row.quality);
     Run().DitherColor->setChecked(row.dither);

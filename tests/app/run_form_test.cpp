@@ -213,7 +213,7 @@ TEST_F(RunFormTest, ARelativeFolderIsRefusedWithTheFolderMessage) {
   const QString before = QDir::currentPath();
   StartInto(QStringLiteral("relative_out"));
   ASSERT_EQ(dialogs_.sure.size(), 1u);
-  EXPECT_EQ(dialogs_.sure[0].mode, 1);
+  EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkOnly);
   EXPECT_EQ(dialogs_.sure[0].text, QStringLiteral("          Error! current path is disabled!"));
   EXPECT_FALSE(QDir(before).exists(QStringLiteral("relative_out")));
 }
@@ -234,7 +234,7 @@ TEST_F(RunFormTest, KeysAreWrittenAfterARunKeepingTheOtherKeys) {
   EXPECT_EQ(ini.value(QStringLiteral("Other/keep")).toString(), QStringLiteral("this"));
   // The finish question was asked once; its OK is not given, so no folder was opened.
   ASSERT_EQ(dialogs_.sure.size(), 1u);
-  EXPECT_EQ(dialogs_.sure[0].mode, 0);
+  EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkCancel);
   EXPECT_TRUE(shell_.opened.empty());
 }
 
@@ -242,11 +242,11 @@ TEST_F(RunFormTest, FinishQuestionOkOpensTheFolder) {
   ExtractSmall();
   Run().show();
   Choose(Run().ComboBox1, 7);
-  dialogs_.sureAnswers.push_back({true, false, false});
+  dialogs_.sureAnswers.push_back(app::MessageAnswer::Ok);
   const QString out = StartInto(folder_ + QStringLiteral("/open"));
   ASSERT_EQ(shell_.opened.size(), 1u);
   EXPECT_EQ(shell_.opened[0], QUrl::fromLocalFile(out));
-  EXPECT_EQ(form_->LastOutputPath, out + QStringLiteral("/app_bars64x48_10fps5.png"));
+  EXPECT_EQ(form_->State.LastOutputPath, out + QStringLiteral("/app_bars64x48_10fps5.png"));
   EXPECT_TRUE(form_->PipButton3->isEnabled());
 }
 
@@ -257,7 +257,7 @@ TEST_F(RunFormTest, AFolderThatCannotBeOpenedIsNamedInANotice) {
   Run().show();
   Choose(Run().ComboBox1, 7);
   shell_.works = false;
-  dialogs_.sureAnswers.push_back({true, false, false});
+  dialogs_.sureAnswers.push_back(app::MessageAnswer::Ok);
   const QString out = StartInto(folder_ + QStringLiteral("/nofm"));
   ASSERT_EQ(shell_.opened.size(), 1u);
   ASSERT_EQ(dialogs_.notices.size(), 1u);
@@ -309,7 +309,7 @@ TEST_F(RunFormTest, StartCloseOrEscDuringARunCancelsItOnce) {
     EXPECT_TRUE(FilesIn(out).isEmpty());
     EXPECT_TRUE(dialogs_.sure.empty());
     EXPECT_TRUE(Run().isVisible());
-    EXPECT_FALSE(Run().Generation.GenerationRunning);
+    EXPECT_FALSE(form_->Conversion.State().GenerationRunning);
     EXPECT_TRUE(Run().PipButton3->isEnabled());
   }
   StartInto(folder_ + QStringLiteral("/again"));
@@ -345,8 +345,8 @@ TEST_F(RunFormTest, StripButtonsChangeCountersLabelAndScroll) {
 
 // A strip of 200 000 frames is wider than any widget may be; only the thumbnails in view are painted.
 TEST_F(RunFormTest, AVeryLongStripPaintsOnlyWhatIsInView) {
-  form_->FrameList.assign(200'000, output::FrameEntry{});
-  for (auto& entry : form_->FrameList) entry.Included = true;
+  form_->Conversion.Frames().assign(200'000, output::FrameEntry{});
+  for (auto& entry : form_->Conversion.Frames()) entry.Included = true;
   output::StripCounters counters{0, 199'999, 199'999, 200'000};
   Run().PrepareStrip(counters);
   Run().show();
@@ -443,20 +443,6 @@ TEST_F(RunFormTest, JpegQualityLabelFollowsTheTrackBar) {
     Run().jpeg_quality->setValue(value);
     EXPECT_EQ(Run().Label8->text(), QStringLiteral("Quality : %1").arg(value));
     EXPECT_EQ(Run().StillOptions().JpegQuality, value);
-  }
-}
-
-TEST_F(RunFormTest, GaugeShowsAnEmptyRangeAsZeroToOneAndClampsValues) {
-  struct Row {
-    int minimum, maximum, value;
-    int shownMaximum, shownValue;
-  };
-  const Row rows[] = {{0, 0, 0, 1, 0}, {0, 10, 15, 10, 10}, {0, 10, -3, 10, 0}, {0, 100, 40, 100, 40}, {0, -5, 2, 1, 1}};
-  for (const Row& row : rows) {
-    Run().SetGaugeRange(row.minimum, row.maximum);
-    Run().SetGaugeValue(row.value);
-    EXPECT_EQ(Run().Gauge1->maximum(), row.shownMaximum);
-    EXPECT_EQ(Run().Gauge1->value(), row.shownValue);
   }
 }
 

@@ -76,22 +76,22 @@ TEST(Screenshots, MessageBoxInEachMode) {
   ASSERT_TRUE(QDir().mkpath(kFolder));
   app::Windows windows = app::CreateWindows();
   const struct {
-    int mode;
+    app::MessageMode mode;
     const char* text;
     const char* name;
   } shots[] = {
-      {app::kSureOkCancel, "  Finished!\rDo you want to open the destination folder?", "message_ok_cancel"},
-      {app::kSureOk, "       Can not be recognize the video format!", "message_ok"},
-      {app::kSureOverwrite, "clip_0001.png already exists.\rDo you want to replace it?", "message_overwrite"},
+      {app::MessageMode::OkCancel, "  Finished!\rDo you want to open the destination folder?", "message_ok_cancel"},
+      {app::MessageMode::OkOnly, "       Can not be recognize the video format!", "message_ok"},
+      {app::MessageMode::Overwrite, "clip_0001.png already exists.\rDo you want to replace it?", "message_overwrite"},
       // A failure notice with a long path and the system's reason.
-      {app::kSureOk,
+      {app::MessageMode::OkOnly,
        "1 picture could not be written.\r/home/user/Videos/holiday/clip709.gif: Cannot replace "
        "\"/home/user/Videos/holiday/clip709.gif\": Is a directory",
        "message_failure_notice"},
   };
   for (const auto& shot : shots) {
-    app::MessageMode = shot.mode;
-    app::MessageText = QString::fromUtf8(shot.text);
+    windows.sure_Form->Mode = shot.mode;
+    windows.sure_Form->Text = QString::fromUtf8(shot.text);
     windows.sure_Form->show();
     const QImage picture = Save(*windows.sure_Form, QString::fromUtf8(shot.name));
     EXPECT_EQ(picture.size(), QSize(380, 218)) << shot.name;
@@ -112,6 +112,7 @@ TEST(Screenshots, MessageBoxInEachMode) {
 #include "app/run_form.h"
 #include "app/sure_form.h"
 #include "app/wait_form.h"
+#include "app/window_events.h"
 #include "clips.h"
 #include "output/output_naming.h"
 
@@ -125,10 +126,11 @@ TEST(Screenshots, ConversionWindows) {
 
   // The progress window part-way through an extraction.
   app::TForm_wait& wait = *main.Form_wait;
-  wait.Extraction = [](output::ExtractionCallbacks&, std::atomic<bool>&) {};
+  wait.Extraction = [](output::ConversionEvents&, std::atomic<bool>&) {};
   wait.show();
-  wait.SetGaugeMaximum(325);
-  wait.SetGaugePosition(130);
+  app::WindowEvents gauge(&wait, wait.ProgressBar1);
+  gauge.StageStarted(output::Stage::Extracting, 325);
+  gauge.Progress(output::Stage::Extracting, 130, 325);
   const QImage progress = Save(wait, QStringLiteral("extraction_progress"));
   EXPECT_EQ(progress.size(), QSize(371, 79));
   wait.hide();
@@ -137,19 +139,14 @@ TEST(Screenshots, ConversionWindows) {
   const std::string clip = testsupport::MakeClip(
       "screenshot_bars320x240_25fps.mp4",
       {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
-  ASSERT_TRUE(main.FAVProbe->OpenFile(clip)) << main.FAVProbe->LastError();
-  main.ClipWidth = 320;
-  main.ClipHeight = 240;
-  main.ClipFrameRate = 25;
-  main.RangeStart = 1'000'000;
-  main.RangeEnd = 3'000'000;
-  main.path->setText(QString::fromStdString(clip));
-  main.pic_width->setValue(320);
-  main.pic_height->setValue(240);
+  main.OpenVideoFile(QString::fromStdString(clip));
+  ASSERT_EQ(main.State.ClipWidth, 320) << "the clip did not load";
+  main.State.RangeStart = 1'000'000;
+  main.State.RangeEnd = 3'000'000;
   main.IPS->setValue(5);
-  output::ExtractionCallbacks quiet;
-  std::atomic<bool> cancel{false};
-  main.RunExtraction(quiet, cancel);
+  ASSERT_TRUE(main.PlanMainSettings());
+  output::ConversionEvents quiet;
+  main.RunExtraction(quiet);
 
   app::TRUN_FORM& run = *main.RUN_FORM;
   run.show();
@@ -165,10 +162,10 @@ TEST(Screenshots, ConversionWindows) {
   run.hide();
 
   // The overwrite question for a name longer than the box shows.
-  app::MessageMode = app::kSureOverwrite;
-  app::MessageText = QString::fromStdString(
+  windows.sure_Form->Mode = app::MessageMode::Overwrite;
+  windows.sure_Form->Text = QString::fromStdString(
       output::OverwriteQuestion("/home/me/Videos/holiday_at_the_seaside_with_the_whole_family_2026.gif"));
-  windows.sure_Form->Label1->setToolTip(QStringLiteral("holiday_at_the_seaside_with_the_whole_family_2026.gif"));
+  windows.sure_Form->Hint = QStringLiteral("holiday_at_the_seaside_with_the_whole_family_2026.gif");
   windows.sure_Form->show();
   const QImage question = Save(*windows.sure_Form, QStringLiteral("message_long_name"));
   EXPECT_EQ(question.size(), QSize(380, 218));
@@ -186,7 +183,7 @@ TEST(Screenshots, MainWindowWithTheSampleLoaded) {
   app::Windows windows = app::CreateWindows();
   windows.Form1->show();
   windows.Form1->OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
-  ASSERT_EQ(windows.Form1->ClipFrameCount, 150);
+  ASSERT_EQ(windows.Form1->State.ClipFrameCount, 150);
   const QImage main = Save(*windows.Form1, QStringLiteral("main_loaded"));
   EXPECT_EQ(main.size(), QSize(805, 546));
 }
@@ -212,17 +209,17 @@ TEST(Screenshots, StretchMarkedWithTvWallAndThePickerDocked) {
   app::TForm3& picker = *windows.Form3;
   main.show();
   main.OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
-  ASSERT_EQ(main.ClipFrameCount, 150);
+  ASSERT_EQ(main.State.ClipFrameCount, 150);
   // The stretch dragged from both ends, the rows changed (which chooses TV Wall).
   // 2 s and 4 s: key frames of the sample, where the preview's seek shows the picture asked for.
   testqt::DragHandle(main.Panel1, 69);
   testqt::DragHandle(main.Panel2, -69);
-  ASSERT_EQ(main.RangeStart, 2'000'000);
-  ASSERT_EQ(main.RangeEnd, 4'000'000);
+  ASSERT_EQ(main.State.RangeStart, 2'000'000);
+  ASSERT_EQ(main.State.RangeEnd, 4'000'000);
   main.row_info->setValue(3);
   ASSERT_TRUE(main.RadioButton2->isChecked());
-  ASSERT_GT(main.RangeStart, 0);
-  ASSERT_LT(main.RangeEnd, main.ClipDuration);
+  ASSERT_GT(main.State.RangeStart, 0);
+  ASSERT_LT(main.State.RangeEnd, main.State.ClipDuration);
 
   // An effect chosen through the picker draws the preview; then the picker is opened again.
   main.PipButton1Click();
@@ -235,7 +232,7 @@ TEST(Screenshots, StretchMarkedWithTvWallAndThePickerDocked) {
 
   main.PipButton1Click();
   while (picker.Sliding()) picker.SlideStep();
-  ASSERT_TRUE(main.PickerDocked);
+  ASSERT_TRUE(main.State.PickerDocked);
   const QPoint offset = picker.pos() - main.pos();
   QImage docked(offset.x() + picker.width(), std::max(main.height(), offset.y() + picker.height()), QImage::Format_RGB32);
   docked.fill(Qt::white);

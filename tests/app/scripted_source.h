@@ -86,6 +86,10 @@ class ScriptedSource : public app::PreviewSource {
     info = stream;
     return true;
   }
+  int VideoStreamCount() const override {
+    ++log_.calls;
+    return 1;
+  }
   bool Seek(platform::Microseconds time) override {
     ++log_.calls;
     log_.seeks.push_back(time);
@@ -114,6 +118,10 @@ class ScriptedSource : public app::PreviewSource {
     log_.lastDecoded = held_;
     if (onDecode) onDecode(held_);
     return true;
+  }
+  bool EndOfStream() const override {
+    ++log_.calls;
+    return next_ >= static_cast<int>(times_.size());
   }
   void SetOutputBits(int) override { ++log_.calls; }
   bool CopyFrameTo(platform::Picture& picture) override {

@@ -7,6 +7,7 @@
 #include "app/logo_flash.h"
 #include "app/main_form.h"
 #include "app/window_placement.h"
+#include "controls/pip_button.h"
 #include "qt_test_app.h"
 
 namespace {
@@ -25,8 +26,11 @@ TEST(Startup, CreatesEveryWindowHiddenAndWiresTheMainWindowToThem) {
   EXPECT_FALSE(windows.Form3->isVisible());
   EXPECT_EQ(windows.Form3->parentWidget(), windows.Form1.get());
   EXPECT_TRUE(windows.Form3->windowFlags() & Qt::Tool);
-  EXPECT_EQ(windows.Form1->Form3, windows.Form3.get());
-  EXPECT_FALSE(windows.Form1->PickerDocked);
+  EXPECT_FALSE(windows.Form1->State.PickerDocked);
+  // The main window's Effects button opens it.
+  windows.Form1->PipButton1Click();
+  EXPECT_TRUE(windows.Form3->isVisible());
+  EXPECT_FALSE(windows.Form1->PipButton1->isEnabled());
 }
 
 struct CentreCase {

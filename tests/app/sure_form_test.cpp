@@ -27,9 +27,9 @@ class SureFormTest : public ::testing::Test {
     box_ = std::make_unique<Tsure_Form>();
   }
   // Shows the box the way a caller does, without a modal loop, so the test can click it.
-  void ShowWith(int mode, const QString& text) {
-    app::MessageMode = mode;
-    app::MessageText = text;
+  void ShowWith(app::MessageMode mode, const QString& text) {
+    box_->Mode = mode;
+    box_->Text = text;
     box_->show();
   }
   controls::TPipImage* Button(const char* name) { return box_->findChild<controls::TPipImage*>(QLatin1String(name)); }
@@ -44,14 +44,10 @@ class SureFormTest : public ::testing::Test {
   std::unique_ptr<Tsure_Form> box_;
 };
 
-TEST_F(SureFormTest, CreationClearsTheFlagsAndTheMode) {
-  app::MessageMode = 2;
-  app::MessageAnswer = app::OverwriteAll = app::MessageCancelled = true;
+TEST_F(SureFormTest, CreationStartsWithTheFirstModeAndNoAnswer) {
   Tsure_Form another;
-  EXPECT_EQ(app::MessageMode, 0);
-  EXPECT_FALSE(app::MessageAnswer);
-  EXPECT_FALSE(app::OverwriteAll);
-  EXPECT_FALSE(app::MessageCancelled);
+  EXPECT_EQ(another.Mode, app::MessageMode::OkCancel);
+  EXPECT_EQ(another.Answer, app::MessageAnswer::Closed);
   EXPECT_EQ(another.objectName(), QStringLiteral("sure_Form"));
   EXPECT_EQ(another.size(), QSize(380, 218));
   EXPECT_EQ(another.Label1->pos(), QPoint(72, 70));
@@ -59,20 +55,20 @@ TEST_F(SureFormTest, CreationClearsTheFlagsAndTheMode) {
 }
 
 struct LayoutCase {
-  int mode;
+  app::MessageMode mode;
   int ok, yesAll, no, cancel;  // x of each button, -1 when hidden
 };
 
 TEST_F(SureFormTest, EachModeShowsItsButtonsAtTheirPlaces) {
   const LayoutCase cases[] = {
-      {0, 96, -1, -1, 192},
-      {1, 142, -1, -1, -1},
-      {2, 32, 107, 182, 257},
+      {app::MessageMode::OkCancel, 96, -1, -1, 192},
+      {app::MessageMode::OkOnly, 142, -1, -1, -1},
+      {app::MessageMode::Overwrite, 32, 107, 182, 257},
   };
   for (const LayoutCase& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(static_cast<int>(c.mode));
     // Shown after a layout with every button visible, so hiding is checked too.
-    ShowWith(2, QStringLiteral("before"));
+    ShowWith(app::MessageMode::Overwrite, QStringLiteral("before"));
     box_->hide();
     ShowWith(c.mode, QStringLiteral("question"));
     const std::pair<const char*, int> expected[] = {
@@ -91,73 +87,72 @@ TEST_F(SureFormTest, EachModeShowsItsButtonsAtTheirPlaces) {
 }
 
 struct AnswerCase {
-  int mode;
+  app::MessageMode mode;
   const char* button;
-  bool answer, overwriteAll, cancelled;
+  app::MessageAnswer answer;
 };
 
-TEST_F(SureFormTest, EachAnswerSetsItsFlagsAndClosesTheBox) {
+TEST_F(SureFormTest, EachButtonGivesItsAnswerAndClosesTheBox) {
+  using app::MessageAnswer;
+  using app::MessageMode;
   const AnswerCase cases[] = {
-      {0, "OK_button", true, false, false},    {0, "cancel_button", false, false, true},
-      {1, "OK_button", true, false, false},    {2, "OK_button", true, false, false},
-      {2, "YESALL_button", true, true, false}, {2, "NO_button", false, false, false},
-      {2, "cancel_button", false, false, true},
+      {MessageMode::OkCancel, "OK_button", MessageAnswer::Ok},
+      {MessageMode::OkCancel, "cancel_button", MessageAnswer::Cancel},
+      {MessageMode::OkOnly, "OK_button", MessageAnswer::Ok},
+      {MessageMode::Overwrite, "OK_button", MessageAnswer::Ok},
+      {MessageMode::Overwrite, "YESALL_button", MessageAnswer::YesToAll},
+      {MessageMode::Overwrite, "NO_button", MessageAnswer::No},
+      {MessageMode::Overwrite, "cancel_button", MessageAnswer::Cancel},
   };
   for (const AnswerCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.mode) + " " + c.button);
-    // Flags left over from an earlier question must not leak into this one.
-    app::MessageAnswer = !c.answer;
-    app::OverwriteAll = !c.overwriteAll;
-    app::MessageCancelled = !c.cancelled;
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + c.button);
+    // An answer left over from an earlier question must not leak into this one.
+    box_->Answer = c.answer == MessageAnswer::Ok ? MessageAnswer::Cancel : MessageAnswer::Ok;
     ShowWith(c.mode, QStringLiteral("Overwrite?"));
+    EXPECT_EQ(box_->Answer, MessageAnswer::Closed);
     QTest::mouseClick(Button(c.button), Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(app::MessageAnswer, c.answer);
-    EXPECT_EQ(app::OverwriteAll, c.overwriteAll);
-    EXPECT_EQ(app::MessageCancelled, c.cancelled);
+    EXPECT_EQ(box_->Answer, c.answer);
     EXPECT_FALSE(box_->isVisible());
   }
 }
 
-TEST_F(SureFormTest, TheCloseButtonAndAFollowingShowingLeaveEveryFlagFalse) {
-  ShowWith(2, QStringLiteral("Overwrite?"));
+TEST_F(SureFormTest, TheCloseButtonAndAFollowingShowingLeaveNoAnswer) {
+  ShowWith(app::MessageMode::Overwrite, QStringLiteral("Overwrite?"));
   QTest::mouseClick(Button("YESALL_button"), Qt::LeftButton, {}, QPoint(10, 10));
-  ASSERT_TRUE(app::OverwriteAll);
-  ShowWith(1, QStringLiteral("Done."));
-  EXPECT_FALSE(app::OverwriteAll);
-  EXPECT_FALSE(app::MessageAnswer);
+  ASSERT_EQ(box_->Answer, app::MessageAnswer::YesToAll);
+  ShowWith(app::MessageMode::OkOnly, QStringLiteral("Done."));
+  EXPECT_EQ(box_->Answer, app::MessageAnswer::Closed);
   QTest::mouseClick(box_->PipButton2, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(box_->isVisible());
-  EXPECT_FALSE(app::MessageAnswer);
-  EXPECT_FALSE(app::OverwriteAll);
-  EXPECT_FALSE(app::MessageCancelled);
+  EXPECT_EQ(box_->Answer, app::MessageAnswer::Closed);
 }
 
 TEST_F(SureFormTest, AButtonActsOnlyOnANonRightReleaseOverIt) {
-  ShowWith(0, QStringLiteral("Open the folder?"));
+  ShowWith(app::MessageMode::OkCancel, QStringLiteral("Open the folder?"));
   controls::TPipImage* ok = Button("OK_button");
   // The right button does nothing at all, not even the pressed look.
   QTest::mousePress(ok, Qt::RightButton, {}, QPoint(10, 10));
   EXPECT_EQ(Shown(ok), Cell(0, 58));
   QTest::mouseRelease(ok, Qt::RightButton, {}, QPoint(10, 10));
   EXPECT_TRUE(box_->isVisible());
-  EXPECT_FALSE(app::MessageAnswer);
+  EXPECT_EQ(box_->Answer, app::MessageAnswer::Closed);
   // Pressed, then released after the mouse left the button: taken back.
   QTest::mousePress(ok, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(Shown(ok), Cell(2, 58));
   QTest::mouseRelease(ok, Qt::LeftButton, {}, QPoint(120, 10));
   EXPECT_TRUE(box_->isVisible());
-  EXPECT_FALSE(app::MessageAnswer);
+  EXPECT_EQ(box_->Answer, app::MessageAnswer::Closed);
   EXPECT_EQ(Shown(ok), Cell(0, 58));
   // Released over it: acts, showing the hover cell.
   QTest::mousePress(ok, Qt::LeftButton, {}, QPoint(10, 10));
   QTest::mouseRelease(ok, Qt::LeftButton, {}, QPoint(70, 25));
-  EXPECT_TRUE(app::MessageAnswer);
+  EXPECT_EQ(box_->Answer, app::MessageAnswer::Ok);
   EXPECT_FALSE(box_->isVisible());
   EXPECT_EQ(Shown(ok), Cell(1, 58));
 }
 
 TEST_F(SureFormTest, ButtonsShowTheirOwnSpriteRows) {
-  ShowWith(2, QStringLiteral("Overwrite?"));
+  ShowWith(app::MessageMode::Overwrite, QStringLiteral("Overwrite?"));
   const std::pair<const char*, int> rows[] = {
       {"OK_button", 58}, {"cancel_button", 87}, {"YESALL_button", 174}, {"NO_button", 203}};
   for (const auto& [name, row] : rows) {
@@ -191,17 +186,17 @@ TEST_F(SureFormTest, TheTextIsPlainAndCarriageReturnsBreakLines) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.given);
-    ShowWith(1, QString::fromUtf8(c.given));
+    ShowWith(app::MessageMode::OkOnly, QString::fromUtf8(c.given));
     EXPECT_EQ(box_->Label1->textFormat(), Qt::PlainText);
     EXPECT_EQ(box_->Label1->text(), QString::fromUtf8(c.shown));
     EXPECT_FALSE(box_->Label1->wordWrap());
     box_->hide();
   }
   // Two lines take about twice the height of one.
-  ShowWith(1, QStringLiteral("one line"));
+  ShowWith(app::MessageMode::OkOnly, QStringLiteral("one line"));
   const int one = box_->Label1->height();
   box_->hide();
-  ShowWith(1, QStringLiteral("one\rtwo"));
+  ShowWith(app::MessageMode::OkOnly, QStringLiteral("one\rtwo"));
   EXPECT_GE(box_->Label1->height(), one * 2 - 2);
 }
 
@@ -225,7 +220,7 @@ TEST_F(SureFormTest, LongLinesAreBrokenToStayInsideTheBox) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given.toStdString());
-    ShowWith(1, c.given);
+    ShowWith(app::MessageMode::OkOnly, c.given);
     const QRect label = box_->Label1->geometry();
     EXPECT_LE(label.right(), box_->width() - 8);
     EXPECT_LE(label.bottom(), Tsure_Form::kButtonTop - 12);
@@ -241,7 +236,7 @@ TEST_F(SureFormTest, LongLinesAreBrokenToStayInsideTheBox) {
     box_->hide();
   }
   // A text that fits shows as written, without the tooltip a long one left behind.
-  ShowWith(1, QStringLiteral("Please select output folder!"));
+  ShowWith(app::MessageMode::OkOnly, QStringLiteral("Please select output folder!"));
   EXPECT_EQ(box_->Label1->text(), QStringLiteral("Please select output folder!"));
   EXPECT_EQ(box_->Label1->toolTip(), QString());
 }
@@ -258,28 +253,40 @@ TEST(SureFormCentring, TheBoxIsCentredOverTheCaller) {
   for (const auto& c : cases) EXPECT_EQ(app::CentredOver(c.caller, QSize(380, 218)), c.at);
 }
 
-TEST(SureFormModal, AskSureShowsTheRegisteredBoxModallyOverTheCaller) {
-  testqt::App();
-  testqt::Watchdog watchdog;
-  QWidget caller;
-  caller.setGeometry(200, 100, 805, 546);
-  caller.show();
-  Tsure_Form box(&caller);
-  app::SetSureForm(&box);
+// A caller on screen and the program's registered box over it, unregistered afterwards.
+class RegisteredBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testqt::App();
+    caller_ = std::make_unique<QWidget>();
+    caller_->setGeometry(200, 100, 805, 546);
+    caller_->show();
+    box_ = std::make_unique<Tsure_Form>(caller_.get());
+    app::SetSureForm(box_.get());
+  }
+  void TearDown() override { app::SetSureForm(nullptr); }
+
+  testqt::Watchdog watchdog_;
+  std::unique_ptr<QWidget> caller_;
+  std::unique_ptr<Tsure_Form> box_;
+};
+
+TEST_F(RegisteredBoxTest, ShowSureShowsTheRegisteredBoxModallyOverTheCaller) {
+  QWidget& caller = *caller_;
+  Tsure_Form& box = *box_;
   QPoint shownAt;
-  int shownMode = -1;
+  bool cancelShown = false;
   // While the modal loop runs, a user reads the box and presses Cancel.
   QTimer::singleShot(0, &box, [&] {
     shownAt = box.pos();
-    shownMode = box.cancel_button->isVisible() ? app::MessageMode : -1;
+    cancelShown = box.cancel_button->isVisible() && !box.YESALL_button->isVisible();
     QTest::mouseClick(box.cancel_button, Qt::LeftButton, {}, QPoint(10, 10));
   });
-  EXPECT_FALSE(app::AskSure(&caller, app::kSureOkCancel, QStringLiteral("Open the folder?")));
-  EXPECT_TRUE(app::MessageCancelled);
-  EXPECT_EQ(shownMode, 0);
+  EXPECT_EQ(app::Dialogs().ShowSure(&caller, app::MessageMode::OkCancel, QStringLiteral("Open the folder?")),
+            app::MessageAnswer::Cancel);
+  EXPECT_TRUE(cancelShown);
   EXPECT_EQ(box.Label1->text(), QStringLiteral("Open the folder?"));
   EXPECT_EQ(shownAt, app::CentredOver(caller.geometry(), box.size()));
-  app::SetSureForm(nullptr);
 }
 
 TEST(SureFormModal, StartUpCreatesTheOneBoxHiddenOverTheMainWindow) {
@@ -309,18 +316,46 @@ TEST(SureFormModal, ADestroyedBoxIsNoLongerUsed) {
   EXPECT_EQ(app::SureForm(), nullptr);
 }
 
-TEST(SureFormModal, HooksReceiveTheModeAndTextAndAnswer) {
+TEST(SureFormModal, HooksReceiveTheModeTextAndHintAndAnswer) {
   testqt::App();
   testqt::RecordingDialogs dialogs;
-  dialogs.sureAnswers.push_back({true, true, false});
-  EXPECT_TRUE(app::AskSure(nullptr, app::kSureOverwrite, QStringLiteral("a.gif exists.")));
-  EXPECT_TRUE(app::OverwriteAll);
-  EXPECT_FALSE(app::AskSure(nullptr, app::kSureOk, QStringLiteral("second")));
+  dialogs.sureAnswers.push_back(app::MessageAnswer::YesToAll);
+  EXPECT_EQ(app::Dialogs().ShowSure(nullptr, app::MessageMode::Overwrite, QStringLiteral("a.gif exists."),
+                                    QStringLiteral("a_long_name.gif")),
+            app::MessageAnswer::YesToAll);
+  EXPECT_EQ(app::Dialogs().ShowSure(nullptr, app::MessageMode::OkOnly, QStringLiteral("second")),
+            app::MessageAnswer::Closed);
   ASSERT_EQ(dialogs.sure.size(), 2u);
-  EXPECT_EQ(dialogs.sure[0].mode, 2);
+  EXPECT_EQ(dialogs.sure[0].mode, app::MessageMode::Overwrite);
   EXPECT_EQ(dialogs.sure[0].text, QStringLiteral("a.gif exists."));
-  EXPECT_EQ(dialogs.sure[1].mode, 1);
-  EXPECT_FALSE(app::OverwriteAll);
+  EXPECT_EQ(dialogs.sure[0].hint, QStringLiteral("a_long_name.gif"));
+  EXPECT_EQ(dialogs.sure[1].mode, app::MessageMode::OkOnly);
+  EXPECT_EQ(dialogs.sure[1].hint, QString());
+}
+
+// A caller's hint (the whole of a name its text cut) is the text's tooltip while the box is
+// up, even where the text itself fits; it goes with the box.
+TEST_F(RegisteredBoxTest, AHintIsTheTooltipWhileTheBoxIsUp) {
+  QWidget& caller = *caller_;
+  Tsure_Form& box = *box_;
+  struct Row {
+    QString hint;
+    QString whileUp;
+  };
+  const Row rows[] = {{QStringLiteral("a_capture_name_that_is_longer_than_forty_characters.png"),
+                       QStringLiteral("a_capture_name_that_is_longer_than_forty_characters.png")},
+                      {QString(), QString()}};
+  for (const Row& row : rows) {
+    QString tooltip = QStringLiteral("unset");
+    QTimer::singleShot(0, &box, [&] {
+      tooltip = box.Label1->toolTip();
+      QTest::mouseClick(box.OK_button, Qt::LeftButton, {}, QPoint(10, 10));
+    });
+    EXPECT_EQ(app::Dialogs().ShowSure(&caller, app::MessageMode::OkCancel, QStringLiteral("short.png\rexists"), row.hint),
+              app::MessageAnswer::Ok);
+    EXPECT_EQ(tooltip, row.whileUp);
+    EXPECT_EQ(box.Label1->toolTip(), QString());
+  }
 }
 
 }  // namespace

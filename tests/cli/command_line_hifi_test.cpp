@@ -34,13 +34,13 @@ TEST(ByteSize, UnitsAndRefusals) {
 }
 
 TEST(HifiOptions, QualityMaxSizeReportAndMeasure) {
-  EXPECT_EQ(Convert({"--gif-quality", "hifi"}).gifQuality, 7);
-  EXPECT_EQ(Convert({"--gif-quality", "HiFi"}).gifQuality, 7);
+  EXPECT_EQ(Convert({"--gif-quality", "hifi"}).gifQuality, output::GifQuality::HighFidelity);
+  EXPECT_EQ(Convert({"--gif-quality", "HiFi"}).gifQuality, output::GifQuality::HighFidelity);
   EXPECT_EQ(Convert({"--gif-quality", "hifi"}).maxBytes, 0u);
 
   // --max-size picks hifi when no quality is named, and keeps it when it is.
   const cli::ConvertOptions fit = Convert({"--max-size", "2M"});
-  EXPECT_EQ(fit.gifQuality, 7);
+  EXPECT_EQ(fit.gifQuality, output::GifQuality::HighFidelity);
   EXPECT_EQ(fit.maxBytes, 2ull << 20);
   EXPECT_EQ(Convert({"--gif-quality", "hifi", "--max-size", "700K"}).maxBytes, 700ull << 10);
 

@@ -27,25 +27,25 @@ TEST(CommandLine, DefaultsAreTheWindowsStartingValues) {
   EXPECT_EQ(o.imagesPerSecond, 1.0);
   EXPECT_FALSE(o.width);
   EXPECT_FALSE(o.height);
-  EXPECT_EQ(o.filter, 1);
+  EXPECT_EQ(o.filter, output::ResizeFilter::Sharpen);
   EXPECT_EQ(o.effect, "None");
-  EXPECT_EQ(o.format, 0);
-  EXPECT_EQ(o.gifQuality, 0);
+  EXPECT_EQ(o.format, output::OutputFormat::AnimatedGif);
+  EXPECT_EQ(o.gifQuality, output::GifQuality::BestQuality);
   EXPECT_TRUE(o.dither);
   EXPECT_EQ(o.delaySeconds, 0.1);
-  EXPECT_EQ(o.cycle, 0);
+  EXPECT_EQ(o.cycle, output::CycleItem::AlwaysCycling);
   EXPECT_FALSE(o.tvWall);
   EXPECT_EQ(o.rows, 5);
   EXPECT_EQ(o.columns, 5);
   EXPECT_EQ(o.spacing, 8);
   EXPECT_EQ(o.jpegQuality, 80);
-  EXPECT_EQ(o.bmpColors, 4);
-  EXPECT_EQ(o.tgaColors, 2);
+  EXPECT_EQ(o.bmpColors, output::BmpColors::TrueColor24);
+  EXPECT_EQ(o.tgaColors, output::LayeredColors::TrueColor24);
   EXPECT_FALSE(o.tgaCompression);
-  EXPECT_EQ(o.tifColors, 2);
-  EXPECT_EQ(o.tifCompression, 0);
-  EXPECT_EQ(o.icoSize, 1);
-  EXPECT_EQ(o.icoColors, 1);
+  EXPECT_EQ(o.tifColors, output::LayeredColors::TrueColor24);
+  EXPECT_EQ(o.tifCompression, output::TifCompression::Uncompressed);
+  EXPECT_EQ(o.icoSize, 32);
+  EXPECT_EQ(o.icoColors, output::IcoColors::Colors256);
   EXPECT_FALSE(o.icoTransparent);
   EXPECT_EQ(o.outputDir, "");
   EXPECT_EQ(o.overwrite, cli::OverwritePolicy::Ask);
@@ -61,12 +61,12 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(*o.end, 7'250'000);
   EXPECT_EQ(o.imagesPerSecond, 10.0);
   EXPECT_EQ(*o.width, 480);
-  EXPECT_EQ(o.filter, 2);
+  EXPECT_EQ(o.filter, output::ResizeFilter::Sawtooth);
   EXPECT_EQ(o.effect, "Black/White");
-  EXPECT_EQ(o.gifQuality, 1);
+  EXPECT_EQ(o.gifQuality, output::GifQuality::Windows256);
   EXPECT_FALSE(o.dither);
   EXPECT_EQ(o.delaySeconds, 0.05);
-  EXPECT_EQ(o.cycle, 1);
+  EXPECT_EQ(o.cycle, output::CycleItem::FiveTimes);
   EXPECT_TRUE(o.tvWall);
   EXPECT_EQ(o.rows, 2);
   EXPECT_EQ(o.columns, 3);
@@ -76,30 +76,31 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(o.quiet);
 
   o = Convert({"--format", "jpg", "--jpeg-quality", "1", "--no-overwrite"});
-  EXPECT_EQ(o.format, 2);
+  EXPECT_EQ(o.format, output::OutputFormat::Jpeg);
   EXPECT_EQ(o.jpegQuality, 1);
   EXPECT_EQ(o.overwrite, cli::OverwritePolicy::Never);
   o = Convert({"--format", "bmp", "--bmp", "bw-dither"});
-  EXPECT_EQ(o.bmpColors, 1);
+  EXPECT_EQ(o.bmpColors, output::BmpColors::BlackWhiteDithering);
   o = Convert({"--format", "tga", "--tga", "256", "--tga-rle"});
-  EXPECT_EQ(o.tgaColors, 1);
+  EXPECT_EQ(o.tgaColors, output::LayeredColors::Colors256);
   EXPECT_TRUE(o.tgaCompression);
   o = Convert({"--format", "tif", "--tif", "mono", "--tif-compression", "zip"});
-  EXPECT_EQ(o.tifColors, 0);
-  EXPECT_EQ(o.tifCompression, 3);
+  EXPECT_EQ(o.tifColors, output::LayeredColors::Monochrome);
+  EXPECT_EQ(o.tifCompression, output::TifCompression::Zip);
   o = Convert({"--format", "ico", "--ico-size", "64", "--ico-colors", "16m", "--ico-transparent", "#ff8000"});
-  EXPECT_EQ(o.icoSize, 2);
-  EXPECT_EQ(o.icoColors, 2);
+  EXPECT_EQ(o.icoSize, 64);
+  EXPECT_EQ(o.icoColors, output::IcoColors::TrueColor);
   EXPECT_EQ(*o.icoTransparent, (platform::Rgb{255, 128, 0}));
   o = Convert({"--height", "270", "--effect", "Blue", "--format", "png"});
   EXPECT_EQ(*o.height, 270);
   EXPECT_EQ(o.effect, "Blue");
-  EXPECT_EQ(o.format, 7);
+  EXPECT_EQ(o.format, output::OutputFormat::Png);
 }
 
 TEST(CommandLine, EveryEffectNameIsAccepted) {
-  ASSERT_EQ(cli::EffectNames().size(), 12u);
-  for (const std::string& name : cli::EffectNames()) {
+  ASSERT_EQ(std::size(output::kEffectChoices), 12u);
+  for (const auto& row : output::kEffectChoices) {
+    const std::string name(row.cliName);
     EXPECT_EQ(Convert({"--effect", name}).effect, name);
   }
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include "output/choices.h"
+
 namespace output {
 namespace {
 
@@ -93,7 +95,7 @@ TEST(ConversionPlan, ValuesAreCheckedWhereTheyAreSet) {
       {"format", [](ConversionPlan& p) { return p.SetFormat(OutputFormat::Ico); }, PlanError::None},
       {"format past the list", [](ConversionPlan& p) { return p.SetFormat(static_cast<OutputFormat>(9)); }, PlanError::ChoiceOutOfRange},
       {"quality", [](ConversionPlan& p) { return p.SetGifQuality(GifQuality::Monochrome, false); }, PlanError::None},
-      {"quality past the list", [](ConversionPlan& p) { return p.SetGifQuality(static_cast<GifQuality>(kGifQualityCount), false); }, PlanError::ChoiceOutOfRange},
+      {"quality past the list", [](ConversionPlan& p) { return p.SetGifQuality(static_cast<GifQuality>(std::size(kGifQualityChoices)), false); }, PlanError::ChoiceOutOfRange},
       {"delay 0", [](ConversionPlan& p) { return p.SetDelaySeconds(0); }, PlanError::None},
       {"longest delay", [](ConversionPlan& p) { return p.SetDelaySeconds(655.35); }, PlanError::None},
       {"delay past 16 bits", [](ConversionPlan& p) { return p.SetDelaySeconds(655.36); }, PlanError::DelayOutOfRange},

@@ -320,24 +320,18 @@ TEST(Conversion, EventsNameTheStagesAndCountPictures) {
   }
 }
 
-TEST(Conversion, NoticesHaveTheProgramsTextAndTheWindowsLayout) {
+// (How the windows lay the texts out: WindowEventsTest.NoticesAreLaidOutAsTheMessageBoxShowsThem.)
+TEST(Conversion, NoticesHaveTheProgramsText) {
   struct Case {
     NoticeCode code;
     std::string text;
-    std::string window;
   } cases[] = {
-      {NoticeCode::NoFolder, "Please select output folder!", kNoFolderText},
-      {NoticeCode::FolderUnusable, "Error! current path is disabled!", kFolderDisabledText},
-      {NoticeCode::Finished, "Generation process finish!\rDo you want to open destination folder?", kFinishText},
-      {NoticeCode::OwnInput, "The output would replace the video being converted; choose another folder.",
-       "The output would replace the video being converted; choose another folder."},
+      {NoticeCode::NoFolder, "Please select output folder!"},
+      {NoticeCode::FolderUnusable, "Error! current path is disabled!"},
+      {NoticeCode::Finished, "Generation process finish!\rDo you want to open destination folder?"},
+      {NoticeCode::OwnInput, "The output would replace the video being converted; choose another folder."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(NoticeText(c.code), c.text);
-    EXPECT_EQ(WindowText(Notice{c.code, c.text}), c.window);
-  }
-  EXPECT_EQ(WindowText(Notice{NoticeCode::TooLarge, "The output size is too large."}), "The output size is too large.");
+  for (const Case& c : cases) EXPECT_EQ(NoticeText(c.code), c.text);
 
   // The engine hands out the code and the text without padding.
   const std::string dir = testsupport::MakeTempDir("conversion-notice");
@@ -355,54 +349,37 @@ TEST(Conversion, NoticesHaveTheProgramsTextAndTheWindowsLayout) {
 }
 
 // An output file that is the video itself is never replaced, whatever the answers, and the
-// windows hear of it through the message box.
+// front end hears of it as a notice.
 TEST(Conversion, TheVideoBeingConvertedIsNeverReplaced) {
-  struct WindowRecorder : GenerationCallbacks {
-    std::vector<std::pair<MessageMode, std::string>> shown;
-    MessageReply ShowMessage(MessageMode mode, const std::string& text, const std::string&) override {
-      shown.emplace_back(mode, text);
-      return {true, true, false};  // OK, or Yes to all
-    }
-  };
   for (OutputFormat format : {OutputFormat::AnimatedGif, OutputFormat::StillGif}) {
-    for (bool throughWindow : {false, true}) {
-      SCOPED_TRACE(std::to_string(static_cast<int>(format)) + (throughWindow ? " window" : " events"));
-      const std::string dir = testsupport::MakeTempDir("conversion-own");
-      // A still GIF of one picture is numbered "clip0.gif"; the video is named so that the
-      // one output file is the video itself.
-      const std::string video = dir + (format == OutputFormat::AnimatedGif ? "/clip.gif" : "/clip");
-      const std::string output = format == OutputFormat::AnimatedGif ? video : dir + "/clip0.gif";
-      std::ofstream(output) << "the user's video";
-      if (format != OutputFormat::AnimatedGif) fs::create_hard_link(output, video);
-      FakeFrameSource source(25, 100);
-      Conversion conversion;
-      conversion.Attach(source, *DeriveClipFacts(4 * kSecond, 16, 12, 25, 1), video);
-      conversion.Plan().SetRange(0, 500'000);
-      conversion.Plan().SetFormat(format);
-      if (format != OutputFormat::AnimatedGif) conversion.Plan().SetImagesPerSecond(1);
-      GenerationResult r;
-      RecordingEvents events;
-      events.answer = OverwriteAnswer::YesToAll;
-      WindowRecorder window;
-      conversion.Extract(events, false);
-      if (throughWindow) {
-        r = Generate(source, conversion.Frames(), conversion.Plan().Generation(), window, conversion.State());
-        ASSERT_EQ(window.shown.size(), 1u);
-        EXPECT_EQ(window.shown[0].first, MessageMode::OkOnly);
-        EXPECT_EQ(window.shown[0].second, NoticeText(NoticeCode::OwnInput));
-      } else {
-        r = conversion.Generate(events);
-        EXPECT_TRUE(events.asked.empty());
-        ASSERT_EQ(events.notices.size(), 1u);
-        EXPECT_EQ(events.notices[0].Code, NoticeCode::OwnInput);
-        EXPECT_EQ(events.finished, 0);
-      }
-      EXPECT_TRUE(r.RefusedOwnInput);
-      EXPECT_EQ(r.Declined, 1);
-      EXPECT_TRUE(r.Written.empty());
-      const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(video);
-      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the user's video");
-    }
+    SCOPED_TRACE(static_cast<int>(format));
+    const std::string dir = testsupport::MakeTempDir("conversion-own");
+    // A still GIF of one picture is numbered "clip0.gif"; the video is named so that the
+    // one output file is the video itself.
+    const std::string video = dir + (format == OutputFormat::AnimatedGif ? "/clip.gif" : "/clip");
+    const std::string output = format == OutputFormat::AnimatedGif ? video : dir + "/clip0.gif";
+    std::ofstream(output) << "the user's video";
+    if (format != OutputFormat::AnimatedGif) fs::create_hard_link(output, video);
+    FakeFrameSource source(25, 100);
+    Conversion conversion;
+    conversion.Attach(source, *DeriveClipFacts(4 * kSecond, 16, 12, 25, 1), video);
+    conversion.Plan().SetRange(0, 500'000);
+    conversion.Plan().SetFormat(format);
+    if (format != OutputFormat::AnimatedGif) conversion.Plan().SetImagesPerSecond(1);
+    RecordingEvents events;
+    events.answer = OverwriteAnswer::YesToAll;
+    conversion.Extract(events, false);
+    const GenerationResult r = conversion.Generate(events);
+    EXPECT_TRUE(events.asked.empty());
+    ASSERT_EQ(events.notices.size(), 1u);
+    EXPECT_EQ(events.notices[0].Code, NoticeCode::OwnInput);
+    EXPECT_EQ(events.notices[0].Text, NoticeText(NoticeCode::OwnInput));
+    EXPECT_EQ(events.finished, 0);
+    EXPECT_TRUE(r.RefusedOwnInput);
+    EXPECT_EQ(r.Declined, 1);
+    EXPECT_TRUE(r.Written.empty());
+    const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(video);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the user's video");
   }
 }
 
@@ -431,6 +408,42 @@ TEST(Conversion, AStopEndsTheRunInEitherStage) {
 std::string DetailClip() {
   return testsupport::MakeClip("conversion_detail.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4",
                                                          "-pix_fmt", "yuv420p", "-g", "10"});
+}
+
+// The output window's size estimate comes from the conversion: for an animated GIF of the
+// plan's look only, from the strip's included frames; a detached conversion has no clip, no
+// plan and no frames.
+TEST(Conversion, TheSizeEstimateFollowsThePlanAndDetachLetsGo) {
+  FakeFrameSource source(25, 100);
+  Conversion conversion;
+  EXPECT_FALSE(conversion.Attached());
+  conversion.Attach(source, FakeFacts(), "/clips/clip.mp4");
+  ASSERT_TRUE(conversion.Attached());
+  ASSERT_EQ(conversion.Plan().SetRange(0, 2 * kSecond), PlanError::None);
+  ASSERT_EQ(conversion.Plan().SetImagesPerSecond(5), PlanError::None);
+  ASSERT_EQ(conversion.Plan().SetGifQuality(GifQuality::Windows256, true), PlanError::None);
+  ConversionEvents quiet;
+  const StripCounters strip = conversion.Extract(quiet).Counters;
+  ASSERT_GT(strip.IncludedCount, 0);
+  const std::uint64_t gif = conversion.EstimateGifSize(strip);
+  EXPECT_GT(gif, 0u);
+  StripCounters none = strip;
+  none.IncludedCount = 0;
+  EXPECT_EQ(conversion.EstimateGifSize(none), 0u);
+  ASSERT_EQ(conversion.Plan().SetTvWall(2, 2, 4), PlanError::None);
+  EXPECT_EQ(conversion.EstimateGifSize(strip), 0u);
+  conversion.Plan().SetGeneralLayout();
+  ASSERT_EQ(conversion.Plan().SetFormat(OutputFormat::Png), PlanError::None);
+  EXPECT_EQ(conversion.EstimateGifSize(strip), 0u);
+  ASSERT_EQ(conversion.Plan().SetFormat(OutputFormat::AnimatedGif), PlanError::None);
+  EXPECT_EQ(conversion.EstimateGifSize(strip), gif);
+
+  conversion.Detach();
+  EXPECT_FALSE(conversion.Attached());
+  EXPECT_FALSE(conversion.HasVideo());
+  EXPECT_TRUE(conversion.Frames().empty());
+  EXPECT_EQ(conversion.EstimateGifSize(strip), 0u);
+  EXPECT_EQ(conversion.Generate(quiet).Outcome, GenerationOutcome::Failed);
 }
 
 TEST(Conversion, OpenTellsWhyAClipCannotBeConverted) {

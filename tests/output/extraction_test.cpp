@@ -15,13 +15,21 @@ using output::testing::FrameColour;
 
 constexpr platform::Microseconds kSecond = 1'000'000;
 
-struct RecordingCallbacks : ExtractionCallbacks {
+// Records the extraction's stage, its progress and how often it let events run.
+struct RecordingCallbacks : ConversionEvents {
   std::int64_t maximum = -1;
   std::int64_t last = -1;
   int events = 0;
   std::function<void(int)> onEvent;
-  void SetProgressMaximum(std::int64_t m) override { maximum = m; }
-  void SetProgress(std::int64_t p) override { last = p; }
+  void StageStarted(Stage stage, std::int64_t total) override {
+    EXPECT_EQ(stage, Stage::Extracting);
+    maximum = total;
+  }
+  void Progress(Stage stage, std::int64_t done, std::int64_t total) override {
+    EXPECT_EQ(stage, Stage::Extracting);
+    EXPECT_EQ(total, maximum);
+    last = done;
+  }
   void LetEventsRun() override {
     ++events;
     if (onEvent) onEvent(events);

@@ -36,7 +36,7 @@ FrameList WorkedExample(StripCounters& counters) {
   s.RangeEnd = 14 * kSecond;
   s.ClipFrameRate = 25;
   s.IPS = 5;
-  ExtractionCallbacks quiet;
+  ConversionEvents quiet;
   std::atomic<bool> cancel{false};
   counters = ExtractFrames(source, s, frames, quiet, cancel).Counters;
   return frames;
@@ -212,7 +212,7 @@ TEST(FrameStrip, ExtractionsThatEndEarlyLeaveCountersInsideTheList) {
     s.RangeEnd = static_cast<platform::Microseconds>(row.end * kSecond);
     s.ClipFrameRate = 25;
     s.IPS = 5;
-    ExtractionCallbacks quiet;
+    ConversionEvents quiet;
     std::atomic<bool> cancel{false};
     StripCounters c = ExtractFrames(source, s, frames, quiet, cancel).Counters;
     ExpectConsistent(frames, c);

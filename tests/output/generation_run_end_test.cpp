@@ -10,6 +10,7 @@
 #include "fake_frame_source.h"
 #include "gif_reader.h"
 #include "output/generation.h"
+#include "scripted_events.h"
 
 namespace output {
 namespace {
@@ -19,26 +20,9 @@ using output::testing::AllIncluded;
 using output::testing::FakeFrameSource;
 using output::testing::FrameColour;
 
-struct Shown {
-  MessageMode mode;
-  std::string text;
-};
-
+using output::testing::Shown;
 // OK to every question; records what was shown and opened; runs `onEvent` at each event pump.
-struct Recorder : GenerationCallbacks {
-  std::vector<Shown> shown;
-  std::vector<std::string> opened;
-  std::function<void(int)> onEvent;
-  int events = 0;
-  MessageReply ShowMessage(MessageMode mode, const std::string& text, const std::string&) override {
-    shown.push_back({mode, text});
-    return {true, false, false};
-  }
-  void LetEventsRun() override {
-    if (onEvent) onEvent(++events);
-  }
-  void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
-};
+using Recorder = output::testing::ScriptedEvents;
 
 // Copies of the frames listed in `bad` (0-based, in decoding order of kept frames) fail.
 class BadFrames : public FakeFrameSource {
@@ -63,15 +47,15 @@ TEST(GenerationRunEnd, FailedPicturesAreNotReportedAsFinished) {
     OutputFormat format;
     std::set<int> bad;
     int frames;
-    MessageMode mode;    // of the one message shown at the end
+    Shown::Kind kind;    // of the one message shown at the end
     bool finishText;     // the usual finish question
     bool opensFolder;    // OK opens the folder
   };
   const Row rows[] = {
-      {"all pictures written", OutputFormat::Png, {}, 3, MessageMode::OkCancel, true, true},
-      {"one of three failed", OutputFormat::Png, {1}, 3, MessageMode::OkCancel, false, true},
-      {"every picture failed", OutputFormat::Png, {0, 1, 2}, 3, MessageMode::OkOnly, false, false},
-      {"every GIF frame failed", OutputFormat::AnimatedGif, {0, 1}, 2, MessageMode::OkOnly, false, false},
+      {"all pictures written", OutputFormat::Png, {}, 3, Shown::Kind::Finish, true, true},
+      {"one of three failed", OutputFormat::Png, {1}, 3, Shown::Kind::Finish, false, true},
+      {"every picture failed", OutputFormat::Png, {0, 1, 2}, 3, Shown::Kind::Notice, false, false},
+      {"every GIF frame failed", OutputFormat::AnimatedGif, {0, 1}, 2, Shown::Kind::Notice, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -83,8 +67,9 @@ TEST(GenerationRunEnd, FailedPicturesAreNotReportedAsFinished) {
         Generate(source, AllIncluded(row.frames), Settings(dir, row.format), recorder, state);
     EXPECT_EQ(r.Failed, static_cast<int>(row.bad.size()));
     ASSERT_EQ(recorder.shown.size(), 1u);
-    EXPECT_EQ(recorder.shown[0].mode, row.mode);
-    EXPECT_EQ(recorder.shown[0].text == kFinishText, row.finishText) << recorder.shown[0].text;
+    EXPECT_EQ(recorder.shown[0].kind, row.kind);
+    EXPECT_EQ(recorder.shown[0].code, row.finishText ? NoticeCode::Finished : NoticeCode::PicturesFailed);
+    EXPECT_EQ(recorder.shown[0].text == NoticeText(NoticeCode::Finished), row.finishText) << recorder.shown[0].text;
     if (!row.bad.empty()) {
       const std::string count = std::to_string(row.bad.size()) + (row.bad.size() == 1 ? " picture " : " pictures ");
       EXPECT_EQ(recorder.shown[0].text.rfind(count + "could not be written.\r", 0), 0u) << recorder.shown[0].text;

@@ -17,6 +17,7 @@
 #include "output/conversion_plan.h"
 #include "output/picture_ops.h"
 #include "output/strip_palette.h"
+#include "scripted_events.h"
 
 namespace output {
 namespace {
@@ -25,47 +26,14 @@ namespace fs = std::filesystem;
 using output::testing::FakeFrameSource;
 using output::testing::FrameColour;
 
-const std::string kFinish = "                 Generation process finish!\r         Do you want to open destination folder?";
+const std::string kFinish = "Generation process finish!\rDo you want to open destination folder?";
 
-struct Shown {
-  MessageMode mode;
-  std::string text;
-  std::string hint;
-};
-
-// Answers the message box from a script (OK when the script is empty) and records everything.
-struct ScriptedCallbacks : GenerationCallbacks {
-  std::deque<MessageReply> replies;
-  std::vector<Shown> shown;
-  std::vector<std::string> named;
-  std::vector<std::string> written;
-  std::vector<std::string> opened;
-  int events = 0;
-  std::function<void(int)> onEvent;
-  MessageReply ShowMessage(MessageMode mode, const std::string& text, const std::string& hint) override {
-    shown.push_back({mode, text, hint});
-    if (replies.empty()) return {true, false, false};
-    MessageReply r = replies.front();
-    replies.pop_front();
-    return r;
-  }
-  void LetEventsRun() override {
-    ++events;
-    if (onEvent) onEvent(events);
-  }
-  void OutputNamed(const std::string& path) override { named.push_back(path); }
-  void OutputWritten(const std::string& path) override { written.push_back(path); }
-  void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
-  int Questions(MessageMode mode) const {
-    int n = 0;
-    for (const Shown& s : shown) n += s.mode == mode ? 1 : 0;
-    return n;
-  }
-};
-
-constexpr MessageReply kNo{false, false, false};
-constexpr MessageReply kYesToAll{true, true, false};
-constexpr MessageReply kCancel{false, false, true};
+using output::testing::ScriptedEvents;
+using output::testing::Shown;
+using Kind = Shown::Kind;
+constexpr OverwriteAnswer kNo = OverwriteAnswer::No;
+constexpr OverwriteAnswer kYesToAll = OverwriteAnswer::YesToAll;
+constexpr OverwriteAnswer kCancel = OverwriteAnswer::Cancel;
 
 FrameList Included(int count, int excludedAtFront = 0) {
   FrameList frames(static_cast<std::size_t>(count + excludedAtFront));
@@ -109,7 +77,7 @@ class GenerationTest : public ::testing::Test {
 
   std::string dir_;
   GenerationSettings settings_;
-  ScriptedCallbacks callbacks_;
+  ScriptedEvents callbacks_;
   GenerationState state_;
 };
 
@@ -145,7 +113,8 @@ TEST_F(GenerationTest, ExcludedEntriesAreSkippedAndKeptFramesMatchTheList) {
   EXPECT_EQ(PixelOf(dir_ + "/clip2.png", 5, 5), FrameColour(4));
   // The finish question comes last and OK opens the folder.
   ASSERT_FALSE(callbacks_.shown.empty());
-  EXPECT_EQ(callbacks_.shown.back().mode, MessageMode::OkCancel);
+  EXPECT_EQ(callbacks_.shown.back().kind, Kind::Finish);
+  EXPECT_EQ(callbacks_.shown.back().code, NoticeCode::Finished);
   EXPECT_EQ(callbacks_.shown.back().text, kFinish);
   EXPECT_EQ(callbacks_.opened, (std::vector<std::string>{dir_}));
 }
@@ -355,9 +324,9 @@ TEST_F(GenerationTest, NoOnANumberedPictureSkipsItAndGoesOn) {
   EXPECT_EQ(r.Written, (std::vector<std::string>{dir_ + "/clip0.png", dir_ + "/clip2.png"}));
   EXPECT_EQ(r.Declined, 1);
   ASSERT_GE(callbacks_.shown.size(), 2u);
-  EXPECT_EQ(callbacks_.shown[0].mode, MessageMode::Overwrite);
-  EXPECT_EQ(callbacks_.shown[0].text, "clip1.png\ralready exist,overwrite currently file?");
-  EXPECT_EQ(callbacks_.Questions(MessageMode::Overwrite), 1);
+  EXPECT_EQ(callbacks_.shown[0].kind, Kind::Question);
+  EXPECT_EQ(callbacks_.shown[0].path, dir_ + "/clip1.png");
+  EXPECT_EQ(callbacks_.Count(Kind::Question), 1);
   EXPECT_EQ(callbacks_.shown.back().text, kFinish);
 }
 
@@ -378,7 +347,7 @@ TEST_F(GenerationTest, OkOnASingleFileAsksOnlyOnceAndReplacesIt) {
   settings_.Quality = GifQuality::Windows20;
   Plant("clip.gif");
   const GenerationResult r = Run(Included(3));
-  EXPECT_EQ(callbacks_.Questions(MessageMode::Overwrite), 1);
+  EXPECT_EQ(callbacks_.Count(Kind::Question), 1);
   EXPECT_EQ(r.Written.size(), 1u);
   EXPECT_TRUE(testsupport::DecodeGifFile(dir_ + "/clip.gif").ok);
 }
@@ -410,19 +379,21 @@ TEST_F(GenerationTest, YesToAllOverwritesEveryFileWithoutAskingAgain) {
   Plant("clip1.png");
   callbacks_.replies = {kYesToAll};
   const GenerationResult r = Run(Included(2));
-  EXPECT_EQ(callbacks_.Questions(MessageMode::Overwrite), 1);
+  EXPECT_EQ(callbacks_.Count(Kind::Question), 1);
   EXPECT_EQ(r.Written.size(), 2u);
   EXPECT_NE(Content("clip1.png"), "old");
   EXPECT_TRUE(state_.OverwriteAll);
 }
 
-TEST_F(GenerationTest, OverwriteQuestionCutsALongNameAndGivesTheFullOneAsHint) {
+// The question names the whole file; how a long name is cut for the message box is the
+// window's (WindowEventsTest.TheOverwriteQuestionCutsALongNameAndHintsTheWholePath).
+TEST_F(GenerationTest, OverwriteQuestionNamesTheWholeFile) {
   settings_.VideoPath = dir_ + "/" + std::string(45, 'v') + ".mp4";
   Plant(std::string(45, 'v') + "0.png");
   Run(Included(1));
   ASSERT_FALSE(callbacks_.shown.empty());
-  EXPECT_EQ(callbacks_.shown[0].text, std::string(40, 'v') + "...\ralready exist,overwrite currently file?");
-  EXPECT_EQ(callbacks_.shown[0].hint, dir_ + "/" + std::string(45, 'v') + "0.png");
+  EXPECT_EQ(callbacks_.shown[0].kind, Kind::Question);
+  EXPECT_EQ(callbacks_.shown[0].path, dir_ + "/" + std::string(45, 'v') + "0.png");
 }
 
 TEST_F(GenerationTest, AllFilesDeclinedGivesNoFinishQuestion) {
@@ -431,7 +402,7 @@ TEST_F(GenerationTest, AllFilesDeclinedGivesNoFinishQuestion) {
   callbacks_.replies = {kNo, kNo};
   const GenerationResult r = Run(Included(2));
   EXPECT_EQ(r.Declined, 2);
-  EXPECT_EQ(callbacks_.Questions(MessageMode::OkCancel), 0);
+  EXPECT_EQ(callbacks_.Count(Kind::Finish), 0);
 }
 
 TEST_F(GenerationTest, CancelDuringAnAnimatedGifWritesNothing) {
@@ -452,7 +423,7 @@ TEST_F(GenerationTest, CancelDuringAnAnimatedGifWritesNothing) {
 // stop either is seen at once or, pressed while the frames are optimised, only reaches the
 // engine when it next lets events run; both must be heard before the file is written.
 TEST_F(GenerationTest, StopDuringTheAnimatedGifFinishWritesNothing) {
-  struct FinishWatcher : ScriptedCallbacks {
+  struct FinishWatcher : ScriptedEvents {
     GenerationState* state = nullptr;
     bool deliveredWithEvents = false;
     bool pending = false;
@@ -498,14 +469,16 @@ TEST_F(GenerationTest, DestinationFolderChecks) {
   GenerationResult r = Generate(source, Included(2), settings_, callbacks_, state_);
   EXPECT_EQ(r.Outcome, GenerationOutcome::NoFolder);
   ASSERT_EQ(callbacks_.shown.size(), 1u);
-  EXPECT_EQ(callbacks_.shown[0].mode, MessageMode::OkOnly);
-  EXPECT_EQ(callbacks_.shown[0].text, "          Please select output folder!");
+  EXPECT_EQ(callbacks_.shown[0].kind, Kind::Notice);
+  EXPECT_EQ(callbacks_.shown[0].code, NoticeCode::NoFolder);
+  EXPECT_EQ(callbacks_.shown[0].text, "Please select output folder!");
   EXPECT_EQ(source.seeks, 0);
 
   settings_.DestinationFolder = dir_ + "/missing/deeper";  // two levels: only one is created
   r = Generate(source, Included(2), settings_, callbacks_, state_);
   EXPECT_EQ(r.Outcome, GenerationOutcome::FolderUnusable);
-  EXPECT_EQ(callbacks_.shown.back().text, "          Error! current path is disabled!");
+  EXPECT_EQ(callbacks_.shown.back().code, NoticeCode::FolderUnusable);
+  EXPECT_EQ(callbacks_.shown.back().text, "Error! current path is disabled!");
   EXPECT_FALSE(fs::exists(dir_ + "/missing"));
 
   settings_.DestinationFolder = dir_ + "/made";
@@ -553,7 +526,8 @@ TEST_F(GenerationTest, PicturesTooLargeAreRefusedBeforeAnythingIsDecoded) {
     EXPECT_FALSE(r.Message.empty());
     EXPECT_EQ(source.decodes, 0);
     ASSERT_EQ(callbacks_.shown.size(), 1u);
-    EXPECT_EQ(callbacks_.shown[0].mode, MessageMode::OkOnly);
+    EXPECT_EQ(callbacks_.shown[0].kind, Kind::Notice);
+    EXPECT_EQ(callbacks_.shown[0].code, NoticeCode::TooLarge);
     EXPECT_EQ(callbacks_.shown[0].text, r.Message);
   }
   EXPECT_TRUE(Files().empty());
@@ -635,34 +609,38 @@ TEST_F(GenerationTest, AZeroOutputSizeFailsEveryPictureWithoutCrashing) {
   }
 }
 
-// The window's gauge follows the stages: the pictures of the frame loop, then for a
-// best-quality GIF the frames of the palette pass, then the percent of the file written.
-TEST_F(GenerationTest, TheGaugeFollowsTheStages) {
-  struct Gauge : ScriptedCallbacks {
-    std::vector<std::pair<int, int>> ranges;
-    std::vector<std::vector<int>> values;  // per range
-    void SetProgressRange(int minimum, int maximum) override {
-      ranges.emplace_back(minimum, maximum);
-      values.emplace_back();
+// The stages a gauge follows: the pictures of the frame loop, then for a best-quality GIF the
+// frames of the palette pass (counted from 0), the optimisation, then the percent of the file
+// written. (How the window's gauge shows them: WindowEventsTest.TheGaugeFollowsTheStages.)
+TEST_F(GenerationTest, TheProgressFollowsTheStages) {
+  struct Stages : ScriptedEvents {
+    std::vector<std::pair<Stage, std::int64_t>> started;
+    std::vector<std::vector<std::int64_t>> done;  // per stage
+    void StageStarted(Stage stage, std::int64_t total) override {
+      started.emplace_back(stage, total);
+      done.emplace_back();
     }
-    void SetProgress(int value) override {
-      ASSERT_FALSE(values.empty());
-      values.back().push_back(value);
+    void Progress(Stage stage, std::int64_t value, std::int64_t total) override {
+      ASSERT_FALSE(started.empty());
+      EXPECT_EQ(stage, started.back().first);
+      EXPECT_EQ(total, started.back().second);
+      done.back().push_back(value);
     }
   };
   settings_.Format = OutputFormat::AnimatedGif;
   settings_.Quality = GifQuality::BestQuality;
-  Gauge gauge;
+  Stages stages;
   FakeFrameSource source(25, 100, 16, 12);
-  const GenerationResult r = Generate(source, Included(4, 2), settings_, gauge, state_);
+  const GenerationResult r = Generate(source, Included(4, 2), settings_, stages, state_);
   ASSERT_EQ(r.Written.size(), 1u);
-  ASSERT_EQ(gauge.ranges, (std::vector<std::pair<int, int>>{{0, 4}, {0, 3}, {0, 100}}));
-  EXPECT_EQ(gauge.values[0], (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(gauge.values[1], (std::vector<int>{0, 0, 1, 2, 3}));
-  ASSERT_FALSE(gauge.values[2].empty());
-  EXPECT_EQ(gauge.values[2].front(), 0);
-  EXPECT_EQ(gauge.values[2].back(), 100);
-  EXPECT_TRUE(std::is_sorted(gauge.values[2].begin(), gauge.values[2].end()));
+  ASSERT_EQ(stages.started, (std::vector<std::pair<Stage, std::int64_t>>{
+                                {Stage::Decoding, 4}, {Stage::Palette, 4}, {Stage::Optimising, 0}, {Stage::Writing, 100}}));
+  EXPECT_EQ(stages.done[0], (std::vector<std::int64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(stages.done[1], (std::vector<std::int64_t>{0, 1, 2, 3}));
+  EXPECT_TRUE(stages.done[2].empty());
+  ASSERT_FALSE(stages.done[3].empty());
+  EXPECT_EQ(stages.done[3].back(), 100);
+  EXPECT_TRUE(std::is_sorted(stages.done[3].begin(), stages.done[3].end()));
 }
 
 TEST_F(GenerationTest, EndOfVideoFinishesWhatWasProduced) {

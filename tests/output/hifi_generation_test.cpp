@@ -13,6 +13,7 @@
 #include "gif_reader.h"
 #include "output/generation.h"
 #include "output/gif_size_estimate.h"
+#include "scripted_events.h"
 
 namespace output {
 namespace {
@@ -21,14 +22,9 @@ namespace fs = std::filesystem;
 using output::testing::AllIncluded;
 using output::testing::FakeFrameSource;
 using output::testing::FrameColour;
+using output::testing::TimedFrameSource;
 
-struct RecordingCallbacks : GenerationCallbacks {
-  std::vector<std::pair<MessageMode, std::string>> shown;
-  MessageReply ShowMessage(MessageMode mode, const std::string& text, const std::string&) override {
-    shown.emplace_back(mode, text);
-    return {};
-  }
-};
+using RecordingCallbacks = output::testing::ScriptedEvents;
 
 class HifiGeneration : public ::testing::Test {
  protected:
@@ -110,8 +106,9 @@ TEST_F(HifiGeneration, MaxBytesWritesAFittingFileOrNothing) {
   EXPECT_TRUE(Files().empty());
   EXPECT_NE(none.Message.find("does not fit in 40 bytes"), std::string::npos) << none.Message;
   ASSERT_FALSE(callbacks_.shown.empty());
-  EXPECT_EQ(callbacks_.shown.back().first, MessageMode::OkOnly);
-  EXPECT_EQ(callbacks_.shown.back().second, none.Message);
+  EXPECT_EQ(callbacks_.shown.back().kind, output::testing::Shown::Kind::Notice);
+  EXPECT_EQ(callbacks_.shown.back().code, NoticeCode::DoesNotFit);
+  EXPECT_EQ(callbacks_.shown.back().text, none.Message);
 }
 
 TEST_F(HifiGeneration, EstimateFromEveryFrameIsTheFileSize) {
@@ -156,6 +153,72 @@ TEST(GifSizeEstimate, ScalesWithTheFrameCount) {
   }
   EXPECT_EQ(EstimateAnimatedGifSize({}, 12, GifQuality::HighFidelity, true), 0u);
   EXPECT_EQ(EstimateAnimatedGifSize(sample, 0, GifQuality::HighFidelity, true), 0u);
+}
+
+// The sample is the first run of included entries from the strip's first included one, at
+// most the number asked for.
+TEST(GifSizeEstimate, TheSampleIsTheFirstRunOfIncludedEntries) {
+  struct Row {
+    const char* what;
+    std::vector<bool> included;
+    std::int64_t leadingExcluded;
+    std::size_t most;
+    std::vector<std::size_t> picks;
+  };
+  const Row rows[] = {
+      {"all included", {true, true, true, true}, 0, 8, {0, 1, 2, 3}},
+      {"at most three", {true, true, true, true}, 0, 3, {0, 1, 2}},
+      {"after the pre-roll", {false, false, true, true, true}, 2, 8, {2, 3, 4}},
+      {"ends at a gap", {true, true, false, true}, 0, 8, {0, 1}},
+      {"from the first included past LeadingExcluded", {false, true, true}, 0, 8, {1, 2}},
+      {"nothing included", {false, false}, 0, 8, {}},
+  };
+  for (const Row& row : rows) {
+    FrameList frames(row.included.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i].Included = row.included[i];
+    StripCounters strip;
+    strip.LeadingExcluded = row.leadingExcluded;
+    EXPECT_EQ(SampleEntries(frames, strip, row.most), row.picks) << row.what;
+  }
+}
+
+// Without kept pictures, the sample's frames are decoded again and found by their entries'
+// times: the pictures are those of the entries, prepared with the look.
+TEST(GifSizeEstimate, TheSamplesFramesAreTheEntriesFramesDecodedAgain) {
+  std::vector<platform::Microseconds> times;
+  for (int k = 0; k < 40; ++k) times.push_back(k * 40'000);  // 25 frames per second
+  TimedFrameSource source(times, 10);
+  FrameList frames(4);
+  const int entryFrames[] = {12, 14, 16, 18};  // every second frame from 0.48 s
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    frames[i].Included = true;
+    frames[i].Time = times[static_cast<std::size_t>(entryFrames[i])];
+  }
+  const FrameLook look{8, 6, ResizeFilter::Sawtooth, "None"};
+  const std::vector<platform::Picture> sample = SamplePictures(source, frames, {1, 2, 3}, look);
+  ASSERT_EQ(sample.size(), 3u);
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    EXPECT_EQ(sample[i].width(), 8);
+    EXPECT_EQ(sample[i].height(), 6);
+    EXPECT_EQ(sample[i].pixel(4, 3), FrameColour(entryFrames[i + 1])) << i;
+  }
+  // Kept pictures of the look are taken as they are, and nothing is decoded.
+  for (std::size_t i = 1; i < 4; ++i) {
+    auto kept = std::make_shared<PreparedFrame>();
+    kept->Look = look;
+    kept->Picture = platform::Picture(8, 6, 24);
+    kept->Picture.fill(static_cast<std::uint8_t>(i));
+    frames[i].Prepared = kept;
+  }
+  const int seeks = source.seeks;
+  const std::vector<platform::Picture> keptSample = SamplePictures(source, frames, {1, 2, 3}, look);
+  ASSERT_EQ(keptSample.size(), 3u);
+  EXPECT_EQ(keptSample[2], frames[3].Prepared->Picture);
+  EXPECT_EQ(source.seeks, seeks);
+  // Entries without times cannot be found again.
+  frames[1].Prepared.reset();
+  frames[1].Time = platform::NoTimestamp;
+  EXPECT_TRUE(SamplePictures(source, frames, {1, 2, 3}, look).empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "output/choices.h"
 #include "output/generation.h"
 
 namespace output {
@@ -50,7 +51,8 @@ TEST(OutputNaming, FolderPrefixAndFolderOf) {
 
 TEST(OutputNaming, ExtensionsFollowTheFormatList) {
   const char* expected[] = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
-  for (int i = 0; i < kOutputFormatCount; ++i) EXPECT_EQ(ExtensionFor(static_cast<OutputFormat>(i)), expected[i]);
+  ASSERT_EQ(std::size(kFormatChoices), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(ExtensionFor(kFormatChoices[i].value), expected[i]);
 }
 
 TEST(OutputNaming, OverwriteQuestionCutsLongNamesAtFortyCharacters) {
