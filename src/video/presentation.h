@@ -36,7 +36,8 @@ struct Presentation {
 
 // Width of a stored picture once its pixels are square: width x sample aspect rounded to the
 // nearest whole pixel (halves to even), at least 1. The height is kept, so a 720 x 480 picture
-// with 32:27 pixels is shown 853 x 480 (as ffmpeg's scale=iw*sar:ih gives it).
+// with 32:27 pixels is shown 853 x 480, as ffmpeg's scale=iw*sar:ih shows it (which truncates
+// where this rounds).
 int SquarePixelWidth(const Presentation& presentation, int width);
 
 // The size a stored picture of width x height is shown at: square pixels, then the turn.
