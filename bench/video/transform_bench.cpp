@@ -1,8 +1,9 @@
 // What each transform between the decoder and the shown picture costs on 1080p, next to
-// decoding the same pictures: turning (display matrix, 90 degrees), square pixels (1440 x 1080
-// HDV at 4:3 to 1920 x 1080), deinterlacing (1080i, bwdif) and HDR tone mapping (10-bit HEVC,
-// PQ and HLG). The decode runs are FFmpeg's decoder alone on the clip; the transform runs feed
-// pictures decoded beforehand to the program's PictureTransform, so neither includes the other.
+// decoding the same pictures: turning (display matrix, 90 degrees, on the 32-bit picture),
+// square pixels (1440 x 1080 HDV at 4:3 to 1920 x 1080), deinterlacing (1080i, bwdif) and HDR
+// tone mapping (10-bit HEVC, PQ and HLG). The decode runs are FFmpeg's decoder alone on the clip;
+// the transform runs feed pictures decoded beforehand to the program's PictureTransform (and
+// TurnPicture), so neither includes the other.
 // Clips are made once with the ffmpeg tool and kept in MOTTLECAST_BENCHDATA_DIR. Prints only.
 #include <benchmark/benchmark.h>
 
@@ -18,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture.h"
 #include "video/ff_decoder.h"
 #include "video/picture_transform.h"
+#include "video/presentation.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -170,9 +173,14 @@ void BM_Transform(benchmark::State& state, const Kind* kind) {
     }
     decoded.push_back(picture);
   }
+  const video::Presentation presentation = video::PresentationOf(*source.container, *stream);
   video::PictureTransform transform;
   transform.SetThreads(video::DefaultDecoderThreads());
-  transform.Start(video::PresentationOf(*source.container, *stream), stream->time_base);
+  transform.Start(presentation, stream->time_base);
+  // The turn moves the pixels of the converted 32-bit picture (converting is no part of it).
+  const bool turns = !(presentation.orientation == video::Orientation{});
+  platform::Picture converted(decoded.empty() ? 0 : decoded[0]->width, decoded.empty() ? 0 : decoded[0]->height, 32);
+  platform::Picture turned;
   AVFrame* in = av_frame_alloc();
   AVFrame* out = av_frame_alloc();
   AVFrame* shown = av_frame_alloc();
@@ -184,6 +192,10 @@ void BM_Transform(benchmark::State& state, const Kind* kind) {
   const auto present = [&](AVFrame* picture) {
     if (transform.Present(picture, shown)) transformed = true;
     av_frame_unref(shown);
+    if (turns) {
+      video::TurnPicture(converted, presentation.orientation, turned);
+      transformed = true;
+    }
     ++pictures;
   };
   for (auto _ : state) {

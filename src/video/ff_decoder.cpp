@@ -173,6 +173,7 @@ struct TFFDecoder::Impl {
   bool presentedAsHeld = false;  // the held picture is shown as it is
   std::string heldChain;         // the chains the held picture goes through; empty: as stored
   std::string notedFailure;      // the transform's failure last put into lastError
+  platform::Picture unturned;    // a turned clip's picture as converted, before its turn
   bool draining = false;     // the end-of-stream packet went to the decoder
   // Palette video: demuxers hand the colour table over once, with the first packet they read;
   // after a seek (or the probe's reading) no packet carries it, so it is kept here and given
@@ -791,16 +792,19 @@ struct TFFDecoder::Impl {
       lastError = "video " + AbsurdSizeText(shown.width, shown.height);
       return false;
     }
+    // The turn moves finished pixels: the picture is converted as it stands and turned after.
+    const bool turned = !(presentation.orientation == Orientation{});
+    platform::Picture& converted = turned ? unturned : picture;
     const int width = shown.width;
     const int height = shown.height;
-    // Reuse the caller's pixel memory when it already has the right shape: every byte of
-    // it is overwritten below.
-    if (picture.width() != width || picture.height() != height || picture.depth() != outputBits) {
-      picture = platform::Picture(width, height, outputBits);
+    // Reuse the pixel memory when it already has the right shape: every byte of it is
+    // overwritten below.
+    if (converted.width() != width || converted.height() != height || converted.depth() != outputBits) {
+      converted = platform::Picture(width, height, outputBits);
     }
     if (outputBits == 8) {
       // BGR8 packs blue, green and red as 2:3:3 bits; the table spreads each to 0..255.
-      auto& table = picture.colorTable();
+      auto& table = converted.colorTable();
       table.resize(256);
       for (int i = 0; i < 256; ++i) {
         table[i] = platform::Rgb{static_cast<std::uint8_t>((i & 7) * 255 / 7),
@@ -809,11 +813,13 @@ struct TFFDecoder::Impl {
       }
     }
 
-    if (!converter.Convert(shown, target, picture.bits(), picture.stride())) {
-      picture.fill(0);
+    if (!converter.Convert(shown, target, converted.bits(), converted.stride())) {
+      converted.fill(0);
+      if (turned) TurnPicture(converted, presentation.orientation, picture);
       lastError = "Cannot initialize the toRGB conversion context";
       return false;
     }
+    if (turned) TurnPicture(converted, presentation.orientation, picture);
     return true;
   }
 };

@@ -124,15 +124,6 @@ std::string PictureChainFor(const Presentation& presentation, const AVFrame& pic
     std::snprintf(scale, sizeof scale, "scale=w=%d:h=%d:flags=bicubic", square, picture.height);
     add(scale);
   }
-  const Orientation& orientation = presentation.orientation;
-  switch (orientation.rotation) {
-    case 90: add(orientation.mirrored ? "transpose=cclock_flip" : "transpose=clock"); break;
-    case 180: add(orientation.mirrored ? "vflip" : "hflip,vflip"); break;
-    case 270: add(orientation.mirrored ? "transpose=clock_flip" : "transpose=cclock"); break;
-    default:
-      if (orientation.mirrored) add("hflip");
-      break;
-  }
   return chain;
 }
 
@@ -354,7 +345,7 @@ bool PictureTransform::Present(AVFrame* picture, AVFrame* out) {
   }
   if (picture->colorspace == AVCOL_SPC_UNSPECIFIED && IsYuv(*picture)) {
     // An untagged picture's colours are guessed from its size; the guess is made on the
-    // picture as stored, before it is turned or widened, as players make it.
+    // picture as stored, before it is widened, as players make it.
     picture->colorspace = CodingOf(*picture).matrix == SWS_CS_ITU709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
   }
   if (!picture_->Fits(*picture, chain)) {

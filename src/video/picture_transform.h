@@ -1,7 +1,9 @@
 // The step between the decoder and everything that shows or writes a picture: it turns
 // pictures into what a player shows. Interlaced pictures are deinterlaced, HDR (PQ or HLG) is
-// tone-mapped to SDR BT.709, anamorphic pixels are made square, and the stream's display
-// matrix turns and mirrors them. A picture that needs none of it never meets it.
+// tone-mapped to SDR BT.709 and anamorphic pixels are made square, by libavfilter; the turn and
+// mirror of the stream's display matrix come last, on the RGB picture (TurnPicture), so the
+// colour samples of subsampled pictures stay where their coding puts them. A picture that needs
+// none of it never meets it.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +27,10 @@ namespace video {
 // codec's), transfer and field order ask for.
 Presentation PresentationOf(const AVFormatContext& container, const AVStream& stream);
 
-// The libavfilter chains that turn a decoded picture into its shown form, in two parts: the one
-// that needs the pictures in sequence (deinterlacing, which looks at the pictures before and
-// after), and the one each picture needs alone (tone mapping, square pixels, the turn). Empty
-// when there is nothing to do. `deinterlacing` keeps the deinterlacer for pictures that are not
+// The libavfilter chains that bring a decoded picture towards its shown form, in two parts: the
+// one that needs the pictures in sequence (deinterlacing, which looks at the pictures before and
+// after), and the one each picture needs alone (tone mapping, square pixels). Empty when there
+// is nothing to do. `deinterlacing` keeps the deinterlacer for pictures that are not
 // interlaced themselves (it leaves them as they are), so a stream that mixes the two goes
 // through one chain.
 std::string SequenceChainFor(const Presentation& presentation, const AVFrame& picture, bool deinterlacing);

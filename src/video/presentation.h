@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/picture.h"
+
 namespace video {
 
 // The transfer a stream's pictures are coded with, as far as showing them is concerned.
@@ -46,5 +48,11 @@ struct ShownSize {
   int height = 0;
 };
 ShownSize ShownSizeOf(const Presentation& presentation, int width, int height);
+
+// Copies source into target turned clockwise by orientation.rotation and then mirrored when
+// orientation.mirrored: target takes the turned size, source's depth and colour table, and
+// every pixel exactly (row padding cleared). Turning finished RGB pixels keeps the colours of
+// subsampled pictures where they were; the colour samples of the stored picture are not moved.
+void TurnPicture(const platform::Picture& source, const Orientation& orientation, platform::Picture& target);
 
 }  // namespace video

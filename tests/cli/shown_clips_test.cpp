@@ -110,9 +110,9 @@ TEST(CliShownClips, EveryOutputIsWhatFfmpegsRenderingGives) {
   } cases[] = {
       // Width alone keeps the shown proportion: 36 wide is 64 high for the turned 72 x 128.
       {"turned GIF", testsupport::ClipWithMatrix(0, 1, -1, 0),
-       testsupport::RenderedByFfmpeg(upright, "transpose=clock", "yuv420p"), {"--ips", "25", "--width", "36"}, 36, 64},
+       testsupport::RenderedByFfmpeg(upright, "transpose=clock", "yuv444p"), {"--ips", "25", "--width", "36"}, 36, 64},
       {"mirrored PNG stills", testsupport::ClipWithMatrix(-1, 0, 0, 1),
-       testsupport::RenderedByFfmpeg(upright, "hflip", "yuv420p"), {"--ips", "25", "--format", "png"}, 0, 0},
+       testsupport::RenderedByFfmpeg(upright, "hflip", "yuv444p"), {"--ips", "25", "--format", "png"}, 0, 0},
       {"turned TV Wall", testsupport::ClipTaggedRotate(90), testsupport::AutorotatedByFfmpeg(testsupport::ClipTaggedRotate(90)),
        {"--ips", "25", "--tv-wall", "2x3", "--format", "bmp"}, 0, 0},
       {"anamorphic GIF", testsupport::AnamorphicClip(160, 120, 4, 3),

@@ -36,16 +36,23 @@ void PutBigEndian(std::vector<unsigned char>& bytes, std::size_t at, std::int32_
 
 }  // namespace
 
-std::string UprightClip() {
-  return MakeClip("shown-upright.mp4", {"-f", "lavfi", "-i", "testsrc2=size=128x72:rate=25:duration=0.24", "-pix_fmt",
-                                        "yuv420p", "-colorspace", "bt709", "-color_range", "tv", "-c:v", "libx264",
-                                        "-qp", "0", "-g", "3", "-bf", "0"});
+namespace {
+
+std::string Upright(const std::string& pixelFormat) {
+  return MakeClip("shown-upright-" + pixelFormat + ".mp4",
+                  {"-f", "lavfi", "-i", "testsrc2=size=128x72:rate=25:duration=0.24", "-pix_fmt", pixelFormat,
+                   "-colorspace", "bt709", "-color_range", "tv", "-c:v", "libx264", "-qp", "0", "-g", "3", "-bf", "0"});
 }
 
-std::string ClipWithMatrix(int a, int b, int c, int d) {
-  const std::string name = "shown-matrix_" + std::to_string(a) + "_" + std::to_string(b) + "_" + std::to_string(c) +
-                           "_" + std::to_string(d) + ".mp4";
-  std::vector<unsigned char> bytes = ReadFileBytes(UprightClip());
+}  // namespace
+
+std::string UprightClip() { return Upright("yuv444p"); }
+std::string Upright420Clip() { return Upright("yuv420p"); }
+
+std::string ClipWithMatrix(int a, int b, int c, int d, const std::string& source) {
+  const std::string name = fs::path(source).stem().string() + "-matrix_" + std::to_string(a) + "_" +
+                           std::to_string(b) + "_" + std::to_string(c) + "_" + std::to_string(d) + ".mp4";
+  std::vector<unsigned char> bytes = ReadFileBytes(source);
   // The track header holds the identity matrix a = d = 1.0 (16.16), w = 1.0 (2.30).
   static constexpr std::array<unsigned char, 36> kIdentity = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
                                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0};
@@ -62,8 +69,9 @@ std::string ClipWithMatrix(int a, int b, int c, int d) {
 }
 
 std::string ClipTaggedRotate(int degrees) {
-  return MakeClip("shown-rotate" + std::to_string(degrees) + ".mp4",
-                  {"-i", UprightClip(), "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(degrees)});
+  const std::string source = UprightClip();
+  return MakeClip(fs::path(source).stem().string() + "-rotate" + std::to_string(degrees) + ".mp4",
+                  {"-i", source, "-c", "copy", "-metadata:s:v:0", "rotate=" + std::to_string(degrees)});
 }
 
 std::string AnamorphicClip(int width, int height, int aspectNum, int aspectDen) {
@@ -111,7 +119,7 @@ std::string RenderedByFfmpeg(const std::string& source, const std::string& chain
 
 std::string AutorotatedByFfmpeg(const std::string& source) {
   return MakeClip("shown-ffmpeg-" + fs::path(source).stem().string() + "-autorotated.mkv",
-                  {"-i", source, "-vf", "setsar=1", "-pix_fmt", "yuv420p", "-c:v", "ffv1", "-map_metadata", "-1"});
+                  {"-i", source, "-vf", "setsar=1", "-c:v", "ffv1", "-map_metadata", "-1"});
 }
 
 }  // namespace testsupport

@@ -9,14 +9,18 @@
 
 namespace testsupport {
 
-// 128 x 72 lossless H.264 (4:2:0, BT.709), 25 fps, 6 pictures, a key frame every 3: the
-// stored pictures every clip below turns.
+// 128 x 72 lossless H.264 (4:4:4, BT.709), 25 fps, 6 pictures, a key frame every 3: the
+// stored pictures the turned clips below turn. Without subsampled colour, turning the stored
+// picture and turning the RGB picture give the same pixels.
 std::string UprightClip();
 inline constexpr int kUprightFrames = 6;
+// The same pictures in 4:2:0, whose colour samples lie between the pixels.
+std::string Upright420Clip();
 
-// UprightClip's stream in an MP4 whose track matrix is (a b; c d) (each -1, 0 or 1): points
-// map to (a x + c y, b x + d y). The eight matrices are the eight turns and mirrors.
-std::string ClipWithMatrix(int a, int b, int c, int d);
+// The stream of source (UprightClip or Upright420Clip) in an MP4 whose track matrix is (a b; c d)
+// (each -1, 0 or 1): points map to (a x + c y, b x + d y). The eight matrices are the eight
+// turns and mirrors.
+std::string ClipWithMatrix(int a, int b, int c, int d, const std::string& source = UprightClip());
 // UprightClip copied with the ffmpeg tool's rotate tag, which it writes as a display matrix.
 std::string ClipTaggedRotate(int degrees);
 
@@ -38,7 +42,8 @@ inline constexpr int kInterlacedFrames = 10;
 // ffmpeg's rendering of source through the filter chain (applied with autorotate off), as a
 // lossless FFV1 clip of pixelFormat without any display matrix, aspect or field tags.
 std::string RenderedByFfmpeg(const std::string& source, const std::string& chain, const std::string& pixelFormat);
-// The same, with the ffmpeg tool's own reading of the display matrix (autorotate) and no chain.
+// The same, with the ffmpeg tool's own reading of the display matrix (autorotate) and no chain,
+// in source's pixel format.
 std::string AutorotatedByFfmpeg(const std::string& source);
 
 }  // namespace testsupport

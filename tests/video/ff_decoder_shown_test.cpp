@@ -106,7 +106,48 @@ TEST(FFDecoderShown, DisplayMatrixTurnsAndMirrorsAsFfmpegDoes) {
     EXPECT_EQ(info.ShownWidth, quarter ? 72 : 128);
     EXPECT_EQ(info.ShownHeight, quarter ? 128 : 72);
     EXPECT_NEAR(info.DisplayAspect, quarter ? 72.0 / 128.0 : 128.0 / 72.0, 1e-4);
-    ExpectSamePictures(clip, testsupport::RenderedByFfmpeg(testsupport::UprightClip(), c.ffmpegChain, "yuv420p"));
+    ExpectSamePictures(clip, testsupport::RenderedByFfmpeg(testsupport::UprightClip(), c.ffmpegChain, "yuv444p"));
+  }
+}
+
+// Where the stored picture's colour is subsampled, the turn moves finished pixels: a turned
+// 4:2:0 clip shows exactly the pixels of the upright clip, moved. (Turning the stored picture
+// instead would move its colour samples off the places its coding puts them.)
+TEST(FFDecoderShown, TurningKeepsSubsampledColoursInPlace) {
+  struct Case {
+    int a, b, c, d;
+    int rotation;
+    bool mirrored;
+  } cases[] = {{0, 1, -1, 0, 90, false}, {-1, 0, 0, -1, 180, false}, {0, -1, 1, 0, 270, false},
+               {-1, 0, 0, 1, 0, true},   {1, 0, 0, -1, 180, true},  {0, 1, 1, 0, 90, true},
+               {0, -1, -1, 0, 270, true}};
+  const std::vector<Decoded> upright = DecodeAll(testsupport::Upright420Clip());
+  ASSERT_FALSE(upright.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rotation) + (c.mirrored ? " mirrored" : ""));
+    const std::vector<Decoded> turned = DecodeAll(testsupport::ClipWithMatrix(c.a, c.b, c.c, c.d,
+                                                                              testsupport::Upright420Clip()));
+    ASSERT_EQ(turned.size(), upright.size());
+    for (std::size_t i = 0; i < turned.size(); ++i) {
+      const Picture& stored = upright[i].picture;
+      const Picture& shown = turned[i].picture;
+      const int w = stored.width(), h = stored.height();
+      const bool quarter = c.rotation % 180 != 0;
+      ASSERT_EQ(shown.width(), quarter ? h : w);
+      ASSERT_EQ(shown.height(), quarter ? w : h);
+      int wrong = 0;
+      for (int v = 0; v < shown.height(); ++v) {
+        for (int u = 0; u < shown.width(); ++u) {
+          const int m = c.mirrored ? shown.width() - 1 - u : u;  // undo the mirror, then the turn
+          int x = m, y = v;
+          if (c.rotation == 90) x = v, y = h - 1 - m;
+          if (c.rotation == 180) x = w - 1 - m, y = h - 1 - v;
+          if (c.rotation == 270) x = w - 1 - v, y = m;
+          if (!(shown.pixel(u, v) == stored.pixel(x, y))) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "picture " << i;
+    }
   }
 }
 
@@ -409,6 +450,53 @@ TEST(Presentation, OrientationOfADisplayMatrix) {
     EXPECT_EQ(video::OrientationOf(matrix), c.expected) << c.a << " " << c.b << " " << c.c << " " << c.d;
   }
   EXPECT_EQ(video::OrientationOf(nullptr), video::Orientation{});
+}
+
+// Every pixel lands where the turn and mirror put it, at each depth, with the colour table and
+// clean row padding (3 pixels of 3 bytes leave 3 bytes of padding per row).
+TEST(Presentation, TurnPictureMovesEveryPixel) {
+  for (const int depth : {8, 24, 32}) {
+    Picture source(3, 2, depth);
+    if (depth == 8) {
+      for (int i = 0; i < 6; ++i) source.colorTable().push_back(Rgb{static_cast<std::uint8_t>(40 * i), 7, 9});
+    }
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        const int index = y * 3 + x;
+        if (depth == 8) {
+          source.row(y)[x] = static_cast<std::uint8_t>(index);
+        } else {
+          source.setPixel(x, y, Rgb{static_cast<std::uint8_t>(40 * index), 7, 9});
+        }
+      }
+    }
+    for (const int rotation : {0, 90, 180, 270}) {
+      for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(std::to_string(depth) + " bits, " + std::to_string(rotation) + (mirrored ? " mirrored" : ""));
+        Picture target(1, 1, 32);
+        target.fill(0xEE);
+        video::TurnPicture(source, video::Orientation{rotation, mirrored}, target);
+        const bool quarter = rotation % 180 != 0;
+        ASSERT_EQ(target.width(), quarter ? 2 : 3);
+        ASSERT_EQ(target.height(), quarter ? 3 : 2);
+        ASSERT_EQ(target.depth(), depth);
+        EXPECT_EQ(target.colorTable(), source.colorTable());
+        for (int v = 0; v < target.height(); ++v) {
+          for (int u = 0; u < target.width(); ++u) {
+            const int m = mirrored ? target.width() - 1 - u : u;
+            int x = m, y = v;
+            if (rotation == 90) x = v, y = 1 - m;
+            if (rotation == 180) x = 2 - m, y = 1 - v;
+            if (rotation == 270) x = 2 - v, y = m;
+            EXPECT_EQ(target.pixel(u, v), source.pixel(x, y)) << u << "," << v;
+          }
+          for (int i = target.width() * target.bytesPerPixel(); i < target.stride(); ++i) {
+            EXPECT_EQ(target.row(v)[i], 0) << "padding of row " << v;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(Presentation, ShownSizes) {
