@@ -151,8 +151,9 @@ class TFFDecoder {
   // Text of the last error or position note; never cleared.
   const std::string& LastError() const;
   // The libavfilter chain that makes the held picture's shown form (the deinterlacing it went
-  // through, then what CopyFrameTo does); empty when it is shown as stored (always, for
-  // pictures that need nothing).
+  // through, then what CopyFrameTo does before converting it); empty when it needs none (always,
+  // for pictures that need nothing). The display matrix's turn is no part of it: CopyFrameTo
+  // turns the converted picture.
   const std::string& TransformChain() const;
   // What kind of failure the last OpenFile, OpenReader, Seek or DecodeNextFrame met, for
   // callers that word it themselves (None when it succeeded or failed otherwise). Unreadable:
