@@ -76,17 +76,18 @@ void TurnPicture(const platform::Picture& source, const Orientation& orientation
         x = first, y = v, step = direction * bytes;
         break;
     }
+    // Offsets from the row's first source pixel, so no pointer is made past either end.
     const std::uint8_t* from = source.row(y) + static_cast<std::ptrdiff_t>(x) * bytes;
     std::uint8_t* to = target.row(v);
     switch (bytes) {
       case 4:
-        for (int u = 0; u < targetWidth; ++u, from += step, to += 4) std::memcpy(to, from, 4);
+        for (int u = 0; u < targetWidth; ++u) std::memcpy(to + 4 * u, from + u * step, 4);
         break;
       case 3:
-        for (int u = 0; u < targetWidth; ++u, from += step, to += 3) std::memcpy(to, from, 3);
+        for (int u = 0; u < targetWidth; ++u) std::memcpy(to + 3 * u, from + u * step, 3);
         break;
       default:
-        for (int u = 0; u < targetWidth; ++u, from += step, ++to) *to = *from;
+        for (int u = 0; u < targetWidth; ++u) to[u] = from[u * step];
         break;
     }
     std::memset(target.row(v) + static_cast<std::size_t>(targetWidth) * bytes, 0,
