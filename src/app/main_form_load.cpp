@@ -173,8 +173,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
   try {
     source->GetFileInfo(fileInfo);
     source->GetVideoStreamInfo(streamInfo);
-    facts = output::DeriveClipFacts(fileInfo.Duration, streamInfo.Width, streamInfo.Height, streamInfo.FrameRateNum,
-                                    streamInfo.FrameRateDen);
+    facts = output::DeriveClipFacts(fileInfo, streamInfo);
   } catch (const std::exception&) {
     facts.reset();
   }
@@ -214,7 +213,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     m.SuppressTimeEdits = true;
     duration_info->setText(LongTime(m.ClipDuration));
     frame_info->setText(QString::number(m.ClipFrameCount));
-    size_info->setText(QStringLiteral("%1 x %2").arg(m.ClipWidth).arg(m.ClipHeight));
+    size_info->setText(QString::fromStdString(output::SizeFact(*facts)));
     aspect_info->setText(QString::fromStdString(output::FormatRatio(m.ProportionRatio)) + QStringLiteral(" : 1"));
     fps_info->setText(QStringLiteral("%1 FPS").arg(m.ClipFrameRate));
     work_info->setText(LongTime(m.RangeEnd - m.RangeStart));

@@ -523,7 +523,13 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
     const output::ClipFacts& f = conversion.Facts();
     console.out << "{" << JsonPathField("file", path) << ",\"durationMicroseconds\":" << f.duration
                 << ",\"duration\":" << JsonText(FormatLongTime(f.duration)) << ",\"width\":" << f.width
-                << ",\"height\":" << f.height << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
+                << ",\"height\":" << f.height
+                << ",\"aspect\":" << static_cast<double>(f.width) / static_cast<double>(f.height)
+                << ",\"storedWidth\":" << f.storedWidth << ",\"storedHeight\":" << f.storedHeight
+                << ",\"rotation\":" << f.rotation << ",\"mirrored\":" << (f.mirrored ? "true" : "false")
+                << ",\"interlaced\":" << (f.interlaced ? "true" : "false")
+                << ",\"dynamicRange\":" << JsonText(output::DynamicRangeText(f.dynamicRange))
+                << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
                 << ",\"frameStepMicroseconds\":" << f.frameStep << ",\"hasVideo\":" << (conversion.HasVideo() ? "true" : "false")
                 << "}\n";
     return kExitDone;

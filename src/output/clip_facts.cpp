@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "video/ff_decoder.h"
+
 namespace output {
 
 using platform::Microseconds;
@@ -31,6 +33,33 @@ std::optional<ClipFacts> DeriveClipFacts(Microseconds duration, int width, int h
   if (facts.frameCount <= 0) return std::nullopt;
   facts.frameStep = duration / facts.frameCount;
   return facts;
+}
+
+std::optional<ClipFacts> DeriveClipFacts(const video::TFileStreamInfo& file, const video::TVideoStreamInfo& stream) {
+  std::optional<ClipFacts> facts =
+      DeriveClipFacts(file.Duration, stream.ShownWidth, stream.ShownHeight, stream.FrameRateNum, stream.FrameRateDen);
+  if (!facts) return facts;
+  facts->storedWidth = stream.Width;
+  facts->storedHeight = stream.Height;
+  facts->rotation = std::max(stream.Rotation, 0);
+  facts->mirrored = stream.Mirrored;
+  facts->interlaced = stream.Interlaced;
+  facts->dynamicRange = stream.Range;
+  return facts;
+}
+
+std::string DynamicRangeText(video::DynamicRange range) {
+  switch (range) {
+    case video::DynamicRange::Pq: return "HDR (PQ)";
+    case video::DynamicRange::Hlg: return "HDR (HLG)";
+    default: return "SDR";
+  }
+}
+
+std::string SizeFact(const ClipFacts& facts) {
+  std::string text = std::to_string(facts.width) + " x " + std::to_string(facts.height);
+  if (facts.dynamicRange != video::DynamicRange::Standard) text += ", " + DynamicRangeText(facts.dynamicRange);
+  return text;
 }
 
 std::string FormatLongTime(Microseconds time) {
@@ -64,13 +93,17 @@ std::string FormatRatio(double value) {
 }
 
 std::vector<std::string> ProbeLines(const ClipFacts& facts) {
-  return {
+  std::vector<std::string> lines = {
       "Duration: " + FormatLongTime(facts.duration),
       "Total frames: " + std::to_string(facts.frameCount),
       "Size: " + std::to_string(facts.width) + " x " + std::to_string(facts.height),
       "Aspect: " + FormatRatio(static_cast<double>(facts.width) / static_cast<double>(facts.height)) + " : 1",
       "Frame Rate: " + std::to_string(facts.frameRate) + " FPS",
   };
+  if (facts.dynamicRange != video::DynamicRange::Standard) {
+    lines.push_back("Dynamic Range: " + DynamicRangeText(facts.dynamicRange));
+  }
+  return lines;
 }
 
 namespace {

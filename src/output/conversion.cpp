@@ -64,8 +64,7 @@ OpenError Conversion::Open(const std::string& path, const std::string& libraryFo
   video::TVideoStreamInfo stream;
   decoder->GetFileInfo(file);
   decoder->GetVideoStreamInfo(stream);  // fails without a video stream, leaving -1 everywhere
-  const std::optional<ClipFacts> facts =
-      DeriveClipFacts(file.Duration, stream.Width, stream.Height, stream.FrameRateNum, stream.FrameRateDen);
+  const std::optional<ClipFacts> facts = DeriveClipFacts(file, stream);
   if (!facts) return OpenError::NotRecognised;
   const bool hasVideo = decoder->VideoStreamCount() > 0;
   decoder_ = std::move(decoder);

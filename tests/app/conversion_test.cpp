@@ -13,6 +13,7 @@
 #include "conversion_fixture.h"
 #include "modal_helpers.h"
 #include "output/picture_ops.h"
+#include "shown_clips.h"
 
 namespace {
 
@@ -386,6 +387,54 @@ TEST_F(CaptureTest, CancellingTheSaveDialogWritesNothing) {
   EXPECT_EQ(dialogs_.saveCalls.size(), 1u);
   EXPECT_TRUE(dialogs_.notices.empty());
   EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+}
+
+// ---- Turned clips ----
+
+// A clip whose display matrix turns it reaches the strip, the extracted pictures and the capture
+// upright at its shown size, with the very pixels of the ffmpeg tool's upright rendering of it
+// opened the same way.
+TEST_F(ConvertTest, ATurnedClipIsUprightInTheStripAndTheCapture) {
+  struct Taken {
+    std::vector<platform::Picture> thumbnails, pictures;
+    QByteArray capture;
+  };
+  const auto take = [this](const std::string& clip, const QString& captureName) {
+    Taken taken;
+    OpenClip(clip);
+    EXPECT_EQ(form_->pic_width->value(), 72);
+    EXPECT_EQ(form_->pic_height->value(), 128);
+    const QString path = folder_ + QLatin1Char('/') + captureName;
+    dialogs_.saveAnswers.push_back(path);
+    Click(form_->CAP_BUTTON);
+    EXPECT_TRUE(dialogs_.notices.empty());
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) taken.capture = file.readAll();
+    Extract(25, 0, form_->State.RangeEnd);
+    for (const output::FrameEntry& frame : form_->Conversion.Frames()) {
+      taken.thumbnails.push_back(frame.Thumbnail);
+      if (frame.Prepared) taken.pictures.push_back(frame.Prepared->Picture);
+    }
+    return taken;
+  };
+  const Taken turned = take(testsupport::ClipWithMatrix(0, 1, -1, 0), QStringLiteral("turned.bmp"));
+  const Taken upright = take(testsupport::RenderedByFfmpeg(testsupport::UprightClip(), "transpose=clock", "yuv444p"),
+                             QStringLiteral("upright.bmp"));
+  ASSERT_FALSE(turned.capture.isEmpty());
+  EXPECT_TRUE(turned.capture == upright.capture);
+  ASSERT_EQ(turned.thumbnails.size(), static_cast<std::size_t>(testsupport::kUprightFrames));
+  ASSERT_EQ(turned.thumbnails.size(), upright.thumbnails.size());
+  ASSERT_EQ(turned.pictures.size(), upright.pictures.size());
+  for (std::size_t i = 0; i < turned.thumbnails.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(turned.thumbnails[i] == upright.thumbnails[i]);
+  }
+  for (std::size_t i = 0; i < turned.pictures.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(turned.pictures[i].width(), 72);
+    EXPECT_EQ(turned.pictures[i].height(), 128);
+    EXPECT_TRUE(turned.pictures[i] == upright.pictures[i]);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "recording_dialogs.h"
 #include "recording_shell.h"
 #include "scripted_source.h"
+#include "shown_clips.h"
 #include "watchdog.h"
 
 namespace {
@@ -130,6 +131,42 @@ TEST_F(LoadTest, TheSampleClipFillsTheInformationAndShowsItsFirstFrame) {
   EXPECT_EQ(form_->display->cursor().shape(), Qt::PointingHandCursor);
 }
 
+// A clip shown otherwise than stored fills the labels and the size fields with what is shown,
+// and the size fields keep the shown proportion.
+TEST_F(LoadTest, TheInformationTellsTheShownPicture) {
+  struct Case {
+    std::string clip;
+    const char* size;
+    const char* aspect;
+    int width, height;  // the size fields after the load
+    int typedWidth, keptHeight;
+  } cases[] = {
+      {testsupport::ClipWithMatrix(0, 1, -1, 0), "72 x 128", ".56 : 1", 72, 128, 36, 64},
+      {testsupport::AnamorphicClip(720, 480, 32, 27), "853 x 480", "1.78 : 1", 853, 480, 427, 240},
+      {testsupport::HdrClip("smpte2084"), "256 x 144, HDR (PQ)", "1.78 : 1", 256, 144, 128, 72},
+      {testsupport::HdrClip("arib-std-b67"), "256 x 144, HDR (HLG)", "1.78 : 1", 256, 144, 128, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clip);
+    Choose(QString::fromStdString(c.clip));
+    ASSERT_TRUE(dialogs_.sure.empty());
+    EXPECT_EQ(Text("size_info"), QString::fromUtf8(c.size));
+    EXPECT_EQ(Text("aspect_info"), QString::fromUtf8(c.aspect));
+    EXPECT_EQ(Find<QSpinBox>("pic_width")->value(), c.width);
+    EXPECT_EQ(Find<QSpinBox>("pic_height")->value(), c.height);
+    ASSERT_TRUE(Find<QCheckBox>("CheckBox5")->isChecked());
+    Find<QSpinBox>("pic_width")->setValue(c.typedWidth);
+    EXPECT_EQ(Find<QSpinBox>("pic_height")->value(), c.keptHeight);
+  }
+  // The turned clip stands upright in the preview: fitted by its height, with wide black bands
+  // left and right.
+  Choose(QString::fromStdString(testsupport::ClipWithMatrix(0, 1, -1, 0)));
+  const QImage shown = form_->display->pixmap().toImage();
+  ASSERT_EQ(shown.size(), QSize(478, 321));
+  EXPECT_EQ(shown.pixelColor(100, 160), QColor(Qt::black));
+  EXPECT_NE(shown.pixelColor(239, 160), QColor(Qt::black));
+}
+
 TEST_F(LoadTest, TheChooserOffersTheVideoFiltersWithAllMediaChosen) {
   dialogs_.openAnswers.push_back({});
   form_->OPEN_BUTTONClick();
@@ -197,7 +234,7 @@ TEST_F(LoadTest, AClipThatCannotBeWorkedWithFailsWithoutAHalfReplacedClip) {
       {"cannot be opened", [](ScriptedSource& s) { s.openResult = false; }},
       {"decoder unusable", [](ScriptedSource& s) { s.openThrows = true; }},
       {"rate denominator 0", [](ScriptedSource& s) { s.stream.FrameRateDen = 0; }},
-      {"picture height 0", [](ScriptedSource& s) { s.stream.Height = 0; }},
+      {"picture height 0", [](ScriptedSource& s) { s.stream.Height = s.stream.ShownHeight = 0; }},
       {"duration unknown", [](ScriptedSource& s) { s.file.Duration = -1; }},
       {"shorter than half a frame", [](ScriptedSource& s) { s.file.Duration = 19'000; }},
   };

@@ -1,5 +1,7 @@
 #include "output/clip_facts.h"
 
+#include "video/ff_decoder.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +98,50 @@ TEST(ClipFacts, ProbeLinesWithoutAVideoStream) {
   EXPECT_EQ(lines[2], "Size: -1 x -1");
   EXPECT_EQ(lines[3], "Aspect: 1 : 1");
   EXPECT_EQ(lines[4], "Frame Rate: 1 FPS");
+}
+
+// The clip's size is the shown one: turned, with square pixels; HDR is named beside the size.
+TEST(ClipFacts, TakeTheShownPictureFromTheDecodersFacts) {
+  video::TFileStreamInfo file;
+  file.Duration = 2'000'000;
+  video::TVideoStreamInfo stream;
+  stream.FrameRateNum = 25;
+  stream.FrameRateDen = 1;
+  stream.Width = 1280;
+  stream.Height = 720;
+  stream.ShownWidth = 720;
+  stream.ShownHeight = 1280;
+  stream.Rotation = 90;
+  stream.Mirrored = true;
+  stream.Range = video::DynamicRange::Hlg;
+  std::optional<ClipFacts> facts = DeriveClipFacts(file, stream);
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->width, 720);
+  EXPECT_EQ(facts->height, 1280);
+  EXPECT_EQ(facts->storedWidth, 1280);
+  EXPECT_EQ(facts->storedHeight, 720);
+  EXPECT_EQ(facts->rotation, 90);
+  EXPECT_TRUE(facts->mirrored);
+  EXPECT_EQ(facts->frameCount, 50);
+  EXPECT_EQ(output::SizeFact(*facts), "720 x 1280, HDR (HLG)");
+  const std::vector<std::string> lines = output::ProbeLines(*facts);
+  const std::vector<std::string> expected = {"Duration: 00:00:02:000", "Total frames: 50", "Size: 720 x 1280",
+                                             "Aspect: .56 : 1", "Frame Rate: 25 FPS", "Dynamic Range: HDR (HLG)"};
+  EXPECT_EQ(lines, expected);
+
+  stream.Range = video::DynamicRange::Pq;
+  EXPECT_EQ(output::SizeFact(*DeriveClipFacts(file, stream)), "720 x 1280, HDR (PQ)");
+  // SDR clips keep their five lines and the bare size.
+  stream.Range = video::DynamicRange::Standard;
+  facts = DeriveClipFacts(file, stream);
+  EXPECT_EQ(output::SizeFact(*facts), "720 x 1280");
+  EXPECT_EQ(output::ProbeLines(*facts).size(), 5u);
+  EXPECT_EQ(output::DynamicRangeText(video::DynamicRange::Standard), "SDR");
+
+  // Without a video stream every stream fact is -1, as before.
+  facts = DeriveClipFacts(file, video::TVideoStreamInfo{});
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(output::SizeFact(*facts), "-1 x -1");
 }
 
 // One side given keeps its value exactly and the other follows the clip's proportion,
