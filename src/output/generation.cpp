@@ -4,7 +4,6 @@
 #include <new>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "gif/frame_compression.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
+#include "gif/gif_stream_writer.h"
 #include "gif/hifi_encoder.h"
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
@@ -28,6 +28,9 @@
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
 #include "output/tv_wall.h"
+#include "platform/atomic_file.h"
+#include "platform/scratch_file.h"
+#include "platform/write_failure.h"
 
 namespace output {
 
@@ -88,6 +91,7 @@ class Generation {
  private:
   bool CheckDestination();
   std::optional<std::string> CheckSizes() const;
+  std::optional<std::string> CheckSpillSpace() const;
   void FrameLoop();
   bool Produce(Pass& pass, int& pictures);
   void Work(Pass& pass);
@@ -97,10 +101,10 @@ class Generation {
   bool MayWrite(const std::string& name, bool& leave);
   void Emit(const platform::Picture& picture, const std::string& name, Pass* pass = nullptr);
   void AddAnimatedFrame(const platform::Picture& picture, Pass* pass);
-  void Decorate(int index);
+  void Decorate(gif::TGIFSubImage& frame, bool first);
+  void Spill(const platform::Picture& band);
   void FinishAnimatedGif();
   void FinishBestQuality();
-  void MeasureBestQuality(const std::vector<platform::Picture>& mapped);
   void FinishHighFidelity();
   void SaveDocument();
   void Fail(const std::string& what) {
@@ -142,13 +146,18 @@ class Generation {
   std::unique_ptr<StretchReader> reader_;
   std::unique_ptr<StretchStepper> stepper_;
   std::unique_ptr<gif::TGIFImage> document_;
-  // The best-quality frames, bands_ of them so far, on their way into one palette: the kept
-  // pictures themselves, or the run's own copies.
+  // The best-quality frames, bands_ of them so far, on their way into one palette, in order:
+  // a kept picture of the list (held until the GIF is written), or, where keptBands_ holds
+  // none, the next record of the scratch file beside the output (the frame's bucket codes, or
+  // its pixels when the run measures), so the frames take no memory however many they are.
   std::unique_ptr<StripPalette> palette_;
-  std::deque<platform::Picture> ownedBands_;
   std::vector<std::shared_ptr<const PreparedFrame>> keptBands_;
-  std::vector<const platform::Picture*> bandRefs_;
+  std::unique_ptr<platform::ScratchFile> spill_;
+  std::vector<std::uint16_t> codes_;
   int bands_ = 0;
+  // A write failed in a way every later write to the folder would repeat (a full disk): the
+  // run writes nothing more.
+  bool writesFailForGood_ = false;
   platform::Picture wall_;
   bool wallPending_ = false;
   bool mayReplace_ = false;  // the file being made existed and may be replaced (asked, or all allowed)
@@ -224,17 +233,6 @@ std::optional<std::string> Generation::CheckSizes() const {
   if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
     return "The output size " + SizeText(width, height) +
            " is too large for a GIF file, which stores at most 65535 pixels on a side.";
-  if (bestStrip_ && width * height > 0) {
-    // Every frame is held at 24 bits until the palette over all of them is known; they may
-    // take the memory the setting allows, by default half of what the machine has.
-    const std::int64_t budget = s_.StripBudgetBytes > 0 ? s_.StripBudgetBytes : DefaultStripBudgetBytes();
-    const std::int64_t frameBytes = static_cast<std::int64_t>(platform::Picture::strideFor(static_cast<int>(width), 24)) * height;
-    if (static_cast<std::int64_t>(total_) > budget / frameBytes)
-      return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
-             " pixels are too many to choose one palette over: at most " +
-             std::to_string(budget / frameBytes * width * height) +
-             " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
-  }
   if (!animated_) {
     const std::string problem = StillSizeProblem(width, height, s_.Format);
     if (!problem.empty()) return problem;
@@ -245,6 +243,20 @@ std::optional<std::string> Generation::CheckSizes() const {
            " pixels are too many to choose one palette over: at most " + std::to_string(platform::Picture::kMaxPixels) +
            " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
   return std::nullopt;
+}
+
+// Decoded best-quality frames wait on disk beside the output until their palette is chosen:
+// refused at once when they could not all fit there.
+std::optional<std::string> Generation::CheckSpillSpace() const {
+  if (!bestStrip_ || prepared_ || total_ == 0 || width_ <= 0 || height_ <= 0) return std::nullopt;
+  const std::string folder = FolderOf(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_));
+  const std::int64_t room = s_.StripBudgetBytes > 0 ? s_.StripBudgetBytes : FreeSpaceBytes(folder);
+  if (room < 0) return std::nullopt;  // not known: a full disk is met and said when it comes
+  const std::int64_t frameBytes = static_cast<std::int64_t>(width_) * height_ * (s_.Measure ? 3 : 2);
+  if (static_cast<std::int64_t>(total_) <= room / frameBytes) return std::nullopt;
+  return "The " + std::to_string(total_) + " frames of " + SizeText(width_, height_) + " pixels need " +
+         std::to_string(total_ * frameBytes) + " bytes beside the output while their palette is chosen, and " +
+         std::to_string(room) + " are free there. Choose fewer frames, a smaller size or another GIF quality.";
 }
 
 GenerationResult Generation::Run() {
@@ -273,6 +285,11 @@ GenerationResult Generation::Run() {
   const std::optional<FrameReduction> reducedAhead = ReductionAhead(s_);
   prepared_ = PreparedForAll(frames_, look_, reducedAhead ? &*reducedAhead : nullptr);
   result_.FromKeptFrames = prepared_;
+  if (const auto refusal = CheckSpillSpace()) {
+    result_.PictureTotal = total_;
+    Refuse(NoticeCode::TooLarge, *refusal, GenerationOutcome::Refused);
+    return result_;
+  }
 
   if (!prepared_) {
     const double rate = s_.FrameRate > 0 ? s_.FrameRate : std::max(s_.ClipFrameRate, 1);
@@ -293,7 +310,6 @@ GenerationResult Generation::Run() {
     dither_ = document_->DitherMode();
     paletteBits_ = document_->PaletteBits();
   }
-  // The best-quality frames gather here (their memory was checked against the budget).
   if (bestStrip_) palette_ = std::make_unique<StripPalette>(width_, height_);
   if (s_.TvWall) {
     const TvWallGeometry wall = ComputeTvWall(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
@@ -317,9 +333,8 @@ GenerationResult Generation::Run() {
     FinishAnimatedGif();
   }
   palette_.reset();
-  ownedBands_.clear();
   keptBands_.clear();
-  bandRefs_.clear();
+  spill_.reset();
   wall_ = platform::Picture();
   document_.reset();
   // The window cannot ask for a stop while the GIF is finished, but the command line's
@@ -624,22 +639,19 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
     return;
   }
   if (bestStrip_) {
-    // The kept pictures stay in the list for the whole run; a decoded one is taken over; any
-    // other size or depth is drawn on black, as a band of one tall strip would hold it.
+    // Any other size or depth is drawn on black, as a band of one tall strip would hold it.
+    // A kept picture stays in the list for the whole run; any other waits on disk.
+    platform::Picture fitted;
     const platform::Picture* band = &picture;
     if (picture.depth() != 24 || picture.width() != width_ || picture.height() != height_) {
-      platform::Picture fitted(width_, height_, 24);
+      fitted = platform::Picture(width_, height_, 24);
       DrawPicture(fitted, picture, 0, 0);
-      band = &ownedBands_.emplace_back(std::move(fitted));
-    } else if (pass != nullptr && &picture == &pass->Picture) {
-      band = &ownedBands_.emplace_back(std::move(pass->Picture));
-    } else if (pass != nullptr && pass->KeptFrame && &picture == &pass->KeptFrame->Picture) {
-      keptBands_.push_back(pass->KeptFrame);  // stays alive until the palette is done
-    } else {
-      band = &ownedBands_.emplace_back(picture);
+      band = &fitted;
     }
+    const bool kept = band == &picture && pass != nullptr && pass->KeptFrame && &picture == &pass->KeptFrame->Picture;
+    if (!kept) Spill(*band);
     palette_->Add(*band);
-    bandRefs_.push_back(band);
+    keptBands_.push_back(kept ? pass->KeptFrame : nullptr);
     ++bands_;
     return;
   }
@@ -647,12 +659,23 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
   const int index = document_->AppendFrame(pass != nullptr && pass->Reduced ? pass->Indexed : picture);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
-  Decorate(index);
+  Decorate(document_->Frame(index), index == 0);
 }
 
-void Generation::Decorate(int index) {
-  gif::TGIFSubImage& frame = document_->Frame(index);
-  if (s_.Cycle != CycleItem::OneTime && index == 0) {
+// A best-quality frame on its way to disk: what mapping it onto the palette will need.
+void Generation::Spill(const platform::Picture& band) {
+  if (!spill_) spill_ = std::make_unique<platform::ScratchFile>(FolderOf(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_)));
+  if (s_.Measure) {
+    for (int y = 0; y < height_; ++y) spill_->Append(band.row(y), static_cast<std::size_t>(width_) * 3);
+    return;
+  }
+  codes_.resize(static_cast<std::size_t>(width_) * height_);
+  palette_->Buckets(band, codes_.data());
+  spill_->Append(codes_.data(), codes_.size() * sizeof(std::uint16_t));
+}
+
+void Generation::Decorate(gif::TGIFSubImage& frame, bool first) {
+  if (s_.Cycle != CycleItem::OneTime && first) {
     auto loop = std::make_unique<gif::TGIFAppExtNSLoop>(&frame);
     loop->SetLoopCount(s_.LoopCount);
     frame.Extensions().Add(std::move(loop));
@@ -730,55 +753,79 @@ void Generation::FinishAnimatedGif() {
   }
 }
 
-// The frames side by side weigh as one tall picture, as the measure has always taken them;
-// past the largest picture each frame counts on its own.
-void Generation::MeasureBestQuality(const std::vector<platform::Picture>& mapped) {
-  const std::int64_t m = static_cast<std::int64_t>(bandRefs_.size());
-  if (m == 0 || m * width_ * height_ > platform::Picture::kMaxPixels) {
-    for (std::size_t i = 0; i < bandRefs_.size(); ++i) tally_.Add(*bandRefs_[i], mapped[i]);
-    return;
-  }
-  platform::Picture strip(width_, static_cast<int>(height_ * m), 24);
-  platform::Picture reduced(width_, static_cast<int>(height_ * m), 8);
-  reduced.colorTable() = mapped[0].colorTable();
-  for (std::size_t i = 0; i < bandRefs_.size(); ++i) {
-    DrawPicture(strip, *bandRefs_[i], 0, static_cast<int>(i) * height_);
-    for (int y = 0; y < height_; ++y)
-      std::copy_n(mapped[i].row(y), width_, reduced.row(static_cast<int>(i) * height_ + y));
-  }
-  tally_.Add(strip, reduced);
-}
-
+// One palette is chosen over the whole animation: the quantiser saw exactly the m frames
+// added (a run that ended early adds no black for the frames it did not reach). The frames are
+// then mapped, optimised and written one at a time, each as soon as it is mapped.
 void Generation::FinishBestQuality() {
   const int m = bands_;
   if (m == 0) return;
   cb_.StageStarted(Stage::Palette, m);
   cb_.LetEventsRun();
+  palette_->Settle();
 
-  // One palette is chosen over the whole animation: the quantiser saw exactly the m frames
-  // added (a run that ended early adds no black for the frames it did not reach).
-  std::vector<platform::Picture> mapped = palette_->Map(WorkerThreadsFor(s_.Threads), [this] { cb_.LetEventsRun(); });
-  if (s_.Measure) MeasureBestQuality(mapped);
-  palette_.reset();
-  ownedBands_.clear();
-  keptBands_.clear();
-  bandRefs_.clear();
-
+  const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
+  platform::AtomicFile file(name);
+  if (!file.isOpen()) throw gif::GIFException(file.error());
+  gif::FileSink sink(file.file(), name);
+  gif::TGIFStreamWriter writer(sink, gif::kOptimizeBestQuality);
+  // Measured, the frames side by side weigh as one tall picture, as the measure has always
+  // taken them; past the largest picture each frame counts on its own.
+  const bool oneStrip = static_cast<std::int64_t>(m) * width_ * height_ <= platform::Picture::kMaxPixels;
+  StripFidelity strip(width_, height_, m);
+  platform::Picture pixels(s_.Measure ? width_ : 0, s_.Measure ? height_ : 0, 24);
+  std::uint64_t offset = 0;
   for (int i = 0; i < m; ++i) {
     cb_.Progress(Stage::Palette, i, m);
     cb_.LetEventsRun();
-    if (Cancelled()) return;
-    const int index = document_->AppendFrame(mapped[static_cast<std::size_t>(i)]);
-    mapped[static_cast<std::size_t>(i)] = platform::Picture();
-    Decorate(index);
-    cb_.LetEventsRun();
+    if (Cancelled()) return;  // the temporary file goes with `file`
+    const platform::Picture* band = keptBands_[static_cast<std::size_t>(i)] ? &keptBands_[static_cast<std::size_t>(i)]->Picture : nullptr;
+    platform::Picture mapped;
+    if (band != nullptr) {
+      mapped = palette_->Map(*band);
+    } else if (s_.Measure) {
+      for (int y = 0; y < height_; ++y, offset += static_cast<std::uint64_t>(width_) * 3)
+        spill_->ReadAt(offset, pixels.row(y), static_cast<std::size_t>(width_) * 3);
+      band = &pixels;
+      mapped = palette_->Map(pixels);
+    } else {
+      codes_.resize(static_cast<std::size_t>(width_) * height_);
+      spill_->ReadAt(offset, codes_.data(), codes_.size() * sizeof(std::uint16_t));
+      offset += codes_.size() * sizeof(std::uint16_t);
+      mapped = palette_->MapBuckets(codes_.data());
+    }
+    if (s_.Measure) {
+      if (oneStrip) strip.Add(*band, mapped);
+      else tally_.Add(*band, mapped);
+    }
+    keptBands_[static_cast<std::size_t>(i)].reset();
+    const int index = writer.Document().AppendFrame(mapped);
+    Decorate(writer.Document().Frame(index), i == 0);
+    writer.Push();
   }
+  if (s_.Measure && oneStrip) strip.AddTo(tally_);
   cb_.StageStarted(Stage::Optimising, 0);
-  gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
-                      gif::DitherKind::DitherNone, 8);
   cb_.LetEventsRun();
   if (Cancelled()) return;
-  SaveDocument();
+  writer.Finish();
+  cb_.StageStarted(Stage::Writing, 100);
+  cb_.Progress(Stage::Writing, 100, 100);
+  // A stop heard before the file is in place abandons it, so a stopped run leaves no new file.
+  cb_.LetEventsRun();
+  if (Cancelled()) return;
+  if (!file.commit(mayReplace_ ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep))
+    throw gif::GIFException(file.error());
+  std::error_code sizeError;
+  const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
+  result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
+  result_.GifFrames = writer.FramesWritten();
+  result_.GifDelays = writer.Delays();
+  if (s_.Measure && tally_.Frames() > 0) {
+    result_.Measured = true;
+    result_.Psnr = tally_.Psnr();
+    result_.Ssim = tally_.Ssim();
+  }
+  result_.Written.push_back(name);
+  cb_.FileWritten(name);
 }
 
 // The collected frames in High Fidelity: encoded once, or, with a size limit, at the best

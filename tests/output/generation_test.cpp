@@ -520,7 +520,7 @@ TEST_F(GenerationTest, PicturesTooLargeAreRefusedBeforeAnythingIsDecoded) {
     FakeFrameSource source(25, 10);
     const int frames =
         c.frames >= 0 ? c.frames
-                      : static_cast<int>(DefaultStripBudgetBytes() / (platform::Picture::strideFor(8192, 24) * 8192LL)) + 1;
+                      : static_cast<int>(FreeSpaceBytes(settings_.DestinationFolder) / (8192LL * 8192 * 2)) + 1;
     const GenerationResult r = Generate(source, Included(frames), settings_, callbacks_, state_);
     EXPECT_EQ(r.Outcome, GenerationOutcome::Refused) << c.width << " x " << c.height;
     EXPECT_FALSE(r.Message.empty());
