@@ -328,7 +328,6 @@ GenerationResult Generation::Run() {
     result_.Outcome = GenerationOutcome::Cancelled;
     return result_;
   }
-  cb_.SetWindowEnabled(false);
   if (result_.Declined == 0 && animated_ && number_ > 0) {
     FinishAnimatedGif();
   }
@@ -337,22 +336,18 @@ GenerationResult Generation::Run() {
   spill_.reset();
   wall_ = platform::Picture();
   document_.reset();
-  // The window cannot ask for a stop while the GIF is finished, but the command line's
-  // Ctrl-C can: heard before the file is in place, the finish writes nothing and the run ends
-  // as a cancelled one; once the file is in place the run is complete, and reported so.
+  // A stop heard while the GIF is finished, before the file is in place, writes nothing and the
+  // run ends as a cancelled one; once the file is in place the run is complete, and reported so.
   const bool finalFileWritten = animated_ && !result_.Written.empty();
   if (Cancelled() && !finalFileWritten) {
     result_.Outcome = GenerationOutcome::Cancelled;
-    cb_.SetWindowEnabled(true);
     return result_;
   }
   if (result_.Outcome == GenerationOutcome::DoesNotFit) {
-    cb_.SetWindowEnabled(true);  // the notice was given; nothing was written to offer
-    return result_;
+    return result_;  // the notice was given; nothing was written to offer
   }
   NoteEarlyEnd();
   ReportEnd();
-  cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
   return result_;
 }
@@ -738,7 +733,14 @@ void Generation::FinishAnimatedGif() {
     }
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     cb_.StageStarted(Stage::Optimising, 0);
+    // The optimisation reports each step: a stop is heard there too.
+    document_->SetProgressHandler([this](const gif::ProgressNotice&) {
+      cb_.LetEventsRun();
+      if (Cancelled()) throw StopHeard();
+    });
     gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    cb_.LetEventsRun();
+    if (Cancelled()) return;
     gif::BuildGlobalColorTable(*document_);
     // A stop pressed while the frames were optimised is heard here, before anything is written.
     cb_.LetEventsRun();

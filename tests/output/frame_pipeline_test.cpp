@@ -234,7 +234,6 @@ struct EventLog : ConversionEvents {
   void FileWritten(const std::string& path) override { lines.push_back("written " + std::filesystem::path(path).filename().string()); }
   void Notify(const Notice& notice) override { lines.push_back("notice " + notice.Text); }
   void Finished(const Notice& notice, const std::string&) override { lines.push_back("finished"); }
-  void SetWindowEnabled(bool enabled) override { lines.push_back(enabled ? "enabled" : "disabled"); }
 };
 
 // Every file of a folder by name, with its bytes.
