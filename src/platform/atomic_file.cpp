@@ -68,6 +68,18 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
 
 AtomicFile::~AtomicFile() { discard(); }
 
+bool AtomicFile::setPermissions(mode_t mode) {
+  if (file_ == nullptr) {
+    if (error_.empty()) error_ = "Nothing to write to \"" + target_ + "\"";
+    return false;
+  }
+  if (::fchmod(::fileno(file_), mode) != 0) {
+    error_ = SystemError("Cannot set the permissions of", target_);
+    return false;
+  }
+  return true;
+}
+
 bool AtomicFile::commit(Existing existing) {
   targetExisted_ = false;
   if (file_ == nullptr) {

@@ -1,6 +1,8 @@
 // Writing a file so that a failure never leaves a broken file or destroys an existing one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 
@@ -26,6 +28,10 @@ class AtomicFile {
   std::FILE* file() { return file_; }
   const std::string& temporaryPath() const { return tempPath_; }
   const std::string& targetPath() const { return target_; }
+
+  // Gives the file exactly `mode` (0755 for a program), whatever the umask; the target gets it
+  // with the commit. False (with error()) when the file is not open or the mode cannot be set.
+  bool setPermissions(mode_t mode);
 
   // Flushes, closes and renames into place. False (with error()) on any failure, in
   // which case the temporary file is gone and the target untouched. With Existing::Keep a

@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,42 @@ TEST(AtomicFile, CommitThatKeepsAnExistingTargetNeverReplacesIt) {
   EXPECT_TRUE(three.commit()) << three.error();
   EXPECT_FALSE(three.targetExisted());
   EXPECT_EQ(Slurp(race), "three");
+}
+
+}  // namespace
+
+namespace {
+
+// Set permissions reach the target exactly, whatever the umask; a file made without them gets
+// what a normally created file gets.
+TEST(AtomicFile, PermissionsSetBeforeTheCommitAreTheTargetsWhateverTheUmask) {
+  const fs::path folder = testsupport::MakeTempDir("atomic");
+  const mode_t old_umask = ::umask(0077);
+  const struct {
+    const char* name;
+    int mode;  // -1: not set
+    fs::perms expected;
+  } cases[] = {
+      {"program", 0755, fs::perms(0755)},
+      {"data.txt", 0644, fs::perms(0644)},
+      {"default.gif", -1, fs::perms(0600)},  // 0666 under the umask 0077
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::AtomicFile file((folder / c.name).string());
+    ASSERT_TRUE(file.isOpen()) << file.error();
+    std::fputs(c.name, file.file());
+    if (c.mode >= 0) {
+      ASSERT_TRUE(file.setPermissions(static_cast<mode_t>(c.mode))) << file.error();
+    }
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(fs::status(folder / c.name).permissions() & fs::perms::mask, c.expected);
+  }
+  ::umask(old_umask);
+
+  platform::AtomicFile nowhere("/nonexistent-folder-for-mottlecast/x");
+  EXPECT_FALSE(nowhere.setPermissions(0644));
+  EXPECT_FALSE(nowhere.error().empty());
 }
 
 }  // namespace
