@@ -328,7 +328,7 @@ GenerationResult Generation::Run() {
     result_.Outcome = GenerationOutcome::Cancelled;
     return result_;
   }
-  if (result_.Declined == 0 && animated_ && number_ > 0) {
+  if (result_.Declined == 0 && animated_ && number_ > 0 && !writesFailForGood_) {
     FinishAnimatedGif();
   }
   palette_.reset();
@@ -401,7 +401,7 @@ void Generation::FrameLoop() {
   result_.Processed = number_;
   // A wall whose last frame failed, or whose video ended early, still holds the frames drawn
   // so far: it is finished like any other output rather than lost.
-  if (wallPending_ && !Cancelled() && result_.Declined == 0) {
+  if (wallPending_ && !Cancelled() && result_.Declined == 0 && !writesFailForGood_) {
     wallPending_ = false;
     const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
     try {
@@ -513,13 +513,20 @@ bool Generation::Deliver(Pass& pass) {
     result_.OutOfMemory = true;
     Fail(passName_.empty() ? std::string(kOutOfMemory) : passName_ + ": " + kOutOfMemory);
     leave = true;
+  } catch (const platform::WriteFailure& error) {
+    Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
+    // A full disk, a folder gone or read-only: every later picture would fail alike, so the
+    // run ends at the first.
+    if (error.Recurs()) writesFailForGood_ = true;
+    if (writesFailForGood_ || number_ >= total_) leave = true;
   } catch (const std::exception& error) {
     Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
     // A failure before a picture was named is the decoder's, which ends the loop as a failed
     // decode does; nothing more is due either once every picture has been reached, nor once
     // the destination folder is gone (every later picture would fail the same way).
     std::error_code gone;
-    if (passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone)) leave = true;
+    if (writesFailForGood_ || passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone))
+      leave = true;
   }
   return !leave;
 }
@@ -644,7 +651,15 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
       band = &fitted;
     }
     const bool kept = band == &picture && pass != nullptr && pass->KeptFrame && &picture == &pass->KeptFrame->Picture;
-    if (!kept) Spill(*band);
+    if (!kept) {
+      try {
+        Spill(*band);
+      } catch (...) {
+        // The frames waiting on disk are no longer whole: no GIF can be made of them.
+        writesFailForGood_ = true;
+        throw;
+      }
+    }
     palette_->Add(*band);
     keptBands_.push_back(kept ? pass->KeptFrame : nullptr);
     ++bands_;

@@ -43,12 +43,15 @@ class AtomicFile {
   void discard();
 
   const std::string& error() const { return error_; }
+  // The system's error number of that failure (0 when it gave none).
+  int errorNumber() const { return errorNumber_; }
 
  private:
   std::string target_;
   std::string tempPath_;
   std::FILE* file_ = nullptr;
   std::string error_;
+  int errorNumber_ = 0;
   bool targetExisted_ = false;
 };
 
