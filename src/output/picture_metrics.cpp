@@ -8,9 +8,9 @@ namespace output {
 
 namespace {
 
-// The picture's pixels as rows of (r, g, b) bytes over width x height.
-std::vector<std::uint8_t> Rgb(const platform::Picture& picture, int width, int height) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 3);
+// The picture's pixels as rows of (r, g, b) bytes over width x height, into out.
+void Rgb(const platform::Picture& picture, int width, int height, std::vector<std::uint8_t>& out) {
+  out.resize(static_cast<std::size_t>(width) * height * 3);
   const int bpp = picture.bytesPerPixel();
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = picture.row(y);
@@ -26,7 +26,6 @@ std::vector<std::uint8_t> Rgb(const platform::Picture& picture, int width, int h
       }
     }
   }
-  return out;
 }
 
 // BT.601 brightness of count (r, g, b) byte triples.
@@ -60,8 +59,12 @@ void FidelityTally::Add(const platform::Picture& reference, const platform::Pict
   const int width = std::min(reference.width(), shown.width());
   const int height = std::min(reference.height(), shown.height());
   if (width <= 0 || height <= 0) return;
-  const std::vector<std::uint8_t> a = Rgb(reference, width, height);
-  const std::vector<std::uint8_t> b = Rgb(shown, width, height);
+  // The working rows are kept from frame to frame: a 1080p frame needs 44 MB of them, and
+  // making them anew for each frame cost more than the measuring.
+  std::vector<std::uint8_t>& a = rgbA_;
+  std::vector<std::uint8_t>& b = rgbB_;
+  Rgb(reference, width, height, a);
+  Rgb(shown, width, height, b);
   long double error = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const int d = static_cast<int>(a[i]) - static_cast<int>(b[i]);
@@ -70,7 +73,10 @@ void FidelityTally::Add(const platform::Picture& reference, const platform::Pict
   squaredError_ += error;
   samples_ += a.size();
 
-  std::vector<double> ya(static_cast<std::size_t>(width) * height), yb(ya.size());
+  std::vector<double>& ya = lumaA_;
+  std::vector<double>& yb = lumaB_;
+  ya.resize(static_cast<std::size_t>(width) * height);
+  yb.resize(ya.size());
   Luma(a.data(), ya.data(), ya.size());
   Luma(b.data(), yb.data(), yb.size());
   const int window = std::min({8, width, height});
@@ -113,8 +119,10 @@ StripFidelity::StripFidelity(int width, int height, int frames)
 void StripFidelity::Add(const platform::Picture& reference, const platform::Picture& shown) {
   const int height = std::min(reference.height(), shown.height());
   if (width_ <= 0 || reference.width() < width_ || shown.width() < width_) return;
-  const std::vector<std::uint8_t> a = Rgb(reference, width_, height);
-  const std::vector<std::uint8_t> b = Rgb(shown, width_, height);
+  std::vector<std::uint8_t>& a = rgbA_;
+  std::vector<std::uint8_t>& b = rgbB_;
+  Rgb(reference, width_, height, a);
+  Rgb(shown, width_, height, b);
   for (std::size_t i = 0; i < a.size(); ++i) {
     const int d = static_cast<int>(a[i]) - static_cast<int>(b[i]);
     error_ += d * d;

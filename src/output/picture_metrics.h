@@ -33,6 +33,9 @@ class FidelityTally {
   std::uint64_t samples_ = 0;
   double ssimSum_ = 0;
   int frames_ = 0;
+  // Working rows of the last frame, kept for the next: (r, g, b) bytes and brightness.
+  std::vector<std::uint8_t> rgbA_, rgbB_;
+  std::vector<double> lumaA_, lumaB_;
 };
 
 // Frames stacked into one tall picture, measured as FidelityTally::Add measures that picture,
@@ -59,6 +62,8 @@ class StripFidelity {
   std::int64_t next_ = 0;   // first row of the next window
   std::int64_t first_ = 0;  // strip row of lumaA_.front()
   std::deque<std::vector<double>> lumaA_, lumaB_;
+  // Working rows of the last frame, kept for the next.
+  std::vector<std::uint8_t> rgbA_, rgbB_;
 };
 
 }  // namespace output

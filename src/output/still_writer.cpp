@@ -385,8 +385,10 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     file.discard();
     throw platform::WriteFailure(platform::SystemErrorText("Cannot write", path, error), error);
   }
-  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep))
+  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep)) {
+    if (file.targetExisted()) throw platform::TargetExistsError(file.error());
     throw platform::WriteFailure(file.error(), file.errorNumber());
+  }
 }
 
 void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,

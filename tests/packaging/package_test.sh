@@ -88,6 +88,7 @@ expect_file ./usr/share/doc/mottlecast/copyright -rw-r--r--
 expect_file ./usr/share/doc/mottlecast/changelog.gz -rw-r--r--
 expect_file ./usr/share/lintian/overrides/mottlecast -rw-r--r--
 expect_file ./usr/share/mottlecast/ drwxr-xr-x
+expect_file ./usr/share/mottlecast/destinations.ini -rw-r--r--
 if awk '{print $2}' "$work/listing" | grep -v -e '^\./$' -e '^\./usr/' > "$work/outside"; then
   fail "files outside /usr: $(tr '\n' ' ' < "$work/outside")"
 fi
