@@ -19,7 +19,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // One frame as a test builds it, into any document.
-struct FrameSpec {
+struct FrameRecipe {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<platform::Rgb> colours;
   Bytes pixels;
@@ -30,35 +30,35 @@ struct FrameSpec {
   bool comment = false;
 };
 
-void Build(gif::TGIFImage& image, const FrameSpec& spec) {
+void Build(gif::TGIFImage& image, const FrameRecipe& recipe) {
   auto* frame = image.Images().Add(std::make_unique<gif::TGIFSubImage>(&image));
-  if (spec.loop) frame->Extensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(frame))->SetLoopCount(3);
-  if (spec.comment) frame->Extensions().Add(std::make_unique<gif::TGIFCommentExtension>(frame, "note"));
-  if (!spec.colours.empty()) frame->ColorMap().Assign(spec.colours);
-  frame->SetPixels(static_cast<std::uint16_t>(spec.left), static_cast<std::uint16_t>(spec.top),
-                   static_cast<std::uint16_t>(spec.width), static_cast<std::uint16_t>(spec.height), spec.pixels);
-  if (spec.control || spec.transparent >= 0) {
+  if (recipe.loop) frame->Extensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(frame))->SetLoopCount(3);
+  if (recipe.comment) frame->Extensions().Add(std::make_unique<gif::TGIFCommentExtension>(frame, "note"));
+  if (!recipe.colours.empty()) frame->ColorMap().Assign(recipe.colours);
+  frame->SetPixels(static_cast<std::uint16_t>(recipe.left), static_cast<std::uint16_t>(recipe.top),
+                   static_cast<std::uint16_t>(recipe.width), static_cast<std::uint16_t>(recipe.height), recipe.pixels);
+  if (recipe.control || recipe.transparent >= 0) {
     auto* control = frame->Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(frame));
-    control->SetDelay(static_cast<std::uint32_t>(spec.delay));
-    if (spec.transparent >= 0) {
+    control->SetDelay(static_cast<std::uint32_t>(recipe.delay));
+    if (recipe.transparent >= 0) {
       control->SetTransparent(true);
-      control->SetTransparentColorIndex(spec.transparent);
+      control->SetTransparentColorIndex(recipe.transparent);
     }
   }
   gif::TGIFHeader& header = image.Header();
-  header.SetScreenWidth(static_cast<std::uint16_t>(std::max(header.ScreenWidth(), spec.left + spec.width)));
-  header.SetScreenHeight(static_cast<std::uint16_t>(std::max(header.ScreenHeight(), spec.top + spec.height)));
+  header.SetScreenWidth(static_cast<std::uint16_t>(std::max(header.ScreenWidth(), recipe.left + recipe.width)));
+  header.SetScreenHeight(static_cast<std::uint16_t>(std::max(header.ScreenHeight(), recipe.top + recipe.height)));
 }
 
 // A run of frames of one random shape: small pictures of few colours that often repeat or
 // half repeat the frame before, so masking, cropping and dropping all happen.
-std::vector<FrameSpec> RandomFrames(std::mt19937& random) {
+std::vector<FrameRecipe> RandomFrames(std::mt19937& random) {
   auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const int count = 1 + pick(7);
   const int delays[] = {0, 0, 7, 40000, 65535};
-  std::vector<FrameSpec> frames;
+  std::vector<FrameRecipe> frames;
   for (int i = 0; i < count; ++i) {
-    FrameSpec f;
+    FrameRecipe f;
     const bool repeat = i > 0 && pick(3) == 0;
     if (repeat) {
       f = frames.back();
@@ -67,7 +67,7 @@ std::vector<FrameSpec> RandomFrames(std::mt19937& random) {
         if (pick(4) == 0) p = static_cast<std::uint8_t>(pick(static_cast<int>(f.colours.size())));
       if (pick(2) == 0) f.pixels = frames.back().pixels;  // nothing new at all
     } else if (pick(8) == 0) {
-      f = FrameSpec{};  // an empty frame
+      f = FrameRecipe{};  // an empty frame
     } else {
       f.left = pick(3);
       f.top = pick(2);
@@ -90,9 +90,9 @@ std::vector<FrameSpec> RandomFrames(std::mt19937& random) {
 }
 
 // The bytes of the whole document optimised and saved, or the error's text.
-std::string WholeDocument(const std::vector<FrameSpec>& frames, gif::OptimizeOptions options, Bytes& bytes) {
+std::string WholeDocument(const std::vector<FrameRecipe>& frames, gif::OptimizeOptions options, Bytes& bytes) {
   gif::TGIFImage image;
-  for (const FrameSpec& f : frames) Build(image, f);
+  for (const FrameRecipe& f : frames) Build(image, f);
   gif::MemorySink sink;
   try {
     gif::OptimizeFrames(image, options, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
@@ -104,12 +104,12 @@ std::string WholeDocument(const std::vector<FrameSpec>& frames, gif::OptimizeOpt
   return {};
 }
 
-std::string FrameByFrame(const std::vector<FrameSpec>& frames, gif::OptimizeOptions options, Bytes& bytes,
+std::string FrameByFrame(const std::vector<FrameRecipe>& frames, gif::OptimizeOptions options, Bytes& bytes,
                          std::vector<int>& delays) {
   gif::MemorySink sink;
   gif::TGIFStreamWriter writer(sink, options);
   try {
-    for (const FrameSpec& f : frames) {
+    for (const FrameRecipe& f : frames) {
       Build(writer.Document(), f);
       writer.Push();
     }
@@ -128,7 +128,7 @@ TEST(GifStreamWriter, WritesTheBytesOfTheWholeDocumentOptimised) {
   std::mt19937 random(2024);
   int dropped = 0, empty = 0;
   for (int round = 0; round < 1500; ++round) {
-    const std::vector<FrameSpec> frames = RandomFrames(random);
+    const std::vector<FrameRecipe> frames = RandomFrames(random);
     for (const gif::OptimizeOptions options : optionSets) {
       SCOPED_TRACE("round " + std::to_string(round) + ", options " + std::to_string(options));
       Bytes whole, streamed;
@@ -142,7 +142,7 @@ TEST(GifStreamWriter, WritesTheBytesOfTheWholeDocumentOptimised) {
         continue;
       }
       gif::TGIFImage image;
-      for (const FrameSpec& f : frames) Build(image, f);
+      for (const FrameRecipe& f : frames) Build(image, f);
       gif::OptimizeFrames(image, options, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
       ASSERT_EQ(delays.size(), static_cast<std::size_t>(image.FrameCount()));
       for (int i = 0; i < image.FrameCount(); ++i) {
@@ -161,7 +161,7 @@ TEST(GifStreamWriter, RefusesWhatNeedsEveryFrame) {
   gif::MemorySink sink;
   EXPECT_THROW(gif::TGIFStreamWriter(sink, gif::kOptimizeAll), std::invalid_argument);
   gif::TGIFStreamWriter writer(sink, gif::kOptimizeBestQuality);
-  FrameSpec global;  // pixels without a colour map of their own
+  FrameRecipe global;  // pixels without a colour map of their own
   global.width = global.height = 2;
   global.pixels = Bytes(4, 0);
   Build(writer.Document(), global);
