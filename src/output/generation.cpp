@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <new>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +22,7 @@
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
 #include "output/frame_pipeline.h"
+#include "output/output_timeline.h"
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
 #include "output/picture_metrics.h"
@@ -101,7 +104,10 @@ class Generation {
   bool MayWrite(const std::string& name, bool& leave);
   void Emit(const platform::Picture& picture, const std::string& name, Pass* pass = nullptr);
   void AddAnimatedFrame(const platform::Picture& picture, Pass* pass);
-  void Decorate(gif::TGIFSubImage& frame, bool first);
+  void PlanTimeline();
+  void WriteDue(int reached);
+  void AppendTimed(const platform::Picture& picture, std::uint32_t delay);
+  void Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t delay);
   void Spill(const platform::Picture& band);
   void FinishAnimatedGif();
   void FinishBestQuality();
@@ -180,6 +186,16 @@ class Generation {
   gif::DitherKind dither_ = gif::DitherKind::DitherNone;
   unsigned paletteBits_ = 8;
   PicturePool pool_;
+  // An animation whose timing was edited: its frames as picture numbers (the included entries
+  // counted in strip order) with their delays; empty when every picture is written as it comes
+  // with the one delay.
+  TimedFrames timeline_;
+  std::vector<std::size_t> lastUse_;  // per picture number: its last place in timeline_
+  std::size_t nextInTimeline_ = 0;    // the first frame of timeline_ not written yet
+  // Pictures made before their place in the timeline comes (a reversed animation holds them all).
+  std::map<std::int64_t, platform::Picture> waiting_;
+  // Best quality and High Fidelity: the picture number of each frame collected.
+  std::vector<int> collectedNumbers_;
 };
 
 bool Generation::CheckDestination() {
@@ -280,6 +296,7 @@ GenerationResult Generation::Run() {
   included_.reserve(frames_.size());
   for (const FrameEntry& entry : frames_) included_.push_back(entry.Included);
   total_ = static_cast<int>(std::count(included_.begin(), included_.end(), true));
+  if (animated_ && !s_.TvWall) PlanTimeline();
   // A name the folder cannot take would fail every picture alike: refused once, before any
   // decoding. (A wall has at most its cells, but its one file has no number.)
   if (const std::string problem = NameLengthProblem(folderPrefix_, base_, ext_, !singleFile_, total_); !problem.empty()) {
@@ -498,7 +515,7 @@ void Generation::Work(Pass& pass) {
   if (pass.Frame) {
     std::shared_ptr<platform::Picture> frame = std::move(pass.Frame);
     try {
-      pass.Picture = PrepareFrame(*frame, look_);
+      pass.Picture = PrepareFrame(*frame, look_, pass.LastTime);
     } catch (...) {
       pass.PrepareError = std::current_exception();
     }
@@ -652,10 +669,16 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name,
 }
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) {
+  const int pictureNumber = number_ - 1;
   if (hifi_) {
-    if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(gif::HifiSettings{});
-    hifiPlanner_->Add(picture);
+    // The palettes follow the frames in the order they are shown: an edited timing plans
+    // them once that order is known.
+    if (timeline_.empty()) {
+      if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(gif::HifiSettings{});
+      hifiPlanner_->Add(picture);
+    }
     hifiFrames_.push_back(picture);
+    collectedNumbers_.push_back(pictureNumber);
     result_.DelayText = delay_.Text;
     return;
   }
@@ -681,14 +704,21 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
     }
     palette_->Add(*band);
     keptBands_.push_back(kept ? pass->KeptFrame : nullptr);
+    collectedNumbers_.push_back(pictureNumber);
     ++bands_;
     return;
   }
   // A frame a worker reduced goes in as the indexed picture the document would have made.
-  const int index = document_->AppendFrame(pass != nullptr && pass->Reduced ? pass->Indexed : picture);
+  const platform::Picture& shown = pass != nullptr && pass->Reduced ? pass->Indexed : picture;
+  if (!timeline_.empty()) {
+    waiting_.emplace(pictureNumber, shown);
+    WriteDue(pictureNumber);
+    return;
+  }
+  const int index = document_->AppendFrame(shown);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
-  Decorate(document_->Frame(index), index == 0);
+  Decorate(document_->Frame(index), index == 0, delay_.Hundredths);
 }
 
 // A best-quality frame on its way to disk: what mapping it onto the palette will need.
@@ -703,14 +733,61 @@ void Generation::Spill(const platform::Picture& band) {
   spill_->Append(codes_.data(), codes_.size() * sizeof(std::uint16_t));
 }
 
-void Generation::Decorate(gif::TGIFSubImage& frame, bool first) {
+// Works out the edited timing of the animation before anything is decoded; leaves timeline_
+// empty when there is nothing to edit. Entries that a sped-up animation joins into the frame
+// before them are not made at all.
+void Generation::PlanTimeline() {
+  const GifDelay delay = ReadDelay(s_.DelayText);
+  TimedFrames timeline = OutputTimeline(frames_, delay.Hundredths, TimingEdits{s_.Reverse, s_.PingPong, s_.Speed});
+  if (PlainTimeline(timeline, frames_, delay.Hundredths)) return;
+  std::vector<bool> shown(included_.size(), false);
+  for (const TimedFrame& frame : timeline) shown[static_cast<std::size_t>(frame.Frame)] = true;
+  std::vector<std::int64_t> numberOf(included_.size(), -1);
+  std::int64_t next = 0;
+  for (std::size_t i = 0; i < included_.size(); ++i) {
+    if (included_[i] && !shown[i]) included_[i] = false;
+    if (included_[i]) numberOf[i] = next++;
+  }
+  total_ = static_cast<int>(next);
+  for (TimedFrame& frame : timeline) frame.Frame = numberOf[static_cast<std::size_t>(frame.Frame)];
+  lastUse_.assign(static_cast<std::size_t>(total_), 0);
+  for (std::size_t k = 0; k < timeline.size(); ++k) lastUse_[static_cast<std::size_t>(timeline[k].Frame)] = k;
+  timeline_ = std::move(timeline);
+}
+
+// Writes the frames of the edited timeline whose pictures are there, in order, up to the
+// first whose picture is still to come. Every picture up to `reached` has had its pass, so a
+// frame whose picture is missing failed (and was counted): it is left out.
+void Generation::WriteDue(int reached) {
+  while (nextInTimeline_ < timeline_.size()) {
+    const TimedFrame& frame = timeline_[nextInTimeline_];
+    const auto found = waiting_.find(frame.Frame);
+    if (found == waiting_.end()) {
+      if (frame.Frame > reached) return;
+      ++nextInTimeline_;
+      continue;
+    }
+    AppendTimed(found->second, static_cast<std::uint32_t>(frame.Delay));
+    if (lastUse_[static_cast<std::size_t>(frame.Frame)] == nextInTimeline_) waiting_.erase(found);
+    ++nextInTimeline_;
+  }
+}
+
+void Generation::AppendTimed(const platform::Picture& picture, std::uint32_t delay) {
+  const int index = document_->AppendFrame(picture);
+  if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
+    tally_.Add(picture, *document_->Frame(index).CachedPicture());
+  Decorate(document_->Frame(index), index == 0, delay);
+}
+
+void Generation::Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t delay) {
   if (s_.Cycle != CycleItem::OneTime && first) {
     auto loop = std::make_unique<gif::TGIFAppExtNSLoop>(&frame);
     loop->SetLoopCount(s_.LoopCount);
     frame.Extensions().Add(std::move(loop));
   }
   auto control = std::make_unique<gif::TGIFGraphicControlExtension>(&frame);
-  control->SetDelay(delay_.Hundredths);
+  control->SetDelay(delay);
   frame.Extensions().Add(std::move(control));
   // The delay field shows the number the frames were given, in its normal form.
   result_.DelayText = delay_.Text;
@@ -765,6 +842,7 @@ void Generation::FinishAnimatedGif() {
       FinishHighFidelity();
       return;
     }
+    WriteDue(INT_MAX);  // what is left of an edited timing
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     cb_.StageStarted(Stage::Optimising, 0);
     // The optimisation reports each step: a stop is heard there too.
@@ -799,7 +877,28 @@ void Generation::FinishAnimatedGif() {
 void Generation::FinishBestQuality() {
   const int m = bands_;
   if (m == 0) return;
-  cb_.StageStarted(Stage::Palette, m);
+  // The frames as the animation shows them: band, delay; the band's picture goes at its last use.
+  struct Shown {
+    std::size_t Band;
+    std::uint32_t Delay;
+    bool Last;
+  };
+  std::vector<Shown> order;
+  if (timeline_.empty()) {
+    for (int i = 0; i < m; ++i) order.push_back(Shown{static_cast<std::size_t>(i), delay_.Hundredths, true});
+  } else {
+    std::vector<std::int64_t> bandOf(static_cast<std::size_t>(total_), -1);
+    for (std::size_t b = 0; b < collectedNumbers_.size(); ++b)
+      bandOf[static_cast<std::size_t>(collectedNumbers_[b])] = static_cast<std::int64_t>(b);
+    for (std::size_t k = 0; k < timeline_.size(); ++k) {
+      const std::int64_t band = bandOf[static_cast<std::size_t>(timeline_[k].Frame)];
+      if (band < 0) continue;  // its picture failed
+      order.push_back(Shown{static_cast<std::size_t>(band), static_cast<std::uint32_t>(timeline_[k].Delay),
+                            lastUse_[static_cast<std::size_t>(timeline_[k].Frame)] == k});
+    }
+  }
+  const int frames = static_cast<int>(order.size());
+  cb_.StageStarted(Stage::Palette, frames);
   cb_.LetEventsRun();
   palette_->Settle();
 
@@ -808,38 +907,55 @@ void Generation::FinishBestQuality() {
   if (!file.isOpen()) throw gif::GIFException(file.error());
   gif::FileSink sink(file.file(), name);
   gif::TGIFStreamWriter writer(sink, gif::kOptimizeBestQuality);
-  // Measured, the frames side by side weigh as one tall picture, as the measure has always
-  // taken them; past the largest picture each frame counts on its own.
-  const bool oneStrip = static_cast<std::int64_t>(m) * width_ * height_ <= platform::Picture::kMaxPixels;
-  StripFidelity strip(width_, height_, m);
+  // A band's frame mapped onto the palette: from its kept picture, or from its record of the
+  // scratch file (all records of one size, so any band can be read again, in any order).
+  const std::uint64_t record = static_cast<std::uint64_t>(width_) * height_ * (s_.Measure ? 3 : sizeof(std::uint16_t));
   platform::Picture pixels(s_.Measure ? width_ : 0, s_.Measure ? height_ : 0, 24);
-  std::uint64_t offset = 0;
-  for (int i = 0; i < m; ++i) {
-    cb_.Progress(Stage::Palette, i, m);
-    cb_.LetEventsRun();
-    if (Cancelled()) return;  // the temporary file goes with `file`
-    const platform::Picture* band = keptBands_[static_cast<std::size_t>(i)] ? &keptBands_[static_cast<std::size_t>(i)]->Picture : nullptr;
-    platform::Picture mapped;
-    if (band != nullptr) {
-      mapped = palette_->Map(*band);
-    } else if (s_.Measure) {
+  auto mapBand = [&](std::size_t b, const platform::Picture*& band) {
+    band = keptBands_[b] ? &keptBands_[b]->Picture : nullptr;
+    if (band != nullptr) return palette_->Map(*band);
+    std::uint64_t offset = b * record;
+    if (s_.Measure) {
       for (int y = 0; y < height_; ++y, offset += static_cast<std::uint64_t>(width_) * 3)
         spill_->ReadAt(offset, pixels.row(y), static_cast<std::size_t>(width_) * 3);
       band = &pixels;
-      mapped = palette_->Map(pixels);
-    } else {
-      codes_.resize(static_cast<std::size_t>(width_) * height_);
-      spill_->ReadAt(offset, codes_.data(), codes_.size() * sizeof(std::uint16_t));
-      offset += codes_.size() * sizeof(std::uint16_t);
-      mapped = palette_->MapBuckets(codes_.data());
+      return palette_->Map(pixels);
     }
-    if (s_.Measure) {
-      if (oneStrip) strip.Add(*band, mapped);
-      else tally_.Add(*band, mapped);
+    codes_.resize(static_cast<std::size_t>(width_) * height_);
+    spill_->ReadAt(offset, codes_.data(), codes_.size() * sizeof(std::uint16_t));
+    return palette_->MapBuckets(codes_.data());
+  };
+  // Measured, the frames side by side in the order they were made weigh as one tall picture,
+  // as the measure has always taken them; past the largest picture each frame counts on its own.
+  const bool oneStrip = static_cast<std::int64_t>(m) * width_ * height_ <= platform::Picture::kMaxPixels;
+  StripFidelity strip(width_, height_, m);
+  auto measure = [&](const platform::Picture& band, const platform::Picture& mapped) {
+    if (oneStrip) strip.Add(band, mapped);
+    else tally_.Add(band, mapped);
+  };
+  // An edited timing shows the frames in another order, some of them twice: they are measured
+  // first, in the order they were made.
+  const bool madeOrder = timeline_.empty();
+  if (s_.Measure && !madeOrder) {
+    for (int b = 0; b < m; ++b) {
+      cb_.LetEventsRun();
+      if (Cancelled()) return;
+      const platform::Picture* band = nullptr;
+      const platform::Picture mapped = mapBand(static_cast<std::size_t>(b), band);
+      measure(*band, mapped);
     }
-    keptBands_[static_cast<std::size_t>(i)].reset();
+  }
+  for (int i = 0; i < frames; ++i) {
+    const Shown& shown = order[static_cast<std::size_t>(i)];
+    cb_.Progress(Stage::Palette, i, frames);
+    cb_.LetEventsRun();
+    if (Cancelled()) return;  // the temporary file goes with `file`
+    const platform::Picture* band = nullptr;
+    const platform::Picture mapped = mapBand(shown.Band, band);
+    if (s_.Measure && madeOrder) measure(*band, mapped);
+    if (shown.Last) keptBands_[shown.Band].reset();
     const int index = writer.Document().AppendFrame(mapped);
-    Decorate(writer.Document().Frame(index), i == 0);
+    Decorate(writer.Document().Frame(index), i == 0, shown.Delay);
     writer.Push();
   }
   if (s_.Measure && oneStrip) strip.AddTo(tally_);
@@ -875,12 +991,36 @@ void Generation::FinishBestQuality() {
 void Generation::FinishHighFidelity() {
   if (hifiFrames_.empty()) return;
   cb_.LetEventsRun();
-  const std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_.Hundredths);
+  std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_.Hundredths);
   std::optional<std::uint16_t> loop;
   if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
   gif::HifiSettings chosen;
-  const gif::HifiPalettes palettes = hifiPlanner_->Finish();
-  hifiPlanner_.reset();
+  gif::HifiPalettes palettes;
+  if (timeline_.empty()) {
+    palettes = hifiPlanner_->Finish();
+    hifiPlanner_.reset();
+  } else {
+    // The frames in the order they are shown, each as often as it is shown.
+    std::vector<std::int64_t> frameOf(static_cast<std::size_t>(total_), -1);
+    for (std::size_t i = 0; i < collectedNumbers_.size(); ++i)
+      frameOf[static_cast<std::size_t>(collectedNumbers_[i])] = static_cast<std::int64_t>(i);
+    std::vector<platform::Picture> ordered;
+    delays.clear();
+    for (std::size_t k = 0; k < timeline_.size(); ++k) {
+      const std::int64_t at = frameOf[static_cast<std::size_t>(timeline_[k].Frame)];
+      if (at < 0) continue;  // its picture failed
+      platform::Picture& frame = hifiFrames_[static_cast<std::size_t>(at)];
+      if (lastUse_[static_cast<std::size_t>(timeline_[k].Frame)] == k) {
+        ordered.push_back(std::move(frame));
+      } else {
+        ordered.push_back(frame);
+      }
+      delays.push_back(static_cast<std::uint32_t>(timeline_[k].Delay));
+    }
+    hifiFrames_ = std::move(ordered);
+    if (hifiFrames_.empty()) return;
+    palettes = gif::PlanHifiPalettes(hifiFrames_, gif::HifiSettings{});
+  }
   if (s_.MaxBytes == 0) {
     gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop, &palettes);
   } else {
@@ -948,7 +1088,8 @@ std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings)
 
 FrameLook LookOf(const GenerationSettings& settings) {
   auto side = [](double value) { return static_cast<int>(std::clamp<std::int64_t>(RoundClamped(value), 0, INT32_MAX)); };
-  return FrameLook{side(settings.PicWidth), side(settings.PicHeight), settings.Filter, settings.SelectedEffect};
+  return FrameLook{side(settings.PicWidth), side(settings.PicHeight), settings.Filter, settings.SelectedEffect,
+                   settings.Crop, settings.Text};
 }
 
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,
