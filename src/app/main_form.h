@@ -199,6 +199,9 @@ class TForm1 : public QWidget {
   void OPEN_BUTTONClick();
   // Loads `fileName` exactly as if it had been chosen with "Load Video" (the command line's file).
   void OpenVideoFile(const QString& fileName);
+  // The same for a name given as the file system's bytes (the command line's), which need not
+  // be UTF-8.
+  void OpenVideoPath(const QByteArray& fileBytes);
   // A key that types text into the read-only path field explains how to load a video.
   void pathKeyPress();
   // True while a load runs: Esc then stops a read of the file that waits for data.
@@ -206,8 +209,8 @@ class TForm1 : public QWidget {
 
  private:
   // Steps of a load after the file was chosen; false when it failed.
-  bool LoadChosenFile(const QString& fileName);
-  void RunLoad(const QString* givenFile);
+  bool LoadChosenFile(const QByteArray& fileName);
+  void RunLoad(const QByteArray* givenFile);
   // After a failed load: no clip, empty labels, player buttons off, as before any load.
   void ForgetClip();
   void WireLoad();

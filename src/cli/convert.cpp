@@ -60,20 +60,15 @@ int OpenClip(output::Conversion& conversion, const std::string& path, std::strin
   named = false;
   switch (error) {
     case output::OpenError::None: return kExitDone;
-    case output::OpenError::NoSuchFile: message = path + ": no such file"; break;
+    case output::OpenError::NoSuchFile:
+    case output::OpenError::Unreadable: message = output::OpenRefusalLine(error, path, conversion.OpenDetail()); break;
     case output::OpenError::PictureTooLarge:
-      message = conversion.OpenDetail();
+      message = output::OpenRefusalLine(error, path, conversion.OpenDetail());
       named = true;
       break;
-    case output::OpenError::Unreadable: {
-      // The system's reason, as a clause: "too many levels of symbolic links".
-      std::string reason = conversion.OpenDetail();
-      if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-      message = path + ": " + reason;
-      break;
-    }
     case output::OpenError::NotAVideo:
-      message = conversion.OpenDetail() + "; --input-format names its format to read it all the same";
+      message = output::OpenRefusalLine(error, path, conversion.OpenDetail()) +
+                "; --input-format names its format to read it all the same";
       break;
     case output::OpenError::Stopped: message = output::OpenErrorText(error); return kExitStopped;
     default: message = output::OpenErrorText(error); break;
@@ -516,7 +511,7 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
   }
   // Facts of a file without pictures would be made up.
   if (!conversion.HasVideo()) {
-    console.err << path << ": no video stream\n";
+    console.err << output::NoVideoStreamLine(path) << "\n";
     return kExitInput;
   }
   if (json) {

@@ -1,5 +1,6 @@
 #include "output/conversion.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -29,19 +30,49 @@ std::string OpenErrorText(OpenError error) {
 
 std::string NoVideoStreamText() { return "Please input video file."; }
 
+std::string NoSuchFileLine(const std::string& path) { return path + ": no such file"; }
+
+std::string NoVideoStreamLine(const std::string& path) { return path + ": no video stream"; }
+
+bool NothingAt(const std::string& path) {
+  std::error_code error;
+  return !std::filesystem::exists(path, error) &&
+         (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory);
+}
+
+OpenError OpenErrorOf(const video::TFFDecoder& decoder) {
+  switch (decoder.LastFailure()) {
+    case video::TFFDecoder::Failure::Stopped: return OpenError::Stopped;
+    case video::TFFDecoder::Failure::PictureTooLarge: return OpenError::PictureTooLarge;
+    case video::TFFDecoder::Failure::NotAVideo: return OpenError::NotAVideo;
+    case video::TFFDecoder::Failure::Unreadable: return OpenError::Unreadable;
+    case video::TFFDecoder::Failure::None: break;
+  }
+  return OpenError::NotRecognised;
+}
+
+std::string OpenRefusalLine(OpenError error, const std::string& path, const std::string& detail) {
+  switch (error) {
+    case OpenError::NoSuchFile: return NoSuchFileLine(path);
+    case OpenError::PictureTooLarge:
+    case OpenError::NotAVideo: return detail;
+    case OpenError::Unreadable: {
+      // The system's reason, as a clause: "too many levels of symbolic links".
+      std::string reason = detail;
+      if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+      return path + ": " + reason;
+    }
+    default: return {};
+  }
+}
+
 Conversion::Conversion() = default;
 Conversion::~Conversion() = default;
 
 OpenError Conversion::Open(const std::string& path, const std::string& libraryFolder) {
   Detach();
   openDetail_.clear();
-  std::error_code error;
-  // Only a name that leads nowhere is missing; one that cannot be followed (a loop of links, a
-  // folder without permission) is there, and the open below says why it cannot be read.
-  if (!std::filesystem::exists(path, error) &&
-      (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)) {
-    return OpenError::NoSuchFile;
-  }
+  if (NothingAt(path)) return OpenError::NoSuchFile;
   auto decoder = std::make_unique<video::TFFDecoder>();
   if (stopCheck_) decoder->SetStopCheck(stopCheck_);
   decoder->SetInputFormat(inputFormat_);
@@ -49,13 +80,7 @@ OpenError Conversion::Open(const std::string& path, const std::string& libraryFo
     if (!decoder->LibrariesLoaded() && !decoder->LoadLibraries(libraryFolder)) return OpenError::LibrariesUnusable;
     if (!decoder->OpenFile(path)) {
       openDetail_ = decoder->LastError();
-      switch (decoder->LastFailure()) {
-        case video::TFFDecoder::Failure::Stopped: return OpenError::Stopped;
-        case video::TFFDecoder::Failure::PictureTooLarge: return OpenError::PictureTooLarge;
-        case video::TFFDecoder::Failure::NotAVideo: return OpenError::NotAVideo;
-        case video::TFFDecoder::Failure::Unreadable: return OpenError::Unreadable;
-        default: return OpenError::NotRecognised;
-      }
+      return OpenErrorOf(*decoder);
     }
   } catch (const std::exception&) {
     return OpenError::LibrariesUnusable;

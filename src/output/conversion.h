@@ -55,6 +55,22 @@ enum class OpenError {
 std::string OpenErrorText(OpenError error);
 // The text for a loaded file without a video stream, which the windows load but do not convert.
 std::string NoVideoStreamText();
+// The lines both front ends give for a file that is not there and for one without a video
+// stream: "<path>: no such file", "<path>: no video stream".
+std::string NoSuchFileLine(const std::string& path);
+std::string NoVideoStreamLine(const std::string& path);
+// Whether nothing is at path. A name that cannot be followed (a loop of links, a folder without
+// permission) is there: opening it says why it cannot be read.
+bool NothingAt(const std::string& path);
+// Why decoder's last open failed, as an OpenError (NotRecognised for a failure it has no
+// words of its own for).
+OpenError OpenErrorOf(const video::TFFDecoder& decoder);
+// The line both front ends give for a refused open that names its cause: "<path>: no such
+// file", the size limit the pictures pass, "<path>: too many levels of symbolic links" (the
+// system's reason for a file that cannot be read), text that is not a video. detail is
+// Conversion::OpenDetail() (the decoder's words). Empty for the other errors, which
+// OpenErrorText words.
+std::string OpenRefusalLine(OpenError error, const std::string& path, const std::string& detail);
 
 // How a one-call conversion ended.
 enum class RunOutcome {

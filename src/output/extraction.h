@@ -16,7 +16,7 @@
 namespace output {
 
 // The memory the kept output pictures of one extraction may take by default.
-inline constexpr std::int64_t kDefaultKeepBudgetBytes = 512LL * 1024 * 1024;
+inline constexpr std::int64_t kDefaultKeepBudgetBytes = 192LL * 1024 * 1024;
 
 // What one extraction reads: the stretch, the rate and the look of the frames it keeps.
 struct ExtractionSettings {

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -18,6 +17,7 @@
 #include "gif/frame_compression.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
+#include "gif/gif_stream_writer.h"
 #include "gif/hifi_encoder.h"
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
@@ -33,6 +33,8 @@
 #include "output/strip_palette.h"
 #include "output/tv_wall.h"
 #include "platform/atomic_file.h"
+#include "platform/scratch_file.h"
+#include "platform/write_failure.h"
 
 namespace output {
 
@@ -93,6 +95,7 @@ class Generation {
  private:
   bool CheckDestination();
   std::optional<std::string> CheckSizes() const;
+  std::optional<std::string> CheckSpillSpace() const;
   void FrameLoop();
   bool Produce(Pass& pass, int& pictures);
   void Work(Pass& pass);
@@ -105,10 +108,10 @@ class Generation {
   void PlanTimeline();
   void WriteDue(int reached);
   void AppendTimed(const platform::Picture& picture, std::uint32_t delay);
-  void Decorate(int index, std::uint32_t delay);
+  void Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t delay);
+  void Spill(const platform::Picture& band);
   void FinishAnimatedGif();
   void FinishBestQuality();
-  void MeasureBestQuality(const std::vector<platform::Picture>& mapped);
   void FinishHighFidelity();
   void SaveDocument();
   void AddStreamedFrame(const platform::Picture& picture, const std::string& name, Pass* pass);
@@ -160,13 +163,18 @@ class Generation {
   std::unique_ptr<StretchReader> reader_;
   std::unique_ptr<StretchStepper> stepper_;
   std::unique_ptr<gif::TGIFImage> document_;
-  // The best-quality frames, bands_ of them so far, on their way into one palette: the kept
-  // pictures themselves, or the run's own copies.
+  // The best-quality frames, bands_ of them so far, on their way into one palette, in order:
+  // a kept picture of the list (held until the GIF is written), or, where keptBands_ holds
+  // none, the next record of the scratch file beside the output (the frame's bucket codes, or
+  // its pixels when the run measures), so the frames take no memory however many they are.
   std::unique_ptr<StripPalette> palette_;
-  std::deque<platform::Picture> ownedBands_;
   std::vector<std::shared_ptr<const PreparedFrame>> keptBands_;
-  std::vector<const platform::Picture*> bandRefs_;
+  std::unique_ptr<platform::ScratchFile> spill_;
+  std::vector<std::uint16_t> codes_;
   int bands_ = 0;
+  // A write failed in a way every later write to the folder would repeat (a full disk): the
+  // run writes nothing more.
+  bool writesFailForGood_ = false;
   platform::Picture wall_;
   bool wallPending_ = false;
   bool mayReplace_ = false;  // the file being made existed and may be replaced (asked, or all allowed)
@@ -256,17 +264,6 @@ std::optional<std::string> Generation::CheckSizes() const {
   if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
     return "The output size " + SizeText(width, height) +
            " is too large for a GIF file, which stores at most 65535 pixels on a side.";
-  if (bestStrip_ && width * height > 0) {
-    // Every frame is held at 24 bits until the palette over all of them is known; they may
-    // take the memory the setting allows, by default half of what the machine has.
-    const std::int64_t budget = s_.StripBudgetBytes > 0 ? s_.StripBudgetBytes : DefaultStripBudgetBytes();
-    const std::int64_t frameBytes = static_cast<std::int64_t>(platform::Picture::strideFor(static_cast<int>(width), 24)) * height;
-    if (static_cast<std::int64_t>(total_) > budget / frameBytes)
-      return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
-             " pixels are too many to choose one palette over: at most " +
-             std::to_string(budget / frameBytes * width * height) +
-             " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
-  }
   if (!animated_ && !streamed_) {
     const std::string problem = StillSizeProblem(width, height, s_.Format);
     if (!problem.empty()) return problem;
@@ -287,6 +284,20 @@ std::optional<std::string> Generation::CheckSizes() const {
            " pixels are too many to choose one palette over: at most " + std::to_string(platform::Picture::kMaxPixels) +
            " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
   return std::nullopt;
+}
+
+// Decoded best-quality frames wait on disk beside the output until their palette is chosen:
+// refused at once when they could not all fit there.
+std::optional<std::string> Generation::CheckSpillSpace() const {
+  if (!bestStrip_ || prepared_ || total_ == 0 || width_ <= 0 || height_ <= 0) return std::nullopt;
+  const std::string folder = FolderOf(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_));
+  const std::int64_t room = s_.StripBudgetBytes > 0 ? s_.StripBudgetBytes : FreeSpaceBytes(folder);
+  if (room < 0) return std::nullopt;  // not known: a full disk is met and said when it comes
+  const std::int64_t frameBytes = static_cast<std::int64_t>(width_) * height_ * (s_.Measure ? 3 : 2);
+  if (static_cast<std::int64_t>(total_) <= room / frameBytes) return std::nullopt;
+  return "The " + std::to_string(total_) + " frames of " + SizeText(width_, height_) + " pixels need " +
+         std::to_string(total_ * frameBytes) + " bytes beside the output while their palette is chosen, and " +
+         std::to_string(room) + " are free there. Choose fewer frames, a smaller size or another GIF quality.";
 }
 
 GenerationResult Generation::Run() {
@@ -324,6 +335,11 @@ GenerationResult Generation::Run() {
   const std::optional<FrameReduction> reducedAhead = ReductionAhead(s_);
   prepared_ = PreparedForAll(frames_, look_, reducedAhead ? &*reducedAhead : nullptr);
   result_.FromKeptFrames = prepared_;
+  if (const auto refusal = CheckSpillSpace()) {
+    result_.PictureTotal = total_;
+    Refuse(NoticeCode::TooLarge, *refusal, GenerationOutcome::Refused);
+    return result_;
+  }
 
   if (!prepared_) {
     const double rate = s_.FrameRate > 0 ? s_.FrameRate : std::max(s_.ClipFrameRate, 1);
@@ -354,7 +370,6 @@ GenerationResult Generation::Run() {
       paletteBits_ = animation_->Reduction()->PaletteBits;
     }
   }
-  // The best-quality frames gather here (their memory was checked against the budget).
   if (bestStrip_) palette_ = std::make_unique<StripPalette>(width_, height_);
   if (s_.TvWall) {
     const TvWallGeometry wall = ComputeTvWall(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
@@ -373,34 +388,28 @@ GenerationResult Generation::Run() {
     result_.Outcome = GenerationOutcome::Cancelled;
     return result_;
   }
-  cb_.SetWindowEnabled(false);
-  if (result_.Declined == 0 && animated_ && number_ > 0) {
+  if (result_.Declined == 0 && animated_ && number_ > 0 && !writesFailForGood_) {
     FinishAnimatedGif();
   }
   if (result_.Declined == 0 && streamed_ && number_ > 0) FinishAnimation();
   animation_.reset();  // an animation not finished leaves nothing behind
   palette_.reset();
-  ownedBands_.clear();
   keptBands_.clear();
-  bandRefs_.clear();
+  spill_.reset();
   wall_ = platform::Picture();
   document_.reset();
-  // The window cannot ask for a stop while the GIF is finished, but the command line's
-  // Ctrl-C can: heard before the file is in place, the finish writes nothing and the run ends
-  // as a cancelled one; once the file is in place the run is complete, and reported so.
+  // A stop heard while the GIF is finished, before the file is in place, writes nothing and the
+  // run ends as a cancelled one; once the file is in place the run is complete, and reported so.
   const bool finalFileWritten = (animated_ || streamed_) && !result_.Written.empty();
   if (Cancelled() && !finalFileWritten) {
     result_.Outcome = GenerationOutcome::Cancelled;
-    cb_.SetWindowEnabled(true);
     return result_;
   }
   if (result_.Outcome == GenerationOutcome::DoesNotFit) {
-    cb_.SetWindowEnabled(true);  // the notice was given; nothing was written to offer
-    return result_;
+    return result_;  // the notice was given; nothing was written to offer
   }
   NoteEarlyEnd();
   ReportEnd();
-  cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
   return result_;
 }
@@ -454,7 +463,7 @@ void Generation::FrameLoop() {
   result_.Processed = number_;
   // A wall whose last frame failed, or whose video ended early, still holds the frames drawn
   // so far: it is finished like any other output rather than lost.
-  if (wallPending_ && !Cancelled() && result_.Declined == 0) {
+  if (wallPending_ && !Cancelled() && result_.Declined == 0 && !writesFailForGood_) {
     wallPending_ = false;
     const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
     try {
@@ -571,13 +580,20 @@ bool Generation::Deliver(Pass& pass) {
     result_.OutOfMemory = true;
     Fail(passName_.empty() ? std::string(kOutOfMemory) : passName_ + ": " + kOutOfMemory);
     leave = true;
+  } catch (const platform::WriteFailure& error) {
+    Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
+    // A full disk, a folder gone or read-only: every later picture would fail alike, so the
+    // run ends at the first.
+    if (error.Recurs()) writesFailForGood_ = true;
+    if (writesFailForGood_ || number_ >= total_) leave = true;
   } catch (const std::exception& error) {
     Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
     // A failure before a picture was named is the decoder's, which ends the loop as a failed
     // decode does; nothing more is due either once every picture has been reached, nor once
     // the destination folder is gone (every later picture would fail the same way).
     std::error_code gone;
-    if (passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone)) leave = true;
+    if (writesFailForGood_ || passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone))
+      leave = true;
     // Nor once the animation's own file failed: it is gone, and every later frame with it.
     if (animation_ && animation_->Broken()) leave = true;
   }
@@ -705,22 +721,27 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
     return;
   }
   if (bestStrip_) {
-    // The kept pictures stay in the list for the whole run; a decoded one is taken over; any
-    // other size or depth is drawn on black, as a band of one tall strip would hold it.
+    // Any other size or depth is drawn on black, as a band of one tall strip would hold it.
+    // A kept picture stays in the list for the whole run; any other waits on disk.
+    platform::Picture fitted;
     const platform::Picture* band = &picture;
     if (picture.depth() != 24 || picture.width() != width_ || picture.height() != height_) {
-      platform::Picture fitted(width_, height_, 24);
+      fitted = platform::Picture(width_, height_, 24);
       DrawPicture(fitted, picture, 0, 0);
-      band = &ownedBands_.emplace_back(std::move(fitted));
-    } else if (pass != nullptr && &picture == &pass->Picture) {
-      band = &ownedBands_.emplace_back(std::move(pass->Picture));
-    } else if (pass != nullptr && pass->KeptFrame && &picture == &pass->KeptFrame->Picture) {
-      keptBands_.push_back(pass->KeptFrame);  // stays alive until the palette is done
-    } else {
-      band = &ownedBands_.emplace_back(picture);
+      band = &fitted;
+    }
+    const bool kept = band == &picture && pass != nullptr && pass->KeptFrame && &picture == &pass->KeptFrame->Picture;
+    if (!kept) {
+      try {
+        Spill(*band);
+      } catch (...) {
+        // The frames waiting on disk are no longer whole: no GIF can be made of them.
+        writesFailForGood_ = true;
+        throw;
+      }
     }
     palette_->Add(*band);
-    bandRefs_.push_back(band);
+    keptBands_.push_back(kept ? pass->KeptFrame : nullptr);
     collectedNumbers_.push_back(pictureNumber);
     ++bands_;
     return;
@@ -735,7 +756,19 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
   const int index = document_->AppendFrame(shown);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
-  Decorate(index, delay_.Hundredths);
+  Decorate(document_->Frame(index), index == 0, delay_.Hundredths);
+}
+
+// A best-quality frame on its way to disk: what mapping it onto the palette will need.
+void Generation::Spill(const platform::Picture& band) {
+  if (!spill_) spill_ = std::make_unique<platform::ScratchFile>(FolderOf(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_)));
+  if (s_.Measure) {
+    for (int y = 0; y < height_; ++y) spill_->Append(band.row(y), static_cast<std::size_t>(width_) * 3);
+    return;
+  }
+  codes_.resize(static_cast<std::size_t>(width_) * height_);
+  palette_->Buckets(band, codes_.data());
+  spill_->Append(codes_.data(), codes_.size() * sizeof(std::uint16_t));
 }
 
 // Works out the edited timing of the animation before anything is decoded; leaves timeline_
@@ -782,12 +815,11 @@ void Generation::AppendTimed(const platform::Picture& picture, std::uint32_t del
   const int index = document_->AppendFrame(picture);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
-  Decorate(index, delay);
+  Decorate(document_->Frame(index), index == 0, delay);
 }
 
-void Generation::Decorate(int index, std::uint32_t delay) {
-  gif::TGIFSubImage& frame = document_->Frame(index);
-  if (s_.Cycle != CycleItem::OneTime && index == 0) {
+void Generation::Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t delay) {
+  if (s_.Cycle != CycleItem::OneTime && first) {
     auto loop = std::make_unique<gif::TGIFAppExtNSLoop>(&frame);
     loop->SetLoopCount(s_.LoopCount);
     frame.Extensions().Add(std::move(loop));
@@ -851,7 +883,14 @@ void Generation::FinishAnimatedGif() {
     WriteDue(INT_MAX);  // what is left of an edited timing
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     cb_.StageStarted(Stage::Optimising, 0);
+    // The optimisation reports each step: a stop is heard there too.
+    document_->SetProgressHandler([this](const gif::ProgressNotice&) {
+      cb_.LetEventsRun();
+      if (Cancelled()) throw StopHeard();
+    });
     gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    cb_.LetEventsRun();
+    if (Cancelled()) return;
     gif::BuildGlobalColorTable(*document_);
     // A stop pressed while the frames were optimised is heard here, before anything is written.
     cb_.LetEventsRun();
@@ -920,25 +959,9 @@ void Generation::FinishAnimation() {
   }
 }
 
-// The frames side by side weigh as one tall picture, as the measure has always taken them;
-// past the largest picture each frame counts on its own.
-void Generation::MeasureBestQuality(const std::vector<platform::Picture>& mapped) {
-  const std::int64_t m = static_cast<std::int64_t>(bandRefs_.size());
-  if (m == 0 || m * width_ * height_ > platform::Picture::kMaxPixels) {
-    for (std::size_t i = 0; i < bandRefs_.size(); ++i) tally_.Add(*bandRefs_[i], mapped[i]);
-    return;
-  }
-  platform::Picture strip(width_, static_cast<int>(height_ * m), 24);
-  platform::Picture reduced(width_, static_cast<int>(height_ * m), 8);
-  reduced.colorTable() = mapped[0].colorTable();
-  for (std::size_t i = 0; i < bandRefs_.size(); ++i) {
-    DrawPicture(strip, *bandRefs_[i], 0, static_cast<int>(i) * height_);
-    for (int y = 0; y < height_; ++y)
-      std::copy_n(mapped[i].row(y), width_, reduced.row(static_cast<int>(i) * height_ + y));
-  }
-  tally_.Add(strip, reduced);
-}
-
+// One palette is chosen over the whole animation: the quantiser saw exactly the m frames
+// added (a run that ended early adds no black for the frames it did not reach). The frames are
+// then mapped, optimised and written one at a time, each as soon as it is mapped.
 void Generation::FinishBestQuality() {
   const int m = bands_;
   if (m == 0) return;
@@ -965,32 +988,90 @@ void Generation::FinishBestQuality() {
   const int frames = static_cast<int>(order.size());
   cb_.StageStarted(Stage::Palette, frames);
   cb_.LetEventsRun();
+  palette_->Settle();
 
-  // One palette is chosen over the whole animation: the quantiser saw exactly the m frames
-  // added (a run that ended early adds no black for the frames it did not reach).
-  std::vector<platform::Picture> mapped = palette_->Map(WorkerThreadsFor(s_.Threads), [this] { cb_.LetEventsRun(); });
-  if (s_.Measure) MeasureBestQuality(mapped);
-  palette_.reset();
-  ownedBands_.clear();
-  keptBands_.clear();
-  bandRefs_.clear();
-
+  const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
+  platform::AtomicFile file(name);
+  if (!file.isOpen()) throw gif::GIFException(file.error());
+  gif::FileSink sink(file.file(), name);
+  gif::TGIFStreamWriter writer(sink, gif::kOptimizeBestQuality);
+  // A band's frame mapped onto the palette: from its kept picture, or from its record of the
+  // scratch file (all records of one size, so any band can be read again, in any order).
+  const std::uint64_t record = static_cast<std::uint64_t>(width_) * height_ * (s_.Measure ? 3 : sizeof(std::uint16_t));
+  platform::Picture pixels(s_.Measure ? width_ : 0, s_.Measure ? height_ : 0, 24);
+  auto mapBand = [&](std::size_t b, const platform::Picture*& band) {
+    band = keptBands_[b] ? &keptBands_[b]->Picture : nullptr;
+    if (band != nullptr) return palette_->Map(*band);
+    std::uint64_t offset = b * record;
+    if (s_.Measure) {
+      for (int y = 0; y < height_; ++y, offset += static_cast<std::uint64_t>(width_) * 3)
+        spill_->ReadAt(offset, pixels.row(y), static_cast<std::size_t>(width_) * 3);
+      band = &pixels;
+      return palette_->Map(pixels);
+    }
+    codes_.resize(static_cast<std::size_t>(width_) * height_);
+    spill_->ReadAt(offset, codes_.data(), codes_.size() * sizeof(std::uint16_t));
+    return palette_->MapBuckets(codes_.data());
+  };
+  // Measured, the frames side by side in the order they were made weigh as one tall picture,
+  // as the measure has always taken them; past the largest picture each frame counts on its own.
+  const bool oneStrip = static_cast<std::int64_t>(m) * width_ * height_ <= platform::Picture::kMaxPixels;
+  StripFidelity strip(width_, height_, m);
+  auto measure = [&](const platform::Picture& band, const platform::Picture& mapped) {
+    if (oneStrip) strip.Add(band, mapped);
+    else tally_.Add(band, mapped);
+  };
+  // An edited timing shows the frames in another order, some of them twice: they are measured
+  // first, in the order they were made.
+  const bool madeOrder = timeline_.empty();
+  if (s_.Measure && !madeOrder) {
+    for (int b = 0; b < m; ++b) {
+      cb_.LetEventsRun();
+      if (Cancelled()) return;
+      const platform::Picture* band = nullptr;
+      const platform::Picture mapped = mapBand(static_cast<std::size_t>(b), band);
+      measure(*band, mapped);
+    }
+  }
   for (int i = 0; i < frames; ++i) {
     const Shown& shown = order[static_cast<std::size_t>(i)];
     cb_.Progress(Stage::Palette, i, frames);
     cb_.LetEventsRun();
-    if (Cancelled()) return;
-    const int index = document_->AppendFrame(mapped[shown.Band]);
-    if (shown.Last) mapped[shown.Band] = platform::Picture();
-    Decorate(index, shown.Delay);
-    cb_.LetEventsRun();
+    if (Cancelled()) return;  // the temporary file goes with `file`
+    const platform::Picture* band = nullptr;
+    const platform::Picture mapped = mapBand(shown.Band, band);
+    if (s_.Measure && madeOrder) measure(*band, mapped);
+    if (shown.Last) keptBands_[shown.Band].reset();
+    const int index = writer.Document().AppendFrame(mapped);
+    Decorate(writer.Document().Frame(index), i == 0, shown.Delay);
+    writer.Push();
   }
+  if (s_.Measure && oneStrip) strip.AddTo(tally_);
   cb_.StageStarted(Stage::Optimising, 0);
-  gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone,
-                      gif::DitherKind::DitherNone, 8);
   cb_.LetEventsRun();
   if (Cancelled()) return;
-  SaveDocument();
+  writer.Finish();
+  cb_.StageStarted(Stage::Writing, 100);
+  cb_.Progress(Stage::Writing, 100, 100);
+  // A stop heard before the file is in place abandons it, so a stopped run leaves no new file.
+  cb_.LetEventsRun();
+  if (Cancelled()) return;
+  if (!file.commit(mayReplace_ ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep)) {
+    if (file.targetExisted()) throw platform::TargetExistsError(file.error());
+    throw gif::GIFException(file.error());
+  }
+  std::error_code sizeError;
+  const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
+  result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
+  result_.GifFrames = writer.FramesWritten();
+  result_.GifDelays = writer.Delays();
+  if (s_.Measure && tally_.Frames() > 0) {
+    result_.Measured = true;
+    result_.Psnr = tally_.Psnr();
+    result_.Ssim = tally_.Ssim();
+  }
+  result_.Written.push_back(name);
+  cb_.FileWritten(name);
 }
 
 // The collected frames in High Fidelity: encoded once, or, with a size limit, at the best

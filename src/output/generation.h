@@ -73,8 +73,9 @@ struct GenerationSettings {
   // Threads that make the pictures: 0 one per core, 1 all on the calling thread. The files,
   // questions and progress are the same whatever the number.
   int Threads = 0;
-  // Memory the frames of a best-quality animated GIF may take together while their palette is
-  // chosen; 0 (the default) is half of the machine's memory. Past it the run is refused.
+  // Disk space the decoded frames of a best-quality animated GIF may take beside the output
+  // while their palette is chosen (two bytes a pixel, three when measuring); 0 (the default)
+  // is what the destination's file system has free. Past it the run is refused.
   std::int64_t StripBudgetBytes = 0;
 };
 

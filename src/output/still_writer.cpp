@@ -3,6 +3,7 @@
 #include <Magick++.h>
 #include <libexif/exif-data.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "output/output_types.h"
 #include "output/picture_ops.h"
 #include "platform/atomic_file.h"
+#include "platform/write_failure.h"
 
 namespace output {
 namespace {
@@ -379,14 +381,16 @@ std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputForm
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool mayReplace) {
   platform::AtomicFile file(path);
-  if (!file.isOpen()) throw std::runtime_error(file.error());
+  if (!file.isOpen()) throw platform::WriteFailure(file.error(), file.errorNumber());
+  errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
+    const int error = errno;
     file.discard();
-    throw std::runtime_error("Cannot write \"" + path + "\"");
+    throw platform::WriteFailure(platform::SystemErrorText("Cannot write", path, error), error);
   }
   if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep)) {
     if (file.targetExisted()) throw platform::TargetExistsError(file.error());
-    throw std::runtime_error(file.error());
+    throw platform::WriteFailure(file.error(), file.errorNumber());
   }
 }
 

@@ -10,8 +10,11 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "app/startup.h"
@@ -302,21 +305,68 @@ TEST_F(LoadTest, AFileThatIsNoMediaIsNotRecognised) {
   EXPECT_EQ(form_->State.ClipFrameCount, 0);
 }
 
-TEST_F(LoadTest, AnAudioOnlyFileLoadsWithoutAPicture) {
+// A file the window cannot work with is named as the command line names it: a song (even one
+// with a cover picture) has no video stream, a name leads nowhere or into a loop of links,
+// pictures pass the size limit, text is not a video. Nothing of the file is loaded.
+TEST_F(LoadTest, AFileThatCannotBeLoadedIsNamedAsTheCommandLineNamesIt) {
+  const std::string dir = testsupport::MakeTempDir("unloadable");
   const std::string audio =
       testsupport::MakeClip("tone2s.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"});
-  Choose(QString::fromStdString(audio));
+  const std::string huge = dir + "/huge.y4m";
+  {
+    const std::string header = "YUV4MPEG2 W20000 H16 F25:1 Ip A1:1 C420jpeg\nFRAME\n";
+    QFile file(QString::fromStdString(huge));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header.data(), static_cast<qint64>(header.size()));
+  }
+  const std::string song = testsupport::MakeClip(
+      "load_cover.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f", "lavfi", "-i",
+                         "testsrc2=size=64x48:rate=1:duration=1", "-map", "0", "-map", "1", "-c:a", "libmp3lame",
+                         "-c:v", "mjpeg", "-disposition:v", "attached_pic"});
+  const std::string notes = dir + "/notes.txt";
+  {
+    QFile file(QString::fromStdString(notes));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 50; ++i) file.write("The quick brown fox jumps over the lazy dog\n");
+  }
+  const std::string loop = dir + "/loop.mp4";
+  std::filesystem::create_symlink(loop, loop);
+  const struct {
+    std::string file;
+    std::string text;
+  } cases[] = {
+      {audio, audio + ": no video stream"},
+      {song, song + ": no video stream"},
+      {dir + "/missing.mp4", dir + "/missing.mp4: no such file"},
+      {loop, loop + ": too many levels of symbolic links"},
+      {huge, "picture size 20000 x 16 is too large"},
+      {notes, notes + ": not a video"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    dialogs_.sure.clear();
+    form_->OpenVideoFile(QString::fromStdString(c.file));
+    ASSERT_EQ(dialogs_.sure.size(), 1u);
+    EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkOnly);
+    EXPECT_NE(dialogs_.sure[0].text.indexOf(QString::fromStdString(c.text)), -1) << dialogs_.sure[0].text.toStdString();
+    EXPECT_EQ(Text("size_info"), QString());
+    EXPECT_EQ(Text("path"), QString());
+    EXPECT_EQ(form_->State.ClipFrameCount, 0);
+    EXPECT_FALSE(form_->Conversion.Attached());
+    EXPECT_TRUE(Enabled("OPEN_BUTTON"));
+  }
+}
+
+// A name that is not UTF-8 is opened by its bytes, and the GIF beside the video takes them too.
+TEST_F(LoadTest, AFileWhoseNameIsNotUtf8Loads) {
+  const std::string dir = testsupport::MakeTempDir("bytes");
+  const std::string name = dir + "/\xff\xfe clip.mp4";
+  std::filesystem::copy_file(kSample.toStdString(), name);
+  form_->OpenVideoPath(QByteArray::fromStdString(name));
   EXPECT_TRUE(dialogs_.sure.empty());
-  EXPECT_EQ(Text("size_info"), QStringLiteral("-1 x -1"));
-  EXPECT_EQ(Text("aspect_info"), QStringLiteral("1 : 1"));
-  EXPECT_EQ(Text("fps_info"), QStringLiteral("1 FPS"));
-  EXPECT_EQ(form_->State.ClipFrameCount, 2);
-  EXPECT_TRUE(Enabled("PLAY_BUTTON"));
-  EXPECT_TRUE(form_->display->pixmap().isNull());
-  // Playing finds no picture and ends at once.
-  form_->PLAY_BUTTONClick();
-  EXPECT_TRUE(form_->State.PlaybackStopped);
-  EXPECT_TRUE(Enabled("PLAY_BUTTON"));
+  EXPECT_EQ(Text("frame_info"), QStringLiteral("150"));
+  ASSERT_TRUE(form_->Conversion.Attached());
+  EXPECT_EQ(form_->Conversion.Plan().Generation().VideoPath, name);
 }
 
 TEST_F(LoadTest, ANtscRateCountsWholeFramesPerSecond) {
@@ -514,18 +564,23 @@ TEST_F(LoadTest, AFileGivenOnTheCommandLineLoadsWithoutTheChooser) {
 namespace {
 
 TEST(CommandLine, TheFirstArgumentNamesTheVideoToLoad) {
-  const QString here = QDir::currentPath();
+  const QByteArray here = QFile::encodeName(QDir::currentPath());
   const struct {
-    QStringList arguments;
-    QString file;
+    std::vector<const char*> arguments;
+    QByteArray file;
   } cases[] = {
-      {{QStringLiteral("Mottlecast")}, QString()},
-      {{QStringLiteral("Mottlecast"), QString()}, QString()},
-      {{QStringLiteral("Mottlecast"), QStringLiteral("/videos/a b.mp4")}, QStringLiteral("/videos/a b.mp4")},
-      {{QStringLiteral("Mottlecast"), QStringLiteral("clip.mkv")}, here + QStringLiteral("/clip.mkv")},
-      {{QStringLiteral("Mottlecast"), QStringLiteral("/v/x.avi"), QStringLiteral("/v/y.avi")}, QStringLiteral("/v/x.avi")},
+      {{"Mottlecast"}, QByteArray()},
+      {{"Mottlecast", ""}, QByteArray()},
+      {{"Mottlecast", "/videos/a b.mp4"}, "/videos/a b.mp4"},
+      {{"Mottlecast", "clip.mkv"}, here + "/clip.mkv"},
+      {{"Mottlecast", "/v/x.avi", "/v/y.avi"}, "/v/x.avi"},
+      // A name that is not UTF-8 keeps its bytes.
+      {{"Mottlecast", "/v/\xff\xfe.mp4"}, "/v/\xff\xfe.mp4"},
   };
-  for (const auto& c : cases) EXPECT_EQ(app::VideoFileArgument(c.arguments), c.file) << c.arguments.join(' ').toStdString();
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::VideoFileArgument(static_cast<int>(c.arguments.size()), c.arguments.data()), c.file)
+        << c.arguments.size();
+  }
 }
 
 }  // namespace

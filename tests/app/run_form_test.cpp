@@ -317,6 +317,45 @@ TEST_F(RunFormTest, StartCloseOrEscDuringARunCancelsItOnce) {
   EXPECT_EQ(FilesIn(folder_ + QStringLiteral("/again")), QStringList{QStringLiteral("app_bars64x48_10fps.gif")});
 }
 
+// The last phase of a best-quality GIF (its palette, then mapping and writing every frame) stays
+// open to Start, close and Esc: each stops the run there, and nothing is left under the GIF's name.
+TEST_F(RunFormTest, StartCloseOrEscStopTheLastPhaseOfABestQualityGif) {
+  enum class Press { Start, Close, Esc };
+  ExtractSmall();
+  Run().show();
+  Choose(Run().ComboBox2, 0);
+  ASSERT_EQ(Run().SelectedQuality(), output::GifQuality::BestQuality);
+  const int included = output::CountIncluded(form_->Conversion.Frames());
+  ASSERT_GT(included, 2);
+  for (Press press : {Press::Start, Press::Close, Press::Esc}) {
+    SCOPED_TRACE(static_cast<int>(press));
+    dialogs_.sure.clear();
+    bool pressed = false;
+    // The gauge runs to the palette's last frame in that phase (to the frame count while
+    // decoding); the press comes through the event loop the phase keeps running.
+    const QMetaObject::Connection watch = QObject::connect(Run().Gauge1, &QProgressBar::valueChanged, &Run(), [&](int) {
+      if (pressed || Run().Gauge1->maximum() != included - 1) return;
+      pressed = true;
+      QTimer::singleShot(0, &Run(), [&] {
+        switch (press) {
+          case Press::Start: Click(Run().PipButton1); break;
+          case Press::Close: Click(Run().PipButton2); break;
+          case Press::Esc: QTest::keyClick(&Run(), Qt::Key_Escape); break;
+        }
+      });
+    });
+    const QString out = StartInto(folder_ + QStringLiteral("/last%1").arg(static_cast<int>(press)));
+    QObject::disconnect(watch);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Cancelled);
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+    EXPECT_TRUE(QDir(out).entryList(QDir::Hidden | QDir::Files).isEmpty());
+    EXPECT_TRUE(dialogs_.sure.empty());
+    EXPECT_TRUE(Run().isVisible());
+    EXPECT_TRUE(Run().isEnabled());
+  }
+}
+
 TEST_F(RunFormTest, StripButtonsChangeCountersLabelAndScroll) {
   ExtractSmall();  // 10 entries, 0 .. 5 included
   Run().show();
