@@ -1,6 +1,7 @@
 #include "app/run_form.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -104,6 +105,17 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, 
   radio->setGeometry(rect);
   radio->setChecked(checked);
   return radio;
+}
+
+// One set of radio buttons that only answer to each other. Qt's own grouping takes every radio
+// button under the same parent, children of child widgets included: the destination's two
+// would count the format pages' buttons as theirs, and a click on a checked one would uncheck
+// it (or uncheck a button of another set) while another set's button stood checked.
+template <std::size_t N>
+void MakeExclusive(QWidget* owner, const std::array<QRadioButton*, N>& radios) {
+  auto* group = new QButtonGroup(owner);
+  group->setExclusive(true);
+  for (QRadioButton* radio : radios) group->addButton(radio);
 }
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name) {
@@ -311,6 +323,7 @@ void TRUN_FORM::CreateControls() {
   Label1->setProperty("role", QLatin1String("section"));
   RadioButton1 = MakeRadio(this, "RadioButton1", QStringLiteral("Original Image Folder"), {40, 360, 220, 20}, true);
   RadioButton2 = MakeRadio(this, "RadioButton2", QStringLiteral("To Folder "), {40, 384, 86, 20});
+  MakeExclusive(this, std::array{RadioButton1, RadioButton2});
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setFrame(false);
@@ -404,6 +417,11 @@ void TRUN_FORM::CreateControls() {
   ico_size_32 = MakeRadio(Panel1, "ico_size_32", Text(output::kIcoSizeChoices[1]), {146, 2, 86, 20}, true);
   ico_size_64 = MakeRadio(Panel1, "ico_size_64", Text(output::kIcoSizeChoices[2]), {234, 2, 86, 20});
   icoSizes_ = {ico_size_16, ico_size_32, ico_size_64};
+  MakeExclusive(this, bmpColors_);
+  MakeExclusive(this, tgaColors_);
+  MakeExclusive(this, tifColors_);
+  MakeExclusive(this, icoColors_);
+  MakeExclusive(this, icoSizes_);
 
   // The hint of the animated GIF format, three lines.
   Label13 = MakeLabel(this, "Label13", QStringLiteral("Output progress may take up to 100 seconds. If you want to get faster"),

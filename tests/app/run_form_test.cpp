@@ -117,6 +117,50 @@ TEST_F(RunFormTest, SavedSettingsAreReadBack) {
   }
 }
 
+// A click on the radio button that is already checked keeps it checked, whatever other choice
+// of the window is checked: the window holds several sets of radio buttons (destination, the
+// format pages' colours and sizes) and a click in one set must never empty it or touch another.
+TEST_F(RunFormTest, AClickOnACheckedRadioButtonKeepsItsChoice) {
+  struct Row {
+    const char* ini;
+    int format;  // the page shown
+    const char* clicked;
+  };
+  const Row rows[] = {
+      {"[Setup]\nOutputOption=1\n", 0, "RadioButton2"},
+      {"[Setup]\nOutputOption=0\n", 0, "RadioButton1"},
+      {"[Setup]\nOutputOption=1\nOutputFormat=8\n", 8, "ico_256"},
+      {"[Setup]\nOutputOption=1\nOutputFormat=8\n", 8, "ico_size_32"},
+      {"[Setup]\nOutputOption=0\nOutputFormat=3\n", 3, "bmp_24"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.clicked);
+    WriteIni(QString::fromUtf8(row.ini));
+    Run().show();
+    ASSERT_EQ(Run().ComboBox1->currentIndex(), row.format);
+    QList<QRadioButton*> radios = Run().findChildren<QRadioButton*>();
+    std::vector<bool> before;
+    for (QRadioButton* radio : radios) before.push_back(radio->isChecked());
+    auto* clicked = Run().findChild<QRadioButton*>(QString::fromUtf8(row.clicked));
+    ASSERT_NE(clicked, nullptr);
+    ASSERT_TRUE(clicked->isChecked());
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(6, clicked->height() / 2));
+    for (qsizetype i = 0; i < radios.size(); ++i)
+      EXPECT_EQ(radios[i]->isChecked(), before[static_cast<std::size_t>(i)]) << radios[i]->objectName().toStdString();
+    // The destination the run uses is the one on screen.
+    EXPECT_EQ(Run().Edit1->isEnabled(), Run().RadioButton2->isChecked());
+    Run().hide();
+  }
+  // Choosing the other destination still switches.
+  WriteIni(QStringLiteral("[Setup]\nOutputOption=1\n"));
+  Run().show();
+  QTest::mouseClick(Run().RadioButton1, Qt::LeftButton, {}, QPoint(6, Run().RadioButton1->height() / 2));
+  EXPECT_TRUE(Run().RadioButton1->isChecked());
+  EXPECT_FALSE(Run().RadioButton2->isChecked());
+  EXPECT_TRUE(Run().bmp_24->isChecked());
+  EXPECT_TRUE(Run().ico_256->isChecked());
+}
+
 TEST_F(RunFormTest, ChoosingAFormatShowsItsBoxAndTheGifHintOnlyForAnimatedGif) {
   struct Row {
     int index;
