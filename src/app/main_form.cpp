@@ -127,6 +127,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
     button->setEnabled(false);
   }
+  // Convert waits for a clip as the player's buttons do.
+  RUN_BUTTON->setEnabled(false);
 
   // The message box's answer buttons are cut from this sprite.
   main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite(devicePixelRatioF())));

@@ -227,7 +227,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     m.PreviewFrame = 0;
     RepaintSeekBar();
 
-    for (controls::TPipButton* button : {PLAY_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) button->setEnabled(true);
+    for (controls::TPipButton* button : {PLAY_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON, RUN_BUTTON}) button->setEnabled(true);
     PAUSE_BUTTON->setEnabled(false);
     STOP_BUTTON->setEnabled(false);
 
@@ -258,7 +258,7 @@ void TForm1::ForgetClip() {
   m.PreviewFrame = 0;
   m.EstimatedPosition = 0;
   for (QLabel* label : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info}) label->clear();
-  for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
+  for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON, RUN_BUTTON}) {
     button->setEnabled(false);
   }
   m.SuppressTimeEdits = true;

@@ -20,7 +20,40 @@ using testqt::ConversionFixture;
 
 class ConvertTest : public ConversionFixture {};
 
-TEST_F(ConvertTest, WithoutAVideoConvertAsksForOne) {
+// Convert is offered once a clip is loaded: before that, and after a load that failed, the
+// button is disabled and a click does nothing (no box at all).
+TEST_F(ConvertTest, ConvertIsOfferedOnlyWithAClipLoaded) {
+  EXPECT_FALSE(form_->RUN_BUTTON->isEnabled());
+  Click(form_->RUN_BUTTON);
+  EXPECT_TRUE(dialogs_.notices.empty());
+  EXPECT_TRUE(dialogs_.sure.empty());
+  EXPECT_TRUE(dialogs_.modals.empty());
+
+  OpenClip(testqt::SmallClip());
+  EXPECT_TRUE(form_->RUN_BUTTON->isEnabled());
+
+  // A file that is no video: the load fails and the earlier clip is gone with it.
+  const QString notVideo = folder_ + QStringLiteral("/notes.mp4");
+  QFile file(notVideo);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a video");
+  file.close();
+  dialogs_.openAnswers.push_back(notVideo);
+  Click(form_->OPEN_BUTTON);
+  ASSERT_EQ(form_->State.ClipFrameCount, 0);
+  EXPECT_FALSE(form_->RUN_BUTTON->isEnabled());
+  dialogs_.sure.clear();
+  Click(form_->RUN_BUTTON);
+  EXPECT_TRUE(dialogs_.notices.empty());
+  EXPECT_TRUE(dialogs_.sure.empty());
+  EXPECT_TRUE(dialogs_.modals.empty());
+
+  // A file with sound alone loads, and Convert says what is missing.
+  dialogs_.openAnswers.push_back(QString::fromStdString(
+      testsupport::MakeClip("tone2s.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"})));
+  Click(form_->OPEN_BUTTON);
+  ASSERT_GT(form_->State.ClipFrameCount, 0);
+  EXPECT_TRUE(form_->RUN_BUTTON->isEnabled());
   Click(form_->RUN_BUTTON);
   EXPECT_EQ(dialogs_.notices, std::vector<QString>{QStringLiteral("Please input video file.")});
   EXPECT_TRUE(dialogs_.modals.empty());
