@@ -223,6 +223,47 @@ TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
   }
 }
 
+// Wherever the stretch starts, the picture the preview shows there is the one the output starts
+// with: after typing the start, after Stop, and after Convert (2 s at 25 frames per second is
+// picture 50, not 51; the clip's start is picture 0, not 1).
+TEST_F(ConvertTest, ThePreviewAtTheStretchStartIsTheOutputsFirstPicture) {
+  const std::string clip = testsupport::MakeClip(
+      "app_bars64x48_25fps.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
+  struct Row {
+    const char* what;
+    std::function<void()> setStart;
+    platform::Microseconds expected;  // the time of the picture both show
+  };
+  const Row rows[] = {
+      {"typed 00:00:02", [this] { QTest::keyClicks(form_->SS_EDIT, QStringLiteral("02")); }, 2'000'000},
+      {"typed 00:00:01", [this] { QTest::keyClicks(form_->SS_EDIT, QStringLiteral("01")); }, 1'000'000},
+      {"the clip's start, then Stop", [this] { form_->STOP_BUTTONClick(); }, 0},
+      {"between two pictures, then Stop",
+       [this] {
+         form_->State.RangeStart = 1'310'000;
+         form_->STOP_BUTTONClick();
+       },
+       1'320'000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    OpenClip(clip);
+    form_->SS_EDIT->clear();
+    row.setStart();
+    EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), row.expected);
+    const platform::Microseconds start = form_->State.RangeStart;
+    // The output's first picture.
+    Extract(25, start, start + 1'000'000);
+    const output::StripCounters counters = form_->RUN_FORM->Strip;
+    ASSERT_GT(counters.IncludedCount, 0);
+    EXPECT_EQ(form_->Conversion.Frames()[static_cast<std::size_t>(counters.LeadingExcluded)].Time, row.expected);
+    // Convert shows the stretch's start again: the same picture.
+    form_->ShowStretchStart();
+    EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), row.expected);
+  }
+}
+
 // A Cancel pressed before the extraction has started is not lost: nothing is decoded and the
 // output window stays shut.
 TEST_F(ConvertTest, CancelBeforeTheExtractionStartsIsHonoured) {
