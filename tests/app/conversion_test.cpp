@@ -8,11 +8,16 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include "conversion_fixture.h"
 #include "modal_helpers.h"
+#include "effects/effect_filters.h"
+#include "gif_reader.h"
+#include "output/choices.h"
 #include "output/picture_ops.h"
+#include "platform/qt/qt_picture.h"
 
 namespace {
 
@@ -262,6 +267,133 @@ TEST_F(ConvertTest, ThePreviewAtTheStretchStartIsTheOutputsFirstPicture) {
     form_->ShowStretchStart();
     EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), row.expected);
   }
+}
+
+// Eight flat bars 40 pixels wide (white, yellow, cyan, green, magenta, red, blue, black), kept
+// exactly in RGB, so each bar's middle is one colour in the preview and in every output.
+std::string FlatBarsClip() {
+  return testsupport::MakeClip("app_bars320x240_rgb.mkv", {"-f", "lavfi", "-i", "pal100bars=size=320x240:rate=10:duration=1",
+                                                          "-c:v", "ffv1", "-pix_fmt", "bgr0"});
+}
+
+// Where the middle of bar k of the 320 x 240 clip shows: in the clip (and its output at the
+// clip's size), and in the display, where it is fitted.
+QPoint BarInClip(int k) { return {40 * k + 20, 120}; }
+QPoint BarOnDisplay(const QLabel& display, int k) {
+  const effects::TRect fitted =
+      effects::FitPictureRect({0, 0, 320, 240}, {0, 0, display.width(), display.height()});
+  const QPoint at = BarInClip(k);
+  return {fitted.Left + at.x() * fitted.Width() / 320, fitted.Top + at.y() * fitted.Height() / 240};
+}
+
+// What the preview shows with an effect is what the output writes with it, for all twelve
+// effects: the middle of every bar has one colour in the display and in the written picture
+// (24-bit BMP, exact). Noise is random, pixel by pixel: there the bars' mean and spread agree.
+// The animated GIF of the grey effect agrees too (the red bar is 48 in both, not 84 on screen).
+TEST_F(ConvertTest, ThePreviewShowsEachEffectAsTheOutputWritesIt) {
+  OpenClip(FlatBarsClip());
+  for (std::size_t tag = 0; tag < output::kEffectChoices.size(); ++tag) {
+    const std::string_view effect = output::kEffectChoices[tag].value;
+    const QString name = QString::fromUtf8(effect.data(), static_cast<qsizetype>(effect.size()));
+    SCOPED_TRACE(name.toStdString());
+    form_->State.SelectedEffect = name;
+    form_->STOP_BUTTONClick();  // the stretch's first picture, with the effect
+    const QImage shown = form_->display->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+
+    Extract(1, 0, 1'000'000);
+    Run().show();
+    Choose(Run().ComboBox1, output::IndexOf(output::kFormatChoices, output::OutputFormat::Bmp));
+    Run().bmp_24->setChecked(true);
+    const QString out = folder_ + QStringLiteral("/effect%1").arg(tag);
+    Run().RadioButton2->setChecked(true);
+    Run().Edit1->setText(out);
+    Click(Run().PipButton1);
+    const QStringList files = QDir(out).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    const QImage written(QDir(out).filePath(files.front()));
+    ASSERT_EQ(written.size(), QSize(320, 240));
+    Run().hide();
+
+    for (int k = 0; k < 8; ++k) {
+      SCOPED_TRACE(k);
+      if (effect == "Noise") {
+        // The mean over the bar's middle, and both vary: the same noise, not the same draws.
+        double shownSum = 0;
+        double writtenSum = 0;
+        int shownVaried = 0;
+        int writtenVaried = 0;
+        const QColor shownMiddle = shown.pixelColor(BarOnDisplay(*form_->display, k));
+        const QColor writtenMiddle = written.pixelColor(BarInClip(k));
+        for (int dy = -20; dy <= 20; dy += 2) {
+          for (int dx = -10; dx <= 10; dx += 2) {
+            const QColor s = shown.pixelColor(BarOnDisplay(*form_->display, k) + QPoint(dx, dy));
+            const QColor w = written.pixelColor(BarInClip(k) + QPoint(dx, dy));
+            shownSum += s.green();
+            writtenSum += w.green();
+            shownVaried += s != shownMiddle;
+            writtenVaried += w != writtenMiddle;
+          }
+        }
+        EXPECT_NEAR(shownSum / 231, writtenSum / 231, 8.0);
+        // Where the noise can move the colour at all (a bar of 255 or 0 in every channel
+        // is held at its end half the time): most samples differ from the middle.
+        EXPECT_GT(shownVaried, 60);
+        EXPECT_GT(writtenVaried, 60);
+      } else {
+        EXPECT_EQ(shown.pixelColor(BarOnDisplay(*form_->display, k)).rgb(), written.pixelColor(BarInClip(k)).rgb());
+      }
+    }
+  }
+
+  // The animated GIF with the grey effect: the red bar is (21 R + 71 G + 8 B) div 100 in both.
+  form_->State.SelectedEffect = QStringLiteral("GrayScale");
+  form_->STOP_BUTTONClick();
+  const QImage shown = form_->display->pixmap().toImage();
+  Extract(1, 0, 1'000'000);
+  Run().show();
+  Choose(Run().ComboBox1, output::IndexOf(output::kFormatChoices, output::OutputFormat::AnimatedGif));
+  const QString out = folder_ + QStringLiteral("/gif");
+  Run().RadioButton2->setChecked(true);
+  Run().Edit1->setText(out);
+  Click(Run().PipButton1);
+  const testsupport::DecodedGif gif =
+      testsupport::DecodeGifFile(QDir(out).filePath(QStringLiteral("app_bars320x240_rgb.gif")).toStdString());
+  ASSERT_TRUE(gif.ok) << gif.error;
+  const std::vector<platform::Picture> pictures = testsupport::CompositeFrames(gif);
+  ASSERT_FALSE(pictures.empty());
+  const platform::Rgb red = pictures.front().pixel(BarInClip(5).x(), BarInClip(5).y());
+  const QColor onDisplay = shown.pixelColor(BarOnDisplay(*form_->display, 5));
+  EXPECT_EQ(red, (platform::Rgb{53, 53, 53}));
+  EXPECT_EQ(QColor(red.r, red.g, red.b).rgb(), onDisplay.rgb());
+}
+
+// The preview follows the output size and the resize filter at once, not only at the next
+// picture: it shows the frame as that size and filter make it, with the effect.
+TEST_F(ConvertTest, ThePreviewFollowsTheOutputSizeAndFilter) {
+  OpenClip(FlatBarsClip());
+  form_->State.SelectedEffect = QStringLiteral("Emboss");
+  form_->STOP_BUTTONClick();
+  platform::Picture frame;
+  ASSERT_TRUE(form_->Player.Source()->CopyFrameTo(frame));
+  auto expected = [&](int width, int height, output::ResizeFilter filter) {
+    const platform::Picture made = output::PrepareFrame(frame, {width, height, filter, "Emboss"});
+    platform::Picture fitted = made;
+    platform::Picture canvas(form_->display->width(), form_->display->height(), 32);
+    effects::DrawFrameWithEffect(canvas, fitted, "None");
+    return platform::AsQImage(canvas).copy().convertToFormat(QImage::Format_RGB32);  // the canvas ends here
+  };
+  auto shown = [&] {
+    QCoreApplication::processEvents();
+    return form_->display->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_EQ(shown(), expected(320, 240, output::ResizeFilter::Sharpen));
+  form_->pic_width->setValue(40);  // the height follows: 30
+  ASSERT_EQ(form_->pic_height->value(), 30);
+  EXPECT_EQ(shown(), expected(40, 30, output::ResizeFilter::Sharpen));
+  form_->ComboBox1->setCurrentIndex(output::IndexOf(output::kResizeFilterChoices, output::ResizeFilter::Sawtooth));
+  EXPECT_EQ(shown(), expected(40, 30, output::ResizeFilter::Sawtooth));
+  EXPECT_NE(expected(40, 30, output::ResizeFilter::Sawtooth), expected(40, 30, output::ResizeFilter::Sharpen));
 }
 
 // A Cancel pressed before the extraction has started is not lost: nothing is decoded and the
