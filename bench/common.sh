@@ -75,6 +75,21 @@ make_grain_clip() {
     -t 12 -c:v libx264 -preset veryfast -crf 23 -g 60 -pix_fmt yuv420p
 }
 
+# 1280 x 720, 30 fps, 12 s, like filmed footage: a still, softly lit backdrop (blurred colour
+# fields) with a blurred, zooming shape drifting across it, all under fine grain that changes
+# every frame, as a camera's sensor gives it.
+make_natural_clip() {
+  make_clip natural720.mp4 -f lavfi -i "gradients=s=1280x720:r=$rate:speed=0.0005:$gradient_colours:x0=100:y0=80:x1=1180:y1=640" \
+    -f lavfi -i "mandelbrot=s=480x270:r=$rate:start_scale=1.2:end_scale=0.25" \
+    -filter_complex "[1:v]scale=640:360:flags=bicubic,gblur=sigma=3[m];[0:v][m]overlay=x=40+(W-w-80)*t/12:y=(H-h)/2+60*sin(t/2),noise=alls=5:allf=t:all_seed=5,format=yuv420p" \
+    -t 12 -c:v libx264 -preset veryfast -crf 20 -g 60
+}
+# 1280 x 720, 30 fps, 12 s: a slow pan (30 pixels a second) across wide, smooth gradients.
+make_pan_clip() {
+  make_clip pan720.mp4 -f lavfi -i "gradients=s=1920x720:r=$rate:speed=0.002:$gradient_colours:x0=100:y0=50:x1=1800:y1=680" \
+    -vf "crop=1280:720:x='t*30':y=0,format=yuv420p" -t 12 -c:v libx264 -preset veryfast -crf 18 -g 60
+}
+
 # Runs a command RUNS times under GNU time; prints "median_wall median_cpu peak_kilobytes"
 # (seconds; CPU is user + system over all threads; the peak is the largest seen), or
 # "NA NA NA" when a run fails or passes the time limit.

@@ -147,7 +147,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   CreateConversionWindows();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // Closing the window as QWidget's destructor does sends events through the program's
+  // filters; by then this is no longer a TForm1 they could act on.
+  for (QObject* filter : programFilters_) {
+    qApp->removeEventFilter(filter);
+    delete filter;
+  }
+}
+
+void TForm1::WatchProgram(QObject* filter) {
+  qApp->installEventFilter(filter);
+  programFilters_.push_back(filter);
+}
 
 void TForm1::CreateControls() {
   const QColor title = look::kTitleBand;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "app/main_state.h"
 #include "app/preview_player.h"
@@ -328,6 +329,10 @@ class TForm1 : public QWidget {
   // stream reports none.
   std::int64_t TypedTimeLimit();
   void WriteSizeField(QSpinBox* field, std::int64_t value);
+  // Installs `filter` (a child of this window) over the whole program; the destructor takes
+  // it off before the window's widgets go, so it never sees events of a half-destroyed form.
+  void WatchProgram(QObject* filter);
+  std::vector<QObject*> programFilters_;
   QObject* rangeDragFilter_ = nullptr;
   int dragStartLeft_ = 0;          // where the dragged handle stood when it was pressed
   int sizeWriteDepth_ = 0;         // width and height fields writing each other

@@ -97,7 +97,7 @@ class PathKeys : public QObject {
 
 void TForm1::WireLoad() {
   connect(OPEN_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::OPEN_BUTTONClick);
-  qApp->installEventFilter(new PathKeys(this));
+  WatchProgram(new PathKeys(this));
 }
 
 void TForm1::OPEN_BUTTONClick() { RunLoad(nullptr); }

@@ -83,7 +83,7 @@ void TForm1::WirePlayback() {
   connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(PaintBox1, &controls::TPaintBox::OnMouseDown, this,
           [this](QMouseEvent* event) { PaintBox1MouseDown(event->position().toPoint().x()); });
-  qApp->installEventFilter(new PreviewEvents(this));
+  WatchProgram(new PreviewEvents(this));
 }
 
 void TForm1::PLAY_BUTTONClick() {

@@ -24,7 +24,7 @@ namespace {
 // hands them to the main window; it never keeps an event from its target.
 class RangeDragFilter : public QObject {
  public:
-  explicit RangeDragFilter(TForm1* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+  explicit RangeDragFilter(TForm1* form) : QObject(form), form_(form) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -58,11 +58,15 @@ class FlagGuard {
   bool saved_;
 };
 
-// Hours, minutes and seconds of `time` into three fields, their change handlers kept quiet.
+// Hours, minutes and seconds of `time` into three fields, their change handlers kept quiet. The
+// hours of the long form "h:mm:ss:zzz" may have more than two digits: minutes and seconds are
+// counted from its end.
 void WriteTimeFields(std::int64_t time, std::array<QLineEdit*, 3> fields, bool& suppressTimeEdits) {
   FlagGuard quiet(suppressTimeEdits);
   const QString text = QString::fromStdString(output::FormatLongTime(time));
-  for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(text.mid(static_cast<int>(3 * i), 2));
+  fields[0]->setText(text.left(text.size() - 10));
+  fields[1]->setText(text.mid(text.size() - 9, 2));
+  fields[2]->setText(text.mid(text.size() - 6, 2));
 }
 
 bool IsOn(const QWidget* panel, const QWidget* target) { return target == panel || panel->isAncestorOf(target); }
@@ -73,6 +77,7 @@ int GlobalX(const QMouseEvent* event) { return static_cast<int>(event->globalPos
 
 void TForm1::ConnectStretchAndSettings() {
   rangeDragFilter_ = new RangeDragFilter(this);
+  WatchProgram(rangeDragFilter_);
   // The bar stretches between the handles, whatever their distance. It reaches under the end
   // handle, which must stay on top where the mouse takes it.
   work_image->setScaledContents(true);

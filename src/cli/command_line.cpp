@@ -104,6 +104,7 @@ struct RawConvert {
   std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
       space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
       threads;
+  std::string inputFormat, probeInputFormat;  // --input-format of convert and of probe
   bool measure = false;
   bool probeJson = false;  // probe --json (kept here so the one definition of the commands fills it)
   bool noDither = false, tgaRle = false, overwrite = false, noOverwrite = false, quiet = false;
@@ -127,6 +128,7 @@ void RequireFormat(const std::string& option, bool given, output::OutputFormat f
 ConvertOptions Resolve(const RawConvert& raw) {
   ConvertOptions o;
   o.video = raw.video;
+  o.inputFormat = raw.inputFormat;
   if (!raw.start.empty()) {
     o.start = ParseTime(raw.start);
     if (!o.start) throw UsageError("--start: '" + raw.start + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
@@ -227,6 +229,9 @@ const char* const kProgramVersion = MOTTLECAST_VERSION;
 const char* const kProgramDescription =
     "Turns a stretch of a video into an animated GIF, numbered still pictures or one TV Wall picture.";
 
+const char* const kInputFormatHelp =
+    "Read the video as this FFmpeg format (tty for text art, which is otherwise refused); default: found from the file";
+
 // The commands and options of the program, bound to the values they fill. ParseCommandLine
 // and DescribeCommandLine both build the parser here.
 void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI::App*& probe, CLI::App*& convert) {
@@ -238,14 +243,16 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   probe = app.add_subcommand("probe", "Print the clip's facts as the main window shows them");
   probe->add_option("VIDEO", probeVideo, "The video file")->required()->type_name("");
   probe->add_flag("--json", raw.probeJson, "Print the facts as one JSON object");
+  probe->add_option("--input-format", raw.probeInputFormat, kInputFormatHelp)->type_name("NAME");
 
   convert = app.add_subcommand("convert", "Convert a stretch of the video");
   convert->add_option("VIDEO", raw.video, "The video file")->required()->type_name("");
+  convert->add_option("--input-format", raw.inputFormat, kInputFormatHelp)->type_name("NAME");
   convert->add_option("--start", raw.start, "Start of the stretch: seconds (2.5), hh:mm:ss or hh:mm:ss.mmm; default the clip's start")->type_name("T");
   convert->add_option("--end", raw.end, "End of the stretch, same forms; default the clip's end")->type_name("T");
   convert->add_option("--ips", raw.ips, "Images per second of video, 0.1 to 10000; default 1")->type_name("N");
-  convert->add_option("--width", raw.width, "Output width; alone, the height keeps the clip's proportion; default the clip's width")->type_name("W");
-  convert->add_option("--height", raw.height, "Output height; alone, the width keeps the clip's proportion; default the clip's height")->type_name("H");
+  convert->add_option("--width", raw.width, "Output width, 1 to 10000; alone, the height keeps the clip's proportion; default the clip's size (made smaller in proportion past 10000)")->type_name("W");
+  convert->add_option("--height", raw.height, "Output height, 1 to 10000; alone, the width keeps the clip's proportion; default the clip's size (made smaller in proportion past 10000)")->type_name("H");
   convert->add_option("--filter", raw.filter, "Resize filter: " + Listed(output::kResizeFilterChoices, &d.filter))->type_name("NAME");
   convert->add_option("--effect", raw.effect, "Effect: " + Listed(output::kEffectChoices, &output::kEffectChoices[0].value))->type_name("NAME");
   convert->add_option("--format", raw.format, Listed(output::kFormatChoices, &d.format))->type_name("NAME");
@@ -453,6 +460,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.kind = CommandLine::Kind::Probe;
     result.video = probeVideo;
     result.json = raw.probeJson;
+    result.inputFormat = raw.probeInputFormat;
   } else {
     result.kind = CommandLine::Kind::Convert;
     result.convert = Resolve(raw);

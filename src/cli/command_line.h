@@ -40,6 +40,7 @@ enum class OverwritePolicy {
 // same names mean the same choices in the windows and here.
 struct ConvertOptions {
   std::string video;
+  std::string inputFormat;    // --input-format: FFmpeg's format to read the video as; empty: found from the file
   std::optional<platform::Microseconds> start;  // default: start of the clip
   std::optional<platform::Microseconds> end;    // default: end of the clip
   double imagesPerSecond = 1.0;
@@ -82,6 +83,7 @@ struct CommandLine {
   std::string helpText;  // Kind::Help: the text to print
   std::string video;     // Kind::Probe
   bool json = false;     // Kind::Probe: --json
+  std::string inputFormat;  // Kind::Probe: --input-format
   ConvertOptions convert;  // Kind::Convert
 };
 

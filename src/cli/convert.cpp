@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include "cli/json_text.h"
 #include "cli/progress_bar.h"
 #include "output/conversion.h"
+#include "video/ff_decoder.h"
 
 namespace cli {
 namespace {
@@ -20,29 +23,6 @@ using output::OverwriteAnswer;
 using output::PlanError;
 using output::Stage;
 using platform::Microseconds;
-
-// A JSON string literal.
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string JsonNumber(double value) {
   char buffer[32];
@@ -65,15 +45,36 @@ fs::path ProgramFolder() {
   return error ? fs::path() : self.parent_path();
 }
 
+// Throws the UsageError of an --input-format that FFmpeg does not have.
+void RequireKnownFormat(const std::string& name) {
+  if (!name.empty() && !video::InputFormatKnown(name))
+    throw UsageError("--input-format: '" + name + "' is not a format FFmpeg reads");
+}
+
 // Opens the clip as the main window's load opens it; the exit status and one line for
-// standard error when that fails (a missing file, a file FFmpeg cannot open or probe, a clip
-// whose values cannot be derived).
-int OpenClip(output::Conversion& conversion, const std::string& path, std::string& message) {
+// standard error when that fails (a missing or unreadable file, a file FFmpeg cannot open or
+// probe, text that is not a video, a clip whose values cannot be derived), to be said after
+// the program's name when named is set.
+int OpenClip(output::Conversion& conversion, const std::string& path, std::string& message, bool& named) {
   const output::OpenError error = conversion.Open(path, (ProgramFolder() / "LibAV").string());
+  named = false;
   switch (error) {
     case output::OpenError::None: return kExitDone;
     case output::OpenError::NoSuchFile: message = path + ": no such file"; break;
-    case output::OpenError::PictureTooLarge: message = "mottlecast-cli: " + conversion.OpenDetail(); break;
+    case output::OpenError::PictureTooLarge:
+      message = conversion.OpenDetail();
+      named = true;
+      break;
+    case output::OpenError::Unreadable: {
+      // The system's reason, as a clause: "too many levels of symbolic links".
+      std::string reason = conversion.OpenDetail();
+      if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+      message = path + ": " + reason;
+      break;
+    }
+    case output::OpenError::NotAVideo:
+      message = conversion.OpenDetail() + "; --input-format names its format to read it all the same";
+      break;
     case output::OpenError::Stopped: message = output::OpenErrorText(error); return kExitStopped;
     default: message = output::OpenErrorText(error); break;
   }
@@ -161,23 +162,44 @@ class ConsoleEvents : public output::ConversionEvents {
   bool printPaths_ = true;
 };
 
-// The --report json object of a finished conversion.
-void PrintReport(std::ostream& out, const ConvertOptions& options, const output::GenerationResult& result, int exitCode) {
-  out << "{\"exitCode\":" << exitCode << ",\"files\":[";
-  for (std::size_t i = 0; i < result.Written.size(); ++i) out << (i ? "," : "") << JsonText(result.Written[i]);
-  out << "]";
-  if (result.GifBytes >= 0) {
-    out << ",\"bytes\":" << result.GifBytes << ",\"frames\":" << result.GifFrames << ",\"delays\":[";
-    for (std::size_t i = 0; i < result.GifDelays.size(); ++i) out << (i ? "," : "") << result.GifDelays[i];
+// The lines a run says on standard error, kept for its --report json object.
+class Said {
+ public:
+  explicit Said(std::ostream& err) : err_(err) {}
+  // One line on standard error, after the program's name when named; the report keeps it
+  // without the name.
+  void Line(const std::string& text, bool named = true) {
+    err_ << (named ? "mottlecast-cli: " : "") << text << "\n";
+    if (!text_.empty()) text_ += '\n';
+    text_ += text;
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::ostream& err_;
+  std::string text_;
+};
+
+// The --report json object of a conversion, however it ended: the exit status, the files
+// written, what was said on standard error and, when the generation ran, what it made.
+void PrintReport(std::ostream& out, const ConvertOptions& options, const output::GenerationResult* result,
+                 const std::string& message, int exitCode) {
+  out << "{\"exitCode\":" << exitCode << ","
+      << JsonPathList("files", result ? result->Written : std::vector<std::string>{});
+  if (result && result->GifBytes >= 0) {
+    out << ",\"bytes\":" << result->GifBytes << ",\"frames\":" << result->GifFrames << ",\"delays\":[";
+    for (std::size_t i = 0; i < result->GifDelays.size(); ++i) out << (i ? "," : "") << result->GifDelays[i];
     out << "]";
   }
-  if (options.maxBytes > 0) {
+  if (result && options.maxBytes > 0) {
     out << ",\"maxBytes\":" << options.maxBytes
-        << ",\"fits\":" << (result.Outcome == output::GenerationOutcome::DoesNotFit ? "false" : "true");
-    if (!result.FitChoice.empty()) out << ",\"chosen\":" << JsonText(result.FitChoice);
+        << ",\"fits\":" << (result->Outcome == output::GenerationOutcome::DoesNotFit ? "false" : "true");
+    if (!result->FitChoice.empty()) out << ",\"chosen\":" << JsonText(result->FitChoice);
   }
-  if (result.Measured) out << ",\"psnr\":" << JsonNumber(result.Psnr) << ",\"ssim\":" << JsonNumber(result.Ssim);
-  if (!result.Message.empty()) out << ",\"message\":" << JsonText(result.Message);
+  if (result && result->Measured) {
+    out << ",\"psnr\":" << JsonNumber(result->Psnr) << ",\"ssim\":" << JsonNumber(result->Ssim);
+  }
+  if (!message.empty()) out << ",\"message\":" << JsonText(message);
   out << "}\n" << std::flush;
 }
 
@@ -187,42 +209,126 @@ void Require(PlanError error, const std::string& message) {
 }
 
 // The exit status of a generation that ran, with the lines that explain it on standard error.
-int GenerationExitCode(const ConvertOptions& options, Console& console, const output::GenerationResult& result,
+int GenerationExitCode(const ConvertOptions& options, Said& said, const output::GenerationResult& result,
                        const std::vector<std::string>& refused) {
   switch (result.Outcome) {
     case output::GenerationOutcome::Cancelled:
-      console.err << "Stopped: no file is left half-written.\n";
+      said.Line("Stopped: no file is left half-written.", false);
       return kExitStopped;
     case output::GenerationOutcome::NoFolder:
     case output::GenerationOutcome::FolderUnusable:
-      console.err << "mottlecast-cli: " << result.Message << " (" << options.outputDir << ")\n";
+      said.Line(result.Message + " (" + options.outputDir + ")");
       return kExitOutput;
     case output::GenerationOutcome::Finished:
       break;
     default:  // refused (a picture too large to make) or an unexpected failure; Message says which
-      console.err << "mottlecast-cli: " << result.Message << "\n";
+      said.Line(result.Message);
       return kExitOutput;
   }
-  for (const std::string& failure : result.Failures) console.err << "mottlecast-cli: " << failure << "\n";
-  for (const std::string& path : refused) {
-    console.err << "mottlecast-cli: " << path << " already exists; not overwritten (use --overwrite)\n";
+  for (const std::string& failure : result.Failures) said.Line(failure);
+  // Refused when asked, or taken while the run made the file (another run writing there).
+  for (const std::vector<std::string>* kept : {&refused, &result.KeptExisting}) {
+    for (const std::string& path : *kept) said.Line(path + " already exists; not overwritten (use --overwrite)");
   }
   if (result.RefusedOwnInput) {
-    console.err << "mottlecast-cli: the output would replace the video " << options.video
-                << " itself; choose another folder with -o\n";
+    said.Line("the output would replace the video " + options.video + " itself; choose another folder with -o");
   }
   if (result.Failed > 0) return kExitOutput;
   if (result.Declined > 0) return kExitStopped;
   if (result.Written.empty()) {
-    console.err << "mottlecast-cli: no frame of the stretch could be decoded\n";
+    said.Line("no frame of the stretch could be decoded");
     return kExitInput;
   }
   // What was made is whole, but less than the stretch asked for: say so.
   if (result.VideoEndedEarly) {
-    console.err << "mottlecast-cli: "
-                << output::EndedEarlyText(result.VideoEndedAt, result.PicturesMade, result.PlannedPictures) << "\n";
+    said.Line(output::EndedEarlyText(result.VideoEndedAt, result.PicturesMade, result.PlannedPictures));
   }
   return kExitDone;
+}
+
+// The conversion behind RunConvert: its exit status; what it said is in said, and the
+// generation's result in result once it ran (generated is then true).
+int Convert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted, Said& said,
+            output::GenerationResult& result, bool& generated) {
+  try {
+    RequireKnownFormat(options.inputFormat);
+  } catch (const UsageError& e) {
+    said.Line(e.what());
+    return kExitUsage;
+  }
+  output::Conversion conversion;
+  conversion.SetInputFormat(options.inputFormat);
+  // Ctrl-C also ends a read that waits for data (a pipe whose writer stalls).
+  conversion.SetStopCheck([&interrupted] { return interrupted.load(); });
+  std::string message;
+  bool named = false;
+  if (const int code = OpenClip(conversion, options.video, message, named); code != kExitDone) {
+    said.Line(message, named);
+    return code;
+  }
+  if (!conversion.HasVideo()) {
+    said.Line(output::NoVideoStreamText(), false);
+    return kExitInput;
+  }
+  try {
+    ApplyOptions(options, conversion.Plan());
+  } catch (const UsageError& e) {
+    said.Line(e.what());
+    return kExitUsage;
+  }
+  if (!options.outputDir.empty()) {
+    // The whole path is made, so scripts can name a fresh nested folder.
+    std::error_code error;
+    fs::create_directories(options.outputDir, error);
+    if (error || !fs::is_directory(options.outputDir, error)) {
+      said.Line("cannot create the output folder " + options.outputDir + (error ? ": " + error.message() : std::string()));
+      return kExitOutput;
+    }
+  }
+  // Known before anything is decoded, and said once.
+  if (const std::string problem = conversion.Plan().OutputNameProblem(); !problem.empty()) {
+    said.Line(problem);
+    return kExitOutput;
+  }
+
+  ConsoleEvents events(console, options, interrupted, conversion);
+  events.PrintPaths(!options.reportJson);
+  const output::ConversionResult run = conversion.Run(events);
+  events.ClearBar();
+  switch (run.Outcome) {
+    case output::RunOutcome::Generated: break;
+    case output::RunOutcome::NoVideo:
+      said.Line(output::NoVideoStreamText(), false);
+      return kExitInput;
+    case output::RunOutcome::Stopped:
+      said.Line("Stopped: nothing was written.", false);
+      return kExitStopped;
+    case output::RunOutcome::NothingDecoded:
+      said.Line("no frame of the video could be decoded" +
+                (run.Extraction.Error.empty() ? std::string() : ": " + run.Extraction.Error));
+      return kExitInput;
+    case output::RunOutcome::OutOfMemory:
+      said.Line("out of memory while reading the video; nothing was written");
+      return kExitOutput;
+    case output::RunOutcome::NothingInStretch: {
+      std::ostringstream line;
+      line << "no picture falls between --start and --end at " << options.imagesPerSecond
+           << " images per second; widen the stretch or raise --ips";
+      said.Line(line.str());
+      return kExitUsage;
+    }
+  }
+  result = run.Generation;
+  generated = true;
+  if (result.Outcome == output::GenerationOutcome::DoesNotFit) {
+    said.Line("--max-size: " + result.Message);
+    return kExitTooLarge;
+  }
+  if (!result.FitChoice.empty()) said.Line("--max-size: chose " + result.FitChoice);
+  if (result.Measured && !options.reportJson) {
+    said.Line("PSNR " + JsonNumber(result.Psnr) + " dB, SSIM " + JsonNumber(result.Ssim) + " against the unreduced frames");
+  }
+  return GenerationExitCode(options, said, result, events.Refused());
 }
 
 }  // namespace
@@ -243,11 +349,20 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
   Require(plan.SetImagesPerSecond(o.imagesPerSecond), "--ips: out of range (0.1 to 10000)");
   switch (plan.SetSize(o.width, o.height)) {
     case PlanError::None: break;
-    case PlanError::SizeCollapses: {
-      const output::OutputSize size = output::ConstrainedSize(plan.Facts().width, plan.Facts().height, o.width, o.height);
-      throw UsageError((o.width ? "--width " + std::to_string(*o.width) : "--height " + std::to_string(o.height.value_or(0))) +
-                       " keeps the clip's proportion at a size of " + std::to_string(size.width) + " x " +
-                       std::to_string(size.height) + "; give a larger value or both --width and --height");
+    case PlanError::SizeCollapses:
+    case PlanError::SizePastLimit: {
+      const int clipWidth = plan.Facts().width;
+      const int clipHeight = plan.Facts().height;
+      const output::OutputSize size = output::ConstrainedSize(clipWidth, clipHeight, o.width, o.height);
+      const output::SideRange range = output::ProportionalSideRange(clipWidth, clipHeight, o.width.has_value());
+      const std::string option = o.width ? "--width " + std::to_string(*o.width) : "--height " + std::to_string(o.height.value_or(0));
+      const std::string allowed = range.smallest <= range.largest
+                                      ? "it can be " + std::to_string(range.smallest) + " to " +
+                                            std::to_string(range.largest) + " for this clip"
+                                      : "no value keeps it for this clip";
+      throw UsageError(option + " would make the picture " + std::to_string(size.width) + " x " +
+                       std::to_string(size.height) + " pixels to keep the clip's proportion; " + allowed +
+                       " (or give both --width and --height)");
     }
     default: throw UsageError("--width and --height must be 1 to 10000");
   }
@@ -281,12 +396,21 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan) {
   plan.SetThreads(o.threads);
 }
 
-int RunProbe(const std::string& path, Console& console, bool json, const std::atomic<bool>* interrupted) {
+int RunProbe(const std::string& path, Console& console, bool json, const std::atomic<bool>* interrupted,
+             const std::string& inputFormat) {
+  try {
+    RequireKnownFormat(inputFormat);
+  } catch (const UsageError& e) {
+    console.err << "mottlecast-cli: " << e.what() << "\n";
+    return kExitUsage;
+  }
   output::Conversion conversion;
+  conversion.SetInputFormat(inputFormat);
   if (interrupted) conversion.SetStopCheck([interrupted] { return interrupted->load(); });
   std::string message;
-  if (const int code = OpenClip(conversion, path, message); code != kExitDone) {
-    console.err << message << "\n";
+  bool named = false;
+  if (const int code = OpenClip(conversion, path, message, named); code != kExitDone) {
+    console.err << (named ? "mottlecast-cli: " : "") << message << "\n";
     return code;
   }
   // Facts of a file without pictures would be made up.
@@ -296,7 +420,7 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
   }
   if (json) {
     const output::ClipFacts& f = conversion.Facts();
-    console.out << "{\"file\":" << JsonText(path) << ",\"durationMicroseconds\":" << f.duration
+    console.out << "{" << JsonPathField("file", path) << ",\"durationMicroseconds\":" << f.duration
                 << ",\"duration\":" << JsonText(FormatLongTime(f.duration)) << ",\"width\":" << f.width
                 << ",\"height\":" << f.height << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
                 << ",\"frameStepMicroseconds\":" << f.frameStep << ",\"hasVideo\":" << (conversion.HasVideo() ? "true" : "false")
@@ -308,74 +432,16 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
 }
 
 int RunConvert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted) {
-  output::Conversion conversion;
-  // Ctrl-C also ends a read that waits for data (a pipe whose writer stalls).
-  conversion.SetStopCheck([&interrupted] { return interrupted.load(); });
-  std::string message;
-  if (const int code = OpenClip(conversion, options.video, message); code != kExitDone) {
-    console.err << message << "\n";
-    return code;
-  }
-  if (!conversion.HasVideo()) {
-    console.err << output::NoVideoStreamText() << "\n";
-    return kExitInput;
-  }
-  try {
-    ApplyOptions(options, conversion.Plan());
-  } catch (const UsageError& e) {
-    console.err << "mottlecast-cli: " << e.what() << "\n";
-    return kExitUsage;
-  }
-  if (!options.outputDir.empty()) {
-    // The whole path is made, so scripts can name a fresh nested folder.
-    std::error_code error;
-    fs::create_directories(options.outputDir, error);
-    if (error || !fs::is_directory(options.outputDir, error)) {
-      console.err << "mottlecast-cli: cannot create the output folder " << options.outputDir
-                  << (error ? ": " + error.message() : std::string()) << "\n";
-      return kExitOutput;
-    }
-  }
+  Said said(console.err);
+  output::GenerationResult result;
+  bool generated = false;
+  const int code = Convert(options, console, interrupted, said, result, generated);
+  if (options.reportJson) PrintReport(console.out, options, generated ? &result : nullptr, said.Text(), code);
+  return code;
+}
 
-  ConsoleEvents events(console, options, interrupted, conversion);
-  events.PrintPaths(!options.reportJson);
-  const output::ConversionResult run = conversion.Run(events);
-  events.ClearBar();
-  const output::GenerationResult& result = run.Generation;
-  switch (run.Outcome) {
-    case output::RunOutcome::Generated: break;
-    case output::RunOutcome::NoVideo:
-      console.err << output::NoVideoStreamText() << "\n";
-      return kExitInput;
-    case output::RunOutcome::Stopped:
-      console.err << "Stopped: nothing was written.\n";
-      return kExitStopped;
-    case output::RunOutcome::NothingDecoded:
-      console.err << "mottlecast-cli: no frame of the video could be decoded"
-                  << (run.Extraction.Error.empty() ? std::string() : ": " + run.Extraction.Error) << "\n";
-      return kExitInput;
-    case output::RunOutcome::OutOfMemory:
-      console.err << "mottlecast-cli: out of memory while reading the video; nothing was written\n";
-      return kExitOutput;
-    case output::RunOutcome::NothingInStretch:
-      console.err << "mottlecast-cli: no picture falls between --start and --end at " << options.imagesPerSecond
-                  << " images per second; widen the stretch or raise --ips\n";
-      return kExitUsage;
-  }
-
-  if (result.Outcome == output::GenerationOutcome::DoesNotFit) {
-    console.err << "mottlecast-cli: --max-size: " << result.Message << "\n";
-    if (options.reportJson) PrintReport(console.out, options, result, kExitTooLarge);
-    return kExitTooLarge;
-  }
-  if (!result.FitChoice.empty()) console.err << "mottlecast-cli: --max-size: chose " << result.FitChoice << "\n";
-  if (result.Measured && !options.reportJson) {
-    console.err << "mottlecast-cli: PSNR " << JsonNumber(result.Psnr) << " dB, SSIM " << JsonNumber(result.Ssim)
-                << " against the unreduced frames\n";
-  }
-  const int exitCode = GenerationExitCode(options, console, result, events.Refused());
-  if (options.reportJson) PrintReport(console.out, options, result, exitCode);
-  return exitCode;
+std::string FailureReport(int exitCode, const std::string& message) {
+  return "{\"exitCode\":" + std::to_string(exitCode) + ",\"files\":[],\"message\":" + JsonText(message) + "}\n";
 }
 
 }  // namespace cli

@@ -29,11 +29,18 @@ struct Console {
 // `probe VIDEO`: the five information lines on out (with json, one JSON object of the clip's
 // facts instead); the exit status. interrupted, when given, is polled while the file is read
 // (a pipe with no data coming is left at Ctrl-C, exit 4).
+// inputFormat names FFmpeg's format to read the file as (empty: found from the file).
 int RunProbe(const std::string& path, Console& console, bool json = false,
-             const std::atomic<bool>* interrupted = nullptr);
+             const std::atomic<bool>* interrupted = nullptr, const std::string& inputFormat = {});
 
 // `convert VIDEO ...`: extraction and generation with the options; each written file's path
-// on out. interrupted is polled throughout (set it from a signal handler to stop cleanly).
+// on out, or with --report json one JSON object, however the run ends (its exit status, the
+// files, what was said on err). interrupted is polled throughout (set it from a signal
+// handler to stop cleanly).
 int RunConvert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted);
+
+// The --report json object of a run that ended before any conversion (the command line could
+// not be read, memory ran out): the exit status, no files, the message.
+std::string FailureReport(int exitCode, const std::string& message);
 
 }  // namespace cli

@@ -7,7 +7,8 @@
 namespace gif {
 
 // Every failure of the GIF encoder is reported as a GIFException whose what() is an
-// English message a user can act on.
+// English message a user can act on (but for a file kept where one was to be written,
+// platform::TargetExistsError).
 class GIFException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

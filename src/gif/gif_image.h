@@ -563,7 +563,8 @@ class TGIFImage {
   // Writes the file through a temporary file in the same folder that replaces `path`
   // only once the whole stream is written; on failure the temporary file is removed, an
   // existing file at `path` is left untouched and GIFException is thrown.
-  // With mayReplace false a file that exists at `path` by then is kept and GIFException says so.
+  // With mayReplace false a file that exists at `path` by then is kept and
+  // platform::TargetExistsError (not a GIFException) says so.
   void WriteToFile(const std::string& path, bool mayReplace = true) const;
   // The same two, with the frames' image data compressed by encoder.
   void SaveToStream(ByteSink& sink, TGIFEncoder& encoder) const;

@@ -112,8 +112,10 @@ void TGIFImage::WriteToFile(const std::string& path, TGIFEncoder& encoder, bool 
   if (!file.isOpen()) throw GIFException(file.error());
   FileSink sink(file.file(), path);
   SaveToStream(sink, encoder);  // on an exception the AtomicFile removes the temporary file
-  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep))
+  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep)) {
+    if (file.targetExisted()) throw platform::TargetExistsError(file.error());
     throw GIFException(file.error());
+  }
 }
 
 }  // namespace gif

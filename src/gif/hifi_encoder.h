@@ -33,8 +33,10 @@ struct HifiSettings {
   // 0: only where the shown colour is at least as near as any palette entry.
   int changeThreshold = 12;
   // How much nearer (squared distance) the best palette entry must be than what is shown
-  // before a pixel is changed: a little inertia keeps the dither of still areas still.
-  int keepBias = 24;
+  // before a pixel is changed: a little inertia keeps the dither of still areas still, and
+  // in a slow pan across gradients it keeps most of each frame as it was (measured: 0.85x
+  // the bytes of 24 at 0.5 dB less, still ahead of gifski in both).
+  int keepBias = 40;
   // How much nearer (squared distance) the best palette entry must be than the colour drawn
   // just before on the row to be drawn instead: runs of one index cost LZW little.
   int runBias = 0;
@@ -43,7 +45,7 @@ struct HifiSettings {
   // `lossy` (squared distance) plus `lossyPercent` percent of the frame's mean squared
   // palette error: a little everywhere, more in grain and fine detail where the palette
   // is far from the picture anyway. Both 0 draw every pixel as dithered.
-  int lossy = 60;
+  int lossy = 30;
   int lossyPercent = 100;
   // How much a frame's palette may lose against a fresh one and still be kept for the
   // next frame, in percent of the fresh palette's error. Keeping it keeps the dither still.

@@ -132,12 +132,10 @@ std::uint64_t EstimateHighFidelitySize(const std::vector<platform::Picture>& sam
   TGIFImage doc;
   EncodeHighFidelity(sample, std::vector<std::uint32_t>(sample.size(), 10), settings, doc, std::uint16_t{0});
   const std::uint64_t bytes = EncodedSize(doc);
-  // Header, screen descriptor and looping extension are paid once; the rest per frame.
-  constexpr std::uint64_t kFixed = 6 + 7 + 19 + 1;
-  const std::uint64_t perFrames = bytes > kFixed ? bytes - kFixed : 0;
+  const std::uint64_t perFrames = bytes > kHifiFixedBytes ? bytes - kHifiFixedBytes : 0;
   const long double scaled = static_cast<long double>(perFrames) * static_cast<long double>(totalFrames) /
                              static_cast<long double>(sample.size());
-  return kFixed + static_cast<std::uint64_t>(scaled + 0.5L);
+  return kHifiFixedBytes + static_cast<std::uint64_t>(scaled + 0.5L);
 }
 
 }  // namespace gif

@@ -47,6 +47,10 @@ HifiFit FitHighFidelity(const std::vector<platform::Picture>& frames, const std:
                         std::optional<std::uint16_t> loopCount, std::uint64_t maxBytes, const HifiSettings& best = {},
                         const std::function<bool()>& cancelled = {}, const HifiPalettes* planned = nullptr);
 
+// The bytes a high-fidelity file pays once whatever its frames: header, screen descriptor,
+// looping extension and trailer (the palettes are the frames' own).
+inline constexpr std::uint64_t kHifiFixedBytes = 6 + 7 + 19 + 1;
+
 // About how large the file of `totalFrames` frames would be, from a run of consecutive
 // sample frames encoded with the settings: the sample's file, its per-frame part scaled to
 // the whole count. 0 for no sample.

@@ -35,11 +35,12 @@ std::optional<ClipFacts> DeriveClipFacts(Microseconds duration, int width, int h
 
 std::string FormatLongTime(Microseconds time) {
   const std::int64_t ms = RoundHalfEven(static_cast<double>(time) / 1000.0);
-  const std::int64_t dayMs = 24LL * 3600 * 1000;
-  const std::int64_t inDay = ((ms % dayMs) + dayMs) % dayMs;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d:%03d", static_cast<int>(inDay / 3'600'000),
-                static_cast<int>(inDay / 60'000 % 60), static_cast<int>(inDay / 1000 % 60), static_cast<int>(inDay % 1000));
+  // Hours are not taken within a day: a clip of 25 hours shows 25, not 1.
+  const std::uint64_t magnitude = ms < 0 ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%02llu:%02d:%02d:%03d", ms < 0 ? "-" : "",
+                static_cast<unsigned long long>(magnitude / 3'600'000), static_cast<int>(magnitude / 60'000 % 60),
+                static_cast<int>(magnitude / 1000 % 60), static_cast<int>(magnitude % 1000));
   return text;
 }
 
@@ -72,39 +73,44 @@ std::vector<std::string> ProbeLines(const ClipFacts& facts) {
   };
 }
 
+namespace {
+
+constexpr int kLargestSide = 10000;  // the size fields' largest value
+
+// The side that keeps the proportion clipOther / clipGiven for a given side, rounded once.
+std::int64_t ProportionalSide(std::int64_t given, int clipGiven, int clipOther) {
+  if (clipGiven <= 0 || clipOther <= 0) return clipOther;
+  return RoundHalfEven(static_cast<double>(given) * clipOther / clipGiven);
+}
+
+int ClampedSide(std::int64_t side) { return static_cast<int>(std::clamp<std::int64_t>(side, 0, INT32_MAX)); }
+
+}  // namespace
+
 OutputSize ConstrainedSize(int clipWidth, int clipHeight, std::optional<int> width, std::optional<int> height) {
-  auto field = [](std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, 0, 10000)); };
-  OutputSize size{field(clipWidth), field(clipHeight)};
-  if (width && height) return {field(*width), field(*height)};
-  const double ratio = clipHeight != 0 ? static_cast<double>(clipWidth) / clipHeight : 0.0;
-  // The two fields write each other, and a write that leaves a field's value as it was
-  // raises no change, which ends the exchange; with sane ratios that takes two or three
-  // writes, the bound only guards odd ones.
-  auto heightFor = [&](int w) { return ratio != 0.0 ? field(RoundHalfEven(w / ratio)) : size.height; };
-  auto widthFor = [&](int h) { return field(RoundHalfEven(h * ratio)); };
-  bool widthChanged = false;
-  bool heightChanged = false;
-  if (width && field(*width) != size.width) {
-    size.width = field(*width);
-    widthChanged = true;
-  } else if (!width && height && field(*height) != size.height) {
-    size.height = field(*height);
-    heightChanged = true;
+  if (width && height) return {*width, *height};
+  if (width) return {*width, ClampedSide(ProportionalSide(*width, clipWidth, clipHeight))};
+  if (height) return {ClampedSide(ProportionalSide(*height, clipHeight, clipWidth)), *height};
+  // The clip's own size, within the limit: its longer side at the limit, the other in proportion.
+  if (clipWidth <= kLargestSide && clipHeight <= kLargestSide) return {std::max(clipWidth, 0), std::max(clipHeight, 0)};
+  if (clipWidth >= clipHeight) {
+    return {kLargestSide, static_cast<int>(std::clamp<std::int64_t>(ProportionalSide(kLargestSide, clipWidth, clipHeight), 1, kLargestSide))};
   }
-  for (int writes = 0; writes < 64 && (widthChanged || heightChanged); ++writes) {
-    if (widthChanged) {
-      const int h = heightFor(size.width);
-      widthChanged = false;
-      heightChanged = h != size.height;
-      size.height = h;
-    } else {
-      const int w = widthFor(size.height);
-      heightChanged = false;
-      widthChanged = w != size.width;
-      size.width = w;
-    }
+  return {static_cast<int>(std::clamp<std::int64_t>(ProportionalSide(kLargestSide, clipHeight, clipWidth), 1, kLargestSide)), kLargestSide};
+}
+
+SideRange ProportionalSideRange(int clipWidth, int clipHeight, bool width) {
+  const int clipGiven = width ? clipWidth : clipHeight;
+  const int clipOther = width ? clipHeight : clipWidth;
+  SideRange range{kLargestSide + 1, 0};
+  // The other side grows with the given one, so the values that fit are one run.
+  for (int side = 1; side <= kLargestSide; ++side) {
+    const std::int64_t other = ProportionalSide(side, clipGiven, clipOther);
+    if (other < 1 || other > kLargestSide) continue;
+    range.smallest = std::min(range.smallest, side);
+    range.largest = side;
   }
-  return size;
+  return range;
 }
 
 }  // namespace output

@@ -26,7 +26,7 @@ struct ClipFacts {
 std::optional<ClipFacts> DeriveClipFacts(platform::Microseconds duration, int width, int height, int rateNumerator,
                                          int rateDenominator);
 
-// "hh:mm:ss:zzz": rounded to whole milliseconds, hours counted within a day.
+// "hh:mm:ss:zzz": rounded to whole milliseconds; the hours grow past 24 (and past two digits).
 std::string FormatLongTime(platform::Microseconds time);
 
 // The "#.##" pattern: at most two decimals, no trailing zeros, no point for whole values,
@@ -36,14 +36,22 @@ std::string FormatRatio(double value);
 // The five information lines of `probe`: Duration, Total frames, Size, Aspect, Frame Rate.
 std::vector<std::string> ProbeLines(const ClipFacts& facts);
 
-// The output size for the size options: the clip's own size by default; one side given keeps
-// the clip's proportion exactly as the size fields settle it (each write rounds halves to
-// even and writes back until nothing changes, so a width can settle a pixel from the typed
-// value); both given are taken as they are. Sides stay within the fields' 0..10000.
+// The output size for the size options: by default the clip's own size, made smaller with its
+// proportion kept when a side is past the fields' 10000; one side given is kept exactly and
+// the other follows the clip's proportion, rounded once with halves to even (it may be 0 or
+// past 10000: ConversionPlan::SetSize refuses those); both given are taken as they are.
 struct OutputSize {
   int width = 0;
   int height = 0;
 };
 OutputSize ConstrainedSize(int clipWidth, int clipHeight, std::optional<int> width, std::optional<int> height);
+
+// The values a width (width true) or height given alone may take, 1..10000, for the side that
+// keeps the clip's proportion to stay within 1..10000 too; smallest > largest when none can.
+struct SideRange {
+  int smallest = 0;
+  int largest = 0;
+};
+SideRange ProportionalSideRange(int clipWidth, int clipHeight, bool width);
 
 }  // namespace output

@@ -16,6 +16,8 @@ std::string OpenErrorText(OpenError error) {
     case OpenError::LibrariesUnusable: return "Launch error, please reinstall.";
     case OpenError::NotRecognised: return "Can not be recognize the video format!";
     case OpenError::PictureTooLarge: return "The video's pictures are too large.";
+    case OpenError::NotAVideo: return "The file is not a video.";
+    case OpenError::Unreadable: return "The file cannot be read.";
     case OpenError::Stopped: return "Stopped: nothing was written.";
   }
   return {};
@@ -30,9 +32,15 @@ OpenError Conversion::Open(const std::string& path, const std::string& libraryFo
   Detach();
   openDetail_.clear();
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) return OpenError::NoSuchFile;
+  // Only a name that leads nowhere is missing; one that cannot be followed (a loop of links, a
+  // folder without permission) is there, and the open below says why it cannot be read.
+  if (!std::filesystem::exists(path, error) &&
+      (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)) {
+    return OpenError::NoSuchFile;
+  }
   auto decoder = std::make_unique<video::TFFDecoder>();
   if (stopCheck_) decoder->SetStopCheck(stopCheck_);
+  decoder->SetInputFormat(inputFormat_);
   try {
     if (!decoder->LibrariesLoaded() && !decoder->LoadLibraries(libraryFolder)) return OpenError::LibrariesUnusable;
     if (!decoder->OpenFile(path)) {
@@ -40,6 +48,8 @@ OpenError Conversion::Open(const std::string& path, const std::string& libraryFo
       switch (decoder->LastFailure()) {
         case video::TFFDecoder::Failure::Stopped: return OpenError::Stopped;
         case video::TFFDecoder::Failure::PictureTooLarge: return OpenError::PictureTooLarge;
+        case video::TFFDecoder::Failure::NotAVideo: return OpenError::NotAVideo;
+        case video::TFFDecoder::Failure::Unreadable: return OpenError::Unreadable;
         default: return OpenError::NotRecognised;
       }
     }

@@ -44,6 +44,8 @@ enum class OpenError {
   LibrariesUnusable,  // the FFmpeg libraries are missing or of another version
   NotRecognised,      // not a file FFmpeg can open and probe, or its values cannot be derived
   PictureTooLarge,    // the video's pictures are over the size limit (OpenDetail() names it)
+  NotAVideo,          // text FFmpeg would draw as pictures, its format not named (OpenDetail() says so)
+  Unreadable,         // there, but it cannot be opened for reading (OpenDetail() is the system's reason)
   Stopped,            // the stop check said stop while the file was read (a pipe that stalled)
 };
 
@@ -81,6 +83,9 @@ class Conversion {
   OpenError Open(const std::string& path, const std::string& libraryFolder = {});
   // The decoder's own words for the last failed Open (the size over the limit, ...).
   const std::string& OpenDetail() const { return openDetail_; }
+  // The FFmpeg format Open() reads the file as (a demuxer's name, "tty" for text art); empty
+  // (the default) finds it from the file. Set it before Open().
+  void SetInputFormat(std::string name) { inputFormat_ = std::move(name); }
   // Asked by the decoder of Open() whenever a read waits (a pipe whose writer stalls) and
   // between packets; true makes reading fail at once. For a Ctrl-C flag set by a signal
   // handler, so that a read that blocks can be stopped. Set it before Open().
@@ -141,6 +146,7 @@ class Conversion {
   std::atomic<bool> extractCancel_{false};
   std::atomic<bool> stop_{false};
   std::function<bool()> stopCheck_;
+  std::string inputFormat_;
   // What the last extraction found about the video ending early, for the generation's finish.
   platform::Microseconds videoEndedAt_ = platform::NoTimestamp;
   std::int64_t plannedPictures_ = 0;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "output/choices.h"
+#include "output/frame_stepping.h"
 
 namespace output {
 
@@ -18,6 +19,8 @@ std::string PlanErrorText(PlanError error) {
     case PlanError::RateOutOfRange: return "The images per second must be 0.1 to 10000.";
     case PlanError::SizeOutOfRange: return "The output width and height must be 1 to 10000.";
     case PlanError::SizeCollapses: return "Keeping the clip's proportion, the output size would have a side of 0.";
+    case PlanError::SizePastLimit:
+      return "Keeping the clip's proportion, the output size would have a side over 10000.";
     case PlanError::GridOutOfRange:
       return "The TV Wall needs 1 to 10000 rows and columns and a spacing of 0 to 10000.";
     case PlanError::DelayOutOfRange: return "The delay must be 0 to 655.35 seconds.";
@@ -103,9 +106,20 @@ PlanError ConversionPlan::SetSize(std::optional<int> width, std::optional<int> h
       if (const PlanError e = CheckSide(*side); e != PlanError::None) return e;
   const OutputSize size = ConstrainedSize(facts_.width, facts_.height, width, height);
   if (size.width == 0 || size.height == 0) return PlanError::SizeCollapses;
+  if (size.width > kFieldMax || size.height > kFieldMax) return PlanError::SizePastLimit;
   generation_.PicWidth = size.width;
   generation_.PicHeight = size.height;
   return PlanError::None;
+}
+
+std::string ConversionPlan::OutputNameProblem() const {
+  const GenerationSettings& g = generation_;
+  const bool numbered = g.Format != OutputFormat::AnimatedGif && !g.TvWall;
+  const std::string folder = g.ToFolder ? g.DestinationFolder : FolderOf(g.VideoPath);
+  const std::int64_t planned =
+      PlannedPictureCount(PlanStepping(g.RangeStart, g.RangeEnd, g.FrameRate > 0 ? g.FrameRate : g.ClipFrameRate, g.IPS));
+  return NameLengthProblem(FolderPrefix(folder), OutputBaseName(g.VideoPath), ExtensionFor(g.Format), numbered,
+                           std::max<std::int64_t>(planned, 1));
 }
 
 PlanError ConversionPlan::SetFilter(ResizeFilter filter) {

@@ -25,6 +25,7 @@ enum class PlanError {
   RateOutOfRange,     // images per second outside kMinImagesPerSecond..kFieldMax
   SizeOutOfRange,     // an output side outside 1..kFieldMax
   SizeCollapses,      // one side given: keeping the clip's proportion makes the other 0
+  SizePastLimit,      // one side given: keeping the clip's proportion takes the other past kFieldMax
   GridOutOfRange,     // TV Wall rows or columns outside 1..kFieldMax, spacing outside 0..kFieldMax
   DelayOutOfRange,    // a delay outside 0..kMaxDelaySeconds
   CycleOutOfRange,    // not one of the CycleTimes items
@@ -62,8 +63,8 @@ class ConversionPlan {
   // Main window.
   PlanError SetRange(platform::Microseconds start, platform::Microseconds end);
   PlanError SetImagesPerSecond(double ips);
-  // Either side alone keeps the clip's proportion as the size fields settle it; neither gives
-  // the clip's size; both are taken as they are.
+  // Either side alone is kept and the other keeps the clip's proportion (ConstrainedSize);
+  // neither gives the clip's size (within kFieldMax); both are taken as they are.
   PlanError SetSize(std::optional<int> width, std::optional<int> height);
   PlanError SetFilter(ResizeFilter filter);
   PlanError SetEffect(const std::string& name);  // one of kEffectChoices, spelled exactly
@@ -96,6 +97,10 @@ class ConversionPlan {
   std::uint32_t DelayHundredths() const { return ReadDelay(generation_.DelayText).Hundredths; }
   const std::string& DelayText() const { return generation_.DelayText; }
   std::uint16_t LoopCount() const { return generation_.LoopCount; }
+
+  // Why the output files cannot have their names (a folder's name length limit), worked out
+  // before anything is decoded for the pictures the stretch plans; empty when they can.
+  std::string OutputNameProblem() const;
 
   // What extraction and generation are given; the extraction keeps frames with the
   // generation's look.

@@ -1,6 +1,7 @@
 #include "output/frame_edits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -15,6 +16,14 @@ std::int64_t TotalDelay(const TimedFrames& frames) {
   return total;
 }
 
+std::int64_t CarriedRounding::DelayUntil(double end) {
+  const std::int64_t rounded =
+      mode_ == Mode::Nearest ? platform::RoundHalfEven(end) : static_cast<std::int64_t>(std::ceil(end - 1e-6));
+  const std::int64_t delay = rounded - end_;
+  end_ = rounded;
+  return delay;
+}
+
 bool SpeedValid(double speed) { return speed >= kMinSpeed && speed <= kMaxSpeed; }
 
 TimedFrames ChangeSpeed(const TimedFrames& frames, double speed) {
@@ -22,15 +31,13 @@ TimedFrames ChangeSpeed(const TimedFrames& frames, double speed) {
   TimedFrames result;
   result.reserve(frames.size());
   std::int64_t oldEnd = 0;
-  std::int64_t newEnd = 0;
+  CarriedRounding rounding;
   for (const TimedFrame& frame : frames) {
     oldEnd += frame.Delay;
     // Ends up to 2^53 divide exactly enough in a double; delays are far smaller.
-    const std::int64_t end = platform::RoundHalfEven(static_cast<double>(oldEnd) / speed);
-    const std::int64_t delay = end - newEnd;
+    const std::int64_t delay = rounding.DelayUntil(static_cast<double>(oldEnd) / speed);
     if (delay > std::numeric_limits<int>::max()) throw std::invalid_argument("a delay is too long to slow down");
     result.push_back(TimedFrame{frame.Frame, static_cast<int>(delay)});
-    newEnd = end;
   }
   return result;
 }

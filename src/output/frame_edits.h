@@ -24,6 +24,27 @@ using TimedFrames = std::vector<TimedFrame>;
 // Sum of the delays.
 std::int64_t TotalDelay(const TimedFrames& frames);
 
+// Whole-unit delays from exact end times with the rounding carried: each delay is the
+// difference of the frame's rounded end and the rounded end before it, so the error never
+// piles up; every end is within one unit of its exact time and no delay is off by more than
+// one. Nearest rounds halves to the even neighbour; Up rounds every fraction up, so a
+// picture never shows before its own time (an end within a millionth of a unit of a whole
+// one counts as that whole one: exact ends such as 3 * 100 / 15 come out of floating point
+// a hair above it).
+class CarriedRounding {
+ public:
+  enum class Mode { Nearest, Up };
+  explicit CarriedRounding(Mode mode = Mode::Nearest) : mode_(mode) {}
+  // The delay of the next frame, which ends `end` units after the first frame starts.
+  std::int64_t DelayUntil(double end);
+  // The rounded end of the last frame given.
+  std::int64_t End() const { return end_; }
+
+ private:
+  Mode mode_;
+  std::int64_t end_ = 0;
+};
+
 // The speeds the speed control takes.
 inline constexpr double kMinSpeed = 0.25;
 inline constexpr double kMaxSpeed = 4.0;

@@ -28,6 +28,7 @@
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
 #include "output/tv_wall.h"
+#include "platform/atomic_file.h"
 
 namespace output {
 
@@ -106,6 +107,12 @@ class Generation {
   void Fail(const std::string& what) {
     ++result_.Failed;
     result_.Failures.push_back(what);
+  }
+  // The file name was taken while its picture was made: that file stays, as a refused
+  // overwrite leaves it.
+  void KeepExisting(const std::string& name) {
+    ++result_.Declined;
+    result_.KeptExisting.push_back(name);
   }
   bool Cancelled() const { return state_.GenerationCancel.load(); }
   void ReportEnd();
@@ -262,6 +269,13 @@ GenerationResult Generation::Run() {
   included_.reserve(frames_.size());
   for (const FrameEntry& entry : frames_) included_.push_back(entry.Included);
   total_ = static_cast<int>(std::count(included_.begin(), included_.end(), true));
+  // A name the folder cannot take would fail every picture alike: refused once, before any
+  // decoding. (A wall has at most its cells, but its one file has no number.)
+  if (const std::string problem = NameLengthProblem(folderPrefix_, base_, ext_, !singleFile_, total_); !problem.empty()) {
+    result_.PictureTotal = total_;
+    Refuse(NoticeCode::TooLarge, problem, GenerationOutcome::Refused);
+    return result_;
+  }
   if (const auto refusal = CheckSizes()) {
     result_.PictureTotal = total_;
     Refuse(NoticeCode::TooLarge, *refusal, GenerationOutcome::Refused);
@@ -396,6 +410,8 @@ void Generation::FrameLoop() {
     const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
     try {
       Emit(wall_, name);
+    } catch (const platform::TargetExistsError&) {
+      KeepExisting(name);
     } catch (const std::bad_alloc&) {
       result_.OutOfMemory = true;
       Fail(name + ": " + kOutOfMemory);
@@ -498,6 +514,9 @@ bool Generation::Deliver(Pass& pass) {
   bool leave = false;
   try {
     RunPass(pass, leave);
+  } catch (const platform::TargetExistsError&) {
+    KeepExisting(passName_);
+    leave = leave || singleFile_;
   } catch (const std::bad_alloc&) {
     // Memory ran out: later pictures would only fail the same way, so the run ends here.
     result_.OutOfMemory = true;
@@ -524,7 +543,8 @@ bool Generation::MayWrite(const std::string& name, bool& leave) {
   // A file that is not there now is written only if it is still not there when it is put in
   // place: another run writing the same name meanwhile keeps its file.
   mayReplace_ = false;
-  if (!std::filesystem::exists(name, error)) return true;
+  // The name itself, not what it leads to: a link to nothing is a name taken all the same.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(name, error))) return true;
   if (std::filesystem::equivalent(name, s_.VideoPath, error)) {
     // Replacing the video being converted (a GIF turned into a GIF beside itself) would lose
     // the user's file, so that one is refused whatever was answered before.
@@ -721,7 +741,11 @@ void Generation::FinishAnimatedGif() {
     cb_.LetEventsRun();
     if (Cancelled()) return;
     SaveDocument();
+  } catch (const platform::TargetExistsError&) {
+    KeepExisting(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_));
   } catch (const std::bad_alloc&) {
+    // Memory that ran out while the frames were made is still out: one failure, said once.
+    if (result_.OutOfMemory) return;
     result_.OutOfMemory = true;
     Fail(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_) + ": " + kOutOfMemory);
   } catch (const std::exception& error) {
@@ -871,10 +895,12 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
   } catch (const std::bad_alloc&) {
     GenerationResult result = generation.Partial();
     result.Outcome = GenerationOutcome::Failed;
-    result.OutOfMemory = true;
     result.Message = "Out of memory: the pictures of this run do not fit in memory.";
-    ++result.Failed;
-    result.Failures.push_back(kOutOfMemory);
+    if (!result.OutOfMemory) {  // else already counted where it ran out
+      ++result.Failed;
+      result.Failures.push_back(kOutOfMemory);
+    }
+    result.OutOfMemory = true;
     return result;
   } catch (const std::exception& error) {
     // Only a failure outside the per-picture guard reaches here (memory exhausted while

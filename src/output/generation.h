@@ -94,6 +94,9 @@ struct GenerationResult {
   int PictureTotal = 0;                    // pictures the run set out to produce
   int Processed = 0;                       // included frames reached (`number`)
   int Declined = 0;                        // files the user chose not to overwrite (and a Cancel)
+  // Files whose names were taken while this run made them (another program wrote there
+  // meanwhile): kept as they are, this run's picture dropped; counted in Declined.
+  std::vector<std::string> KeptExisting;
   std::vector<std::string> Written;        // files written completely, in order
   int Failed = 0;                          // pictures that could not be produced or written
   std::vector<std::string> Failures;       // one message per failed picture

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "output/choices.h"
 #include "output/tv_wall.h"
 
@@ -47,6 +49,18 @@ std::string OutputFileName(const std::string& folderPrefix, const std::string& b
   std::string name = folderPrefix + base;
   if (numbered) name += PaddedNumber(number, total);
   return name + "." + ext;
+}
+
+std::string NameLengthProblem(const std::string& folderPrefix, const std::string& base, const std::string& ext,
+                              bool numbered, std::int64_t total) {
+  const std::string path = OutputFileName(folderPrefix, base, ext, numbered, 0, total);
+  const std::size_t length = path.size() - folderPrefix.size();
+  // The folder's own limit where it says one (most file systems: 255 bytes).
+  const long limit = ::pathconf(folderPrefix.empty() ? "." : folderPrefix.c_str(), _PC_NAME_MAX);
+  const std::size_t most = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+  if (length <= most) return {};
+  return path + ": " + std::strerror(ENAMETOOLONG) + " (" + std::to_string(length) +
+         " bytes; the folder takes names of at most " + std::to_string(most) + ")";
 }
 
 std::string OverwriteQuestion(const std::string& path, bool* cut) {

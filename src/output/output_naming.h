@@ -28,6 +28,12 @@ std::string PaddedNumber(std::int64_t number, std::int64_t total);
 std::string OutputFileName(const std::string& folderPrefix, const std::string& base, const std::string& ext,
                            bool numbered, std::int64_t number, std::int64_t total);
 
+// Why the files of a run cannot have their names in the folder of folderPrefix: empty when they
+// can, else "<first name>: File name too long (N bytes; the folder takes names of at most M)".
+// Arguments as for OutputFileName; numbered names have as many digits as total.
+std::string NameLengthProblem(const std::string& folderPrefix, const std::string& base, const std::string& ext,
+                              bool numbered, std::int64_t total);
+
 // The overwrite question for `path`: its file name part (past 40 characters cut to its first
 // 40 + "..."), a carriage return, then "already exist,overwrite currently file?". `cut` says whether it was cut.
 std::string OverwriteQuestion(const std::string& path, bool* cut = nullptr);

@@ -8,9 +8,9 @@ namespace output {
 
 namespace {
 
-// The picture's pixels as rows of (r, g, b) bytes over width x height.
-std::vector<std::uint8_t> Rgb(const platform::Picture& picture, int width, int height) {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 3);
+// The picture's pixels as rows of (r, g, b) bytes over width x height, into out.
+void Rgb(const platform::Picture& picture, int width, int height, std::vector<std::uint8_t>& out) {
+  out.resize(static_cast<std::size_t>(width) * height * 3);
   const int bpp = picture.bytesPerPixel();
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = picture.row(y);
@@ -26,7 +26,6 @@ std::vector<std::uint8_t> Rgb(const platform::Picture& picture, int width, int h
       }
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -35,8 +34,12 @@ void FidelityTally::Add(const platform::Picture& reference, const platform::Pict
   const int width = std::min(reference.width(), shown.width());
   const int height = std::min(reference.height(), shown.height());
   if (width <= 0 || height <= 0) return;
-  const std::vector<std::uint8_t> a = Rgb(reference, width, height);
-  const std::vector<std::uint8_t> b = Rgb(shown, width, height);
+  // The working rows are kept from frame to frame: a 1080p frame needs 44 MB of them, and
+  // making them anew for each frame cost more than the measuring.
+  std::vector<std::uint8_t>& a = rgbA_;
+  std::vector<std::uint8_t>& b = rgbB_;
+  Rgb(reference, width, height, a);
+  Rgb(shown, width, height, b);
   long double error = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     const int d = static_cast<int>(a[i]) - static_cast<int>(b[i]);
@@ -45,7 +48,10 @@ void FidelityTally::Add(const platform::Picture& reference, const platform::Pict
   squaredError_ += error;
   samples_ += a.size();
 
-  std::vector<double> ya(static_cast<std::size_t>(width) * height), yb(ya.size());
+  std::vector<double>& ya = lumaA_;
+  std::vector<double>& yb = lumaB_;
+  ya.resize(static_cast<std::size_t>(width) * height);
+  yb.resize(ya.size());
   for (std::size_t i = 0; i < ya.size(); ++i) {
     ya[i] = 0.299 * a[i * 3] + 0.587 * a[i * 3 + 1] + 0.114 * a[i * 3 + 2];
     yb[i] = 0.299 * b[i * 3] + 0.587 * b[i * 3 + 1] + 0.114 * b[i * 3 + 2];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/picture.h"
 
@@ -28,6 +29,9 @@ class FidelityTally {
   std::uint64_t samples_ = 0;
   double ssimSum_ = 0;
   int frames_ = 0;
+  // Working rows of the last frame, kept for the next: (r, g, b) bytes and brightness.
+  std::vector<std::uint8_t> rgbA_, rgbB_;
+  std::vector<double> lumaA_, lumaB_;
 };
 
 }  // namespace output

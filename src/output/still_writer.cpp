@@ -381,8 +381,10 @@ void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t
     file.discard();
     throw std::runtime_error("Cannot write \"" + path + "\"");
   }
-  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep))
+  if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep)) {
+    if (file.targetExisted()) throw platform::TargetExistsError(file.error());
     throw std::runtime_error(file.error());
+  }
 }
 
 void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,

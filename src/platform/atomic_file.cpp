@@ -2,7 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string_view>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>  // renameat2, RENAME_NOREPLACE (glibc)
 #include <sys/stat.h>
@@ -38,15 +44,63 @@ int RenameWithoutReplacing(const char* from, const char* to) {
   return -1;
 }
 
+// The temporary files' name: kPrefix, six of mkstemp's letters and digits, kSuffix.
+constexpr std::string_view kPrefix = ".mottlecast-";
+constexpr std::string_view kSuffix = ".part";
+constexpr long long kStaleSeconds = 24 * 3600;
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kPrefix.size() + 6 + kSuffix.size()) return false;
+  if (name.substr(0, kPrefix.size()) != kPrefix || name.substr(name.size() - kSuffix.size()) != kSuffix) return false;
+  for (const char c : name.substr(kPrefix.size(), 6)) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter) return false;
+  }
+  return true;
+}
+
+// Sweeps each folder once in the life of the program.
+void SweepOnce(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard lock(mutex);
+    if (!swept.insert(folder).second) return;
+  }
+  AtomicFile::RemoveStaleTemporaries(folder, kStaleSeconds);
+}
+
 }  // namespace
+
+void AtomicFile::RemoveStaleTemporaries(const std::string& folder, long long maxAgeSeconds) {
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* entries = ::fdopendir(dirFd);
+  if (entries == nullptr) {
+    ::close(dirFd);
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat status {};
+    // The entry itself, never what a link leads to; only a file of this user's.
+    if (::fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
+    if (now - status.st_mtime < maxAgeSeconds) continue;  // a run may still be writing it
+    ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(entries);  // closes dirFd too
+}
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   const std::filesystem::path targetPath(target_);
   std::filesystem::path folder = targetPath.parent_path();
   if (folder.empty()) folder = ".";
+  SweepOnce(folder.string());
   // Short whatever the target's name: a name one character below the folder's limit must
   // still work, and the leading dot keeps the unfinished file out of sight.
-  std::string pattern = (folder / ".mottlecast-XXXXXX.part").string();
+  std::string pattern = (folder / (std::string(kPrefix) + "XXXXXX" + std::string(kSuffix))).string();
   const int fd = ::mkstemps(pattern.data(), 5);
   if (fd < 0) {
     error_ = SystemError("Cannot create a file in", folder.string());
@@ -67,6 +121,18 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
 }
 
 AtomicFile::~AtomicFile() { discard(); }
+
+bool AtomicFile::setPermissions(mode_t mode) {
+  if (file_ == nullptr) {
+    if (error_.empty()) error_ = "Nothing to write to \"" + target_ + "\"";
+    return false;
+  }
+  if (::fchmod(::fileno(file_), mode) != 0) {
+    error_ = SystemError("Cannot set the permissions of", target_);
+    return false;
+  }
+  return true;
+}
 
 bool AtomicFile::commit(Existing existing) {
   targetExisted_ = false;

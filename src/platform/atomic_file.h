@@ -1,13 +1,25 @@
 // Writing a file so that a failure never leaves a broken file or destroys an existing one.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
 
+// What the writers built on AtomicFile throw when commit(Existing::Keep) found the target
+// there: a file that appeared under the name meanwhile, kept as it is. what() names it.
+class TargetExistsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Opens a temporary file beside `target` (same folder, so the final rename stays on one
-// file system) under a short name of its own, so any target name the folder allows works.
+// file system) under a short name of its own (".mottlecast-XXXXXX.part"), so any target name
+// the folder allows works. The first AtomicFile of a program in a folder also removes the
+// temporary files of that shape older than a day that a program stopped hard left there.
 // Write through file(), then commit() renames it over the target. If the object is destroyed
 // without a successful commit(), the temporary file is removed and the target is left exactly
 // as it was.
@@ -27,6 +39,10 @@ class AtomicFile {
   const std::string& temporaryPath() const { return tempPath_; }
   const std::string& targetPath() const { return target_; }
 
+  // Gives the file exactly `mode` (0755 for a program), whatever the umask; the target gets it
+  // with the commit. False (with error()) when the file is not open or the mode cannot be set.
+  bool setPermissions(mode_t mode);
+
   // Flushes, closes and renames into place. False (with error()) on any failure, in
   // which case the temporary file is gone and the target untouched. With Existing::Keep a
   // target that exists at that moment (made by anyone, even just now) is kept and commit()
@@ -37,6 +53,10 @@ class AtomicFile {
   void discard();
 
   const std::string& error() const { return error_; }
+
+  // Removes, in folder, the regular files of the current user named like this class's
+  // temporary files whose last change is at least maxAgeSeconds old; nothing else is touched.
+  static void RemoveStaleTemporaries(const std::string& folder, long long maxAgeSeconds);
 
  private:
   std::string target_;

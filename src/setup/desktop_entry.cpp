@@ -1,5 +1,6 @@
 #include "setup/desktop_entry.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -55,12 +56,13 @@ QString QuoteExecArgument(const QString& argument) {
   return out + QLatin1Char('"');
 }
 
-QString ExecValue(const QString& program, const QStringList& arguments) {
+QString ExecValue(const QString& program, const QStringList& arguments, const QString& field_code) {
   QStringList parts{QuoteExecArgument(program)};
   for (const QString& argument : arguments) parts << QuoteExecArgument(argument);
   QString line = parts.join(QLatin1Char(' '));
   // A literal percent sign is written twice: a single one starts a field code.
   line.replace(QLatin1Char('%'), QStringLiteral("%%"));
+  if (!field_code.isEmpty()) line += QLatin1Char(' ') + field_code;
   return EscapeValue(line);
 }
 
@@ -68,11 +70,12 @@ QByteArray DesktopEntryText(const DesktopEntry& entry) {
   const bool application = entry.kind == DesktopEntry::Kind::Application;
   QString text = QStringLiteral("[Desktop Entry]\n");
   text += QStringLiteral("Type=") + (application ? QStringLiteral("Application") : QStringLiteral("Link")) + QLatin1Char('\n');
-  text += QStringLiteral("Version=1.5\n");
+  // 1.4: the newest version Debian 12's desktop-file-validate knows; the entries use nothing newer.
+  text += QStringLiteral("Version=1.4\n");
   text += QStringLiteral("Name=") + EscapeValue(entry.name) + QLatin1Char('\n');
   if (!entry.comment.isEmpty()) text += QStringLiteral("Comment=") + EscapeValue(entry.comment) + QLatin1Char('\n');
   if (application) {
-    text += QStringLiteral("Exec=") + ExecValue(entry.program, entry.arguments) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + ExecValue(entry.program, entry.arguments, entry.field_code) + QLatin1Char('\n');
     if (!entry.working_folder.isEmpty()) text += QStringLiteral("Path=") + EscapeValue(entry.working_folder) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
   } else {
@@ -80,10 +83,24 @@ QByteArray DesktopEntryText(const DesktopEntry& entry) {
   }
   if (!entry.icon.isEmpty()) text += QStringLiteral("Icon=") + EscapeValue(entry.icon) + QLatin1Char('\n');
   if (!entry.categories.isEmpty()) text += QStringLiteral("Categories=") + entry.categories + QLatin1Char('\n');
+  if (application && !entry.mime_types.isEmpty()) text += QStringLiteral("MimeType=") + entry.mime_types + QLatin1Char('\n');
   if (!entry.install_folder.isEmpty()) {
     text += QLatin1String(kInstallFolderKey) + QLatin1Char('=') + EscapeValue(entry.install_folder) + QLatin1Char('\n');
   }
+  if (entry.made_folder) text += QLatin1String(kMadeFolderKey) + QStringLiteral("=true\n");
   return text.toUtf8();
+}
+
+QString ReadEntryValue(const QString& file, const QString& key) {
+  QFile entry(file);
+  if (entry.size() > 64 * 1024 || !entry.open(QIODevice::ReadOnly)) return {};
+  const QString start = key + QLatin1Char('=');
+  for (const QByteArray& raw : entry.readAll().split('\n')) {
+    QString line = QString::fromUtf8(raw);
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (line.startsWith(start)) return UnescapeValue(line.mid(start.size()));
+  }
+  return {};
 }
 
 QString DesktopFileForLink(const QString& link_name) {

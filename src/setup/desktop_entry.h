@@ -11,6 +11,10 @@ namespace setup {
 // The uninstaller removes an entry outside that folder only when this key names it.
 inline constexpr const char* kInstallFolderKey = "X-Mottlecast-Install-Folder";
 
+// The key of a desktop icon whose folder the setup program made ("true"): the uninstaller
+// removes that folder again when the icon was the last thing in it.
+inline constexpr const char* kMadeFolderKey = "X-Mottlecast-Made-Folder";
+
 // The error of a shortcut name that does not end in ".lnk" (any case).
 inline constexpr const char* kLinkExtensionError = "EXT name only is 'LNK'!";
 
@@ -24,9 +28,10 @@ QString UnescapeValue(const QString& value);
 // other reserved character ("\"`$ inside quotes get a backslash). Field codes are not doubled here.
 QString QuoteExecArgument(const QString& argument);
 
-// The Exec value for `program` and `arguments`: each argument quoted, '%' doubled, and the whole
-// escaped as a string value, ready to follow "Exec=".
-QString ExecValue(const QString& program, const QStringList& arguments = {});
+// The Exec value for `program` and `arguments`: each argument quoted, '%' doubled, then
+// `field_code` ("%f": the file the entry opens) as it is, and the whole escaped as a string
+// value, ready to follow "Exec=".
+QString ExecValue(const QString& program, const QStringList& arguments = {}, const QString& field_code = {});
 
 struct DesktopEntry {
   enum class Kind { Application, Link };
@@ -36,17 +41,25 @@ struct DesktopEntry {
   // Application: the program, its arguments and its working folder.
   QString program;
   QStringList arguments;
+  QString field_code;  // "%f" for a program that opens the file it is given; empty for none
   QString working_folder;
+  QString mime_types;  // the MimeType value ("video/mp4;video/webm;"): what "Open with" offers it for
   // Link: the address opened.
   QString url;
   QString icon;
   QString categories;
   // The install folder the entry belongs to (kInstallFolderKey); empty to leave the key out.
   QString install_folder;
+  // The setup program made the folder the entry is in (kMadeFolderKey).
+  bool made_folder = false;
 };
 
 // The text of `entry` as a file.
 QByteArray DesktopEntryText(const DesktopEntry& entry);
+
+// The value of `key` in the desktop entry file `file` (unescaped); empty when the file cannot be
+// read, is larger than an entry ever is, or has no such key.
+QString ReadEntryValue(const QString& file, const QString& key);
 
 // The file a shortcut named `link_name` is written as: the name with ".lnk" replaced by ".desktop".
 // Empty when the name does not end in ".lnk" (any case).

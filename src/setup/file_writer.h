@@ -10,9 +10,9 @@ namespace setup {
 inline constexpr mode_t kExecutableMode = 0755;
 inline constexpr mode_t kDataMode = 0644;
 
-// Writes `bytes` to a temporary file beside `path`, gives it exactly `mode` and renames it over
-// `path`. Returns an empty text on success, else the reason (the temporary file is removed and
-// any earlier file at `path` is untouched).
-QString WriteFileReplacing(const QString& path, const QByteArray& bytes, mode_t mode);
+// Writes `bytes` to `path` with exactly `mode` through platform::AtomicFile (a temporary file
+// beside it, renamed over it). Returns an empty text on success, else the reason; the
+// temporary file is then gone and any earlier file at `path` is untouched.
+QString WriteInstalledFile(const QString& path, const QByteArray& bytes, mode_t mode);
 
 }  // namespace setup

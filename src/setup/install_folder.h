@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace setup {
 
@@ -16,7 +17,11 @@ QString AdministratorDefaultFolder();
 // with a line break (it could not be listed in Uninstall.txt).
 QString InstallFolderFromText(const QString& text, const QString& home);
 
-// Makes `folder` and its missing parents; true when it is a folder afterwards.
-bool MakeInstallFolder(const QString& folder);
+// Makes `folder` and its missing parents; true when it is a folder afterwards. Adds the folders
+// it made to `made`, outermost first.
+bool MakeInstallFolder(const QString& folder, QStringList* made = nullptr);
+
+// Removes the folders of `made` that are empty, innermost first: takes back MakeInstallFolder.
+void RemoveMadeFolders(const QStringList& made);
 
 }  // namespace setup

@@ -18,8 +18,12 @@
 #include <QThread>
 #include <cmath>
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <utility>
 
+#include "platform/atomic_file.h"
+#include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
 #include "setup/desktop_entry.h"
 #include "setup/file_writer.h"
@@ -207,6 +211,17 @@ QLabel* MakeSidePicture(QFrame* page) {
   return picture;
 }
 
+// The install folder as the ready page shows it: the folder `text` names, or when it names
+// none, `text` as typed with its line breaks made visible.
+QString FolderShown(const QString& text, const QString& folder) {
+  if (!folder.isEmpty()) return QDir::cleanPath(folder);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\u21B5"));
+  shown.replace(QLatin1Char('\n'), QChar(0x21B5));
+  shown.replace(QLatin1Char('\r'), QChar(0x21B5));
+  return shown;
+}
+
 QString LicenceText() {
   QFile file(QStringLiteral(":/setup/License.txt"));
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -216,6 +231,12 @@ QString LicenceText() {
 }  // namespace
 
 QString SetupTitle() { return QStringLiteral("Setup-") + Product(); }
+
+QString DiskSpaceText(qint64 bytes) {
+  constexpr qint64 kMegabyte = 1024 * 1024;
+  const qint64 tenths = std::max<qint64>(1, (bytes * 10 + kMegabyte - 1) / kMegabyte);
+  return QStringLiteral("The program requires at least %1.%2 MB of disk space.").arg(tenths / 10).arg(tenths % 10);
+}
 
 QString UninstallTitle() { return Product() + QStringLiteral(" Uninstall"); }
 
@@ -230,23 +251,27 @@ QString CreateFolderFailedText() {
                         "you can setup to recommended directory.");
 }
 
+QString UnusableFolderText() {
+  return QStringLiteral("Create folder failed ! \nThe destination must be a full path, starting with / or ~/, on one line.");
+}
+
 QString InstallErrorText() {
+  // Only advice that holds: no other folder is chosen by itself after this message, and the
+  // rights to write anywhere come from running as root.
   return QStringLiteral(
       "An installation error has occurred. This may be caused by\n"
       "corrupted/damaged setup file, or insufficient privileges.\n"
-      "Software will auto choosing another installation directory\n"
-      "to continue.\n"
       "\n"
       "If you still would like to install to original folder,\n"
       "please ensure you run the installer with administrator\n"
-      "privileges (right click and select Run as administrator).");
+      "privileges (run it as root).");
 }
 
-QString ForeignFilesText(const QString& install_dir) {
-  return QStringLiteral("The folder %1 already holds files with the names of the files Setup installs,\n"
-                        "and they were not installed by this Setup.\n"
-                        "Replace them?")
-      .arg(install_dir);
+QString ForeignFilesText(const QString& install_dir, const QString& subfolder) {
+  return QStringLiteral("The folder %1 already holds files that Setup did not install.\n"
+                        "New folder installs into %2 instead.\n"
+                        "This folder puts the program's files among them and replaces any of the same names.")
+      .arg(QDir::cleanPath(install_dir), QDir::cleanPath(subfolder));
 }
 
 TForm1::TForm1(QWidget* parent)
@@ -331,7 +356,7 @@ void TForm1::CreateControls() {
   Button5->setObjectName(QStringLiteral("Button5"));
   Button5->setGeometry(kBodyLeft + 332, y + 12, 84, 23);
   Button5->setAutoDefault(false);
-  Label9 = MakeLabel(Panel2, "Label9", QStringLiteral("The program requires at least 12 MB of disk space."));
+  Label9 = MakeLabel(Panel2, "Label9", DiskSpaceText(PayloadBytes()));
   Stack({Label9}, kBodyLeft, 286, kBodyWidth);
   Button6 = MakeButton(Panel2, "Button6", QStringLiteral("< Back"), 240);
   Button3 = MakeButton(Panel2, "Button3", QStringLiteral("Next >"), 315);
@@ -446,6 +471,7 @@ void TForm1::CreateControls() {
   connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
   connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
   connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+  connect(Button14, &QPushButton::clicked, this, &TForm1::Button14Click);
   connect(Button15, &QPushButton::clicked, this, &TForm1::Button15Click);
   connect(test, &QPushButton::clicked, this, &TForm1::testClick);
 }
@@ -456,6 +482,16 @@ void TForm1::UsePayload(std::vector<PayloadItem> items, std::function<bool(int, 
   manifest_error_.clear();
   ListBox1->clear();
   for (const PayloadItem& item : items_) ListBox1->addItem(item.name);
+  Label9->setText(DiskSpaceText(PayloadBytes()));
+}
+
+qint64 TForm1::PayloadBytes() const {
+  qint64 bytes = 0;
+  for (const PayloadItem& item : items_) {
+    QByteArray data;
+    if (read_item_(item.number, &data)) bytes += data.size();
+  }
+  return bytes;
 }
 
 QFrame* TForm1::CurrentPage() const {
@@ -472,7 +508,13 @@ void TForm1::ShowPage(QFrame* page) {
 }
 
 void TForm1::ExitQuestion() {
-  if (Platform().AskYesNo(this, QStringLiteral("Tip"), ExitQuestionText())) Platform().Quit();
+  if (!Platform().AskYesNo(this, QStringLiteral("Tip"), ExitQuestionText())) return;
+  if (installing_) {
+    // The copy stops at the next file and takes back what it wrote; the program then quits.
+    exit_requested_ = true;
+    return;
+  }
+  Platform().Quit();
 }
 
 void TForm1::Button1Click() { ShowPage(Panel1_5); }
@@ -486,15 +528,27 @@ void TForm1::RadioButton2Click() {
 }
 
 void TForm1::Button13Click() {
-  if (!Platform().IsUserAdministrator()) Edit1->setText(UserDefaultFolder());
+  // An installation already there is offered again, so a second run updates it in place.
+  const QString installed = RegisteredInstallLocation();
+  if (!installed.isEmpty() && QDir::isAbsolutePath(installed) && IsOurInstallation(platform::AppDirFrom(installed))) {
+    Edit1->setText(QDir::cleanPath(installed));
+  } else if (!Platform().IsUserAdministrator()) {
+    Edit1->setText(UserDefaultFolder());
+  }
   ShowPage(Panel2);
 }
 
 void TForm1::Button6Click() { ShowPage(Panel1_5); }
 
 void TForm1::Button5Click() {
-  const QString chosen =
-      Platform().ChooseFolder(this, QStringLiteral("Select Destination Location:"), Platform().DesktopFolder());
+  // The dialog opens at the folder typed, or the nearest one above it that exists.
+  QString start = InstallFolderFromText(Edit1->text(), QDir::homePath());
+  while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+    const QString parent = QFileInfo(QDir::cleanPath(start)).path();
+    start = parent == QDir::cleanPath(start) ? QString() : parent;
+  }
+  start = start.isEmpty() ? QDir::homePath() : QDir::cleanPath(start);
+  const QString chosen = Platform().ChooseFolder(this, QStringLiteral("Select Destination Location:"), start);
   if (!chosen.isEmpty()) Edit1->setText(chosen);
 }
 
@@ -502,18 +556,20 @@ void TForm1::Button3Click() { ShowPage(Panel3); }
 void TForm1::Button4Click() { ExitQuestion(); }
 void TForm1::Button8Click() { ExitQuestion(); }
 void TForm1::Button11Click() { ExitQuestion(); }
+void TForm1::Button14Click() { ExitQuestion(); }
 void TForm1::Button10Click() { ShowPage(Panel2); }
 
 void TForm1::Button7Click() {
   ShowPage(Panel4);
-  Label20->setText(Edit1->text());
-  Label30->setText(Edit1->text());
+  confirmed_folder_ = InstallFolderFromText(Edit1->text(), QDir::homePath());
+  Label20->setText(FolderShown(Edit1->text(), confirmed_folder_));
+  Label30->setText(Label20->text());
   Label25->setVisible(CheckBox1->isChecked());
 }
 
 void TForm1::Button12Click() { ShowPage(Panel3); }
 
-void TForm1::Button9Click() { Install(false); }
+void TForm1::Button9Click() { Install(confirmed_folder_, false); }
 
 void TForm1::Button15Click() {
   hide();
@@ -532,7 +588,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     return;
   }
   if (installing_) {
-    // The file being written is finished first; the installation then stops and quits.
+    // The copy stops at the next file and takes back what it wrote; the program then quits.
     exit_requested_ = true;
     event->ignore();
     return;
@@ -544,34 +600,50 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::BackToDestination(const QString& message) {
   Platform().ShowMessage(this, SetupTitle(), message);
   ShowPage(Panel2);
-  if (!Platform().IsUserAdministrator()) Edit1->setText(UserDefaultFolder());
 }
 
-bool TForm1::HoldsForeignFiles() const {
-  QFile list(InstallDir + UninstallListName());
-  if (list.open(QIODevice::ReadOnly)) {
-    const QString first = QString::fromUtf8(list.readLine()).trimmed();
-    if (first == UninstallTitle()) return false;
-  }
-  QStringList names{UninstallListName()};
-  for (const PayloadItem& item : items_) names << item.name;
-  for (const QString& name : names) {
-    if (QFileInfo::exists(InstallDir + name) || QFileInfo(InstallDir + name).isSymLink()) return true;
-  }
-  return false;
+bool TForm1::IsOurInstallation(const QString& folder) const {
+  QFile list(folder + UninstallListName());
+  return list.open(QIODevice::ReadOnly) && QString::fromUtf8(list.readLine()).trimmed() == UninstallTitle();
 }
 
-void TForm1::Install(bool retry) {
-  const QString folder = InstallFolderFromText(Label20->text(), QDir::homePath());
-  if (!MakeInstallFolder(folder)) {
-    BackToDestination(CreateFolderFailedText());
-    return;
+bool TForm1::HoldsOtherFiles(const QString& folder) const {
+  if (IsOurInstallation(folder)) return false;
+  return !QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+bool TForm1::Install(const QString& chosen, bool retry) {
+  // The folders this run makes, taken back when it does not install.
+  QStringList made;
+  QString folder = chosen;
+  if (folder.isEmpty()) {
+    BackToDestination(UnusableFolderText());
+    return false;
+  }
+  for (;;) {
+    if (!MakeInstallFolder(folder, &made)) {
+      RemoveMadeFolders(made);
+      BackToDestination(CreateFolderFailedText());
+      return false;
+    }
+    if (!HoldsOtherFiles(folder)) break;
+    // Someone else's files: ask before the program's go among them, offering a folder of its own.
+    const QString subfolder = folder + Product() + QLatin1Char('/');
+    const int choice = Platform().AskChoice(
+        this, QStringLiteral("Tip"), ForeignFilesText(folder, subfolder),
+        {QStringLiteral("&New folder"), QStringLiteral("&This folder"), QStringLiteral("&Back")});
+    if (choice == 1) break;
+    if (choice != 0) {
+      RemoveMadeFolders(made);
+      ShowPage(Panel2);
+      return false;
+    }
+    folder = subfolder;
+    Edit1->setText(QDir::cleanPath(folder));
+    Label20->setText(QDir::cleanPath(folder));
+    Label30->setText(QDir::cleanPath(folder));
   }
   InstallDir = folder;
-  if (HoldsForeignFiles() && !Platform().AskYesNo(this, QStringLiteral("Tip"), ForeignFilesText(InstallDir))) {
-    ShowPage(Panel2);
-    return;
-  }
 
   ShowPage(Panel5);
   ProgressBar1->setRange(1, std::max<int>(1, static_cast<int>(items_.size())));
@@ -581,59 +653,70 @@ void TForm1::Install(bool retry) {
 
   QString reason;
   installing_ = true;
-  const Outcome outcome = WritePayload(&reason);
+  const Outcome outcome = WritePayload(&reason, &made);
   installing_ = false;
+  // Nothing of a copy that did not finish stays: the folder is as it was before this run.
+  if (outcome != Outcome::Done) RemoveMadeFolders(made);
   if (outcome == Outcome::Stopped) {
     Platform().Quit();
-    return;
+    return false;
   }
   if (outcome == Outcome::WriteFailed && retry == false && Platform().IsUserAdministrator()) {
     // One retry in the user's own folder, and only when that is somewhere else.
-    const QString fallback = UserDefaultFolder();
-    if (!fallback.isEmpty() && InstallFolderFromText(fallback, QDir::homePath()) != InstallDir) {
-      Edit1->setText(fallback);
-      Label20->setText(fallback);
-      Label30->setText(fallback);
-      Install(true);
-      return;
+    const QString fallback_text = UserDefaultFolder();
+    const QString fallback = InstallFolderFromText(fallback_text, QDir::homePath());
+    if (!fallback.isEmpty() && fallback != InstallDir) {
+      const QString typed = Edit1->text();
+      Edit1->setText(fallback_text);
+      Label20->setText(FolderShown(fallback_text, fallback));
+      Label30->setText(Label20->text());
+      if (Install(fallback, true)) return true;
+      // Back on the destination page: the user's own text, not the folder tried in its place.
+      Edit1->setText(typed);
+      return false;
     }
   }
   if (outcome != Outcome::Done) {
-    BackToDestination(InstallErrorText());
-    return;
+    BackToDestination(InstallErrorText() + QStringLiteral("\n\n") + reason);
+    return false;
   }
 
-  bool every_step = true;
-  if (CheckBox1->isChecked()) {
-    every_step = CreateDesktopShortcut(Product(), InstallDir + QString::fromUtf8(build::kProgramFile)) && every_step;
-  }
+  // A desktop icon or menu entries that cannot be made are reported as they fail and left out of
+  // the list; the program is installed all the same.
+  if (CheckBox1->isChecked()) CreateDesktopShortcut(Product(), InstallDir + QString::fromUtf8(build::kProgramFile));
   test->click();
-  every_step = menu_step_ok_ && every_step;
 
   ListBox2->addItem(InstallDir + UninstallListName());
   QStringList lines;
   for (int i = 0; i < ListBox2->count(); ++i) lines << ListBox2->item(i)->text();
   const QString list_error =
-      WriteFileReplacing(InstallDir + UninstallListName(), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), kDataMode);
+      WriteInstalledFile(InstallDir + UninstallListName(), (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), kDataMode);
   if (!list_error.isEmpty()) {
     BackToDestination(QStringLiteral("Error! Can not write the uninstall list:\n") + list_error);
-    return;
+    return false;
   }
   const QString entry_error = WriteUninstallEntry(InstallDir);
   if (!entry_error.isEmpty()) {
     BackToDestination(QStringLiteral("Error! Can not write the uninstall entry:\n") + entry_error);
-    return;
+    return false;
   }
-  // A shortcut that could not be made was reported when it failed; the program is installed and
-  // listed for the uninstaller, but the wizard does not claim a complete installation.
-  ShowPage(every_step ? Panel6 : Panel2);
+  ShowPage(Panel6);
+  return true;
 }
 
-TForm1::Outcome TForm1::WritePayload(QString* reason) {
+TForm1::Outcome TForm1::WritePayload(QString* reason, QStringList* made) {
   if (items_.empty()) {
     *reason = manifest_error_.isEmpty() ? QStringLiteral("the setup program carries no files") : manifest_error_;
     return Outcome::MissingItem;
   }
+  // Every file goes to a temporary file first; they are renamed into place together once all are
+  // written, so a stop or a failure during the copy leaves the folder as it was (an earlier
+  // installation working, not half replaced). The files not renamed are removed with `staged`.
+  struct Staged {
+    std::unique_ptr<platform::AtomicFile> file;
+    bool keep;
+  };
+  std::vector<Staged> staged;
   for (const PayloadItem& item : items_) {
     QCoreApplication::processEvents();
     if (exit_requested_) return Outcome::Stopped;
@@ -644,18 +727,25 @@ TForm1::Outcome TForm1::WritePayload(QString* reason) {
     }
     const QString path = InstallDir + item.name;
     const QFileInfo existing(path);
-    const bool keep = item.kind == PayloadItem::Kind::Keep && existing.isFile() && !existing.isSymLink();
-    if (!keep) {
-      if (!QDir().mkpath(existing.absolutePath())) {
+    const bool keep = item.kind == PayloadItem::Kind::Keep;
+    if (!(keep && existing.isFile() && !existing.isSymLink())) {
+      if (!MakeInstallFolder(existing.absolutePath(), made)) {
         *reason = existing.absolutePath() + QStringLiteral(": cannot be created");
         return Outcome::WriteFailed;
       }
-      const QString error =
-          WriteFileReplacing(path, bytes, item.kind == PayloadItem::Kind::Executable ? kExecutableMode : kDataMode);
-      if (!error.isEmpty()) {
-        *reason = error;
+      if (existing.isDir() && !existing.isSymLink()) {
+        *reason = path + QStringLiteral(": a folder of that name is in the way");
         return Outcome::WriteFailed;
       }
+      auto file = std::make_unique<platform::AtomicFile>(QFile::encodeName(path).toStdString());
+      if (file->isOpen()) std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file->file());
+      const bool written = file->isOpen() && std::ferror(file->file()) == 0 &&
+                           file->setPermissions(item.kind == PayloadItem::Kind::Executable ? kExecutableMode : kDataMode);
+      if (!written) {
+        *reason = file->error().empty() ? path + QStringLiteral(": cannot be written") : QString::fromLocal8Bit(file->error());
+        return Outcome::WriteFailed;
+      }
+      staged.push_back({std::move(file), keep});
     }
     Label30->setText(path);
     ListBox2->addItem(path);
@@ -663,23 +753,44 @@ TForm1::Outcome TForm1::WritePayload(QString* reason) {
     QThread::msleep(kPauseAfterFileMs);
   }
   QCoreApplication::processEvents();
-  return exit_requested_ ? Outcome::Stopped : Outcome::Done;
+  if (exit_requested_) return Outcome::Stopped;
+  // From here on nothing waits for the user.
+  for (Staged& file : staged) {
+    const auto existing = file.keep ? platform::AtomicFile::Existing::Keep : platform::AtomicFile::Existing::Replace;
+    // A settings file that appeared meanwhile is the user's and stays.
+    if (!file.file->commit(existing) && !(file.keep && file.file->targetExisted())) {
+      *reason = QString::fromLocal8Bit(file.file->error());
+      return Outcome::WriteFailed;
+    }
+  }
+  return Outcome::Done;
 }
 
-QString TForm1::CreateShellLink(const QString& target, const QString& arguments, const QString& description,
-                                const QString& link_file) {
-  const QString file = DesktopFileForLink(link_file);
-  if (file.isEmpty()) return QString::fromUtf8(kLinkExtensionError);
-  DesktopEntry entry = EntryForTarget(target, arguments.isEmpty() ? QStringList() : QStringList{arguments},
-                                      description, QFileInfo(link_file).completeBaseName());
+DesktopEntry TForm1::InstalledEntry(const QString& target, const QStringList& arguments, const QString& description,
+                                    const QString& name) const {
+  DesktopEntry entry = EntryForTarget(target, arguments, description, name);
   if (entry.kind == DesktopEntry::Kind::Application) {
     entry.icon = InstallDir + QString::fromUtf8(build::kIconFile);
     entry.categories = QStringLiteral("AudioVideo;Video;");
+    if (target == InstallDir + QString::fromUtf8(build::kProgramFile)) {
+      // The program opens the video it is given: "Open with" and dropping a file on the icon.
+      entry.field_code = QStringLiteral("%f");
+      entry.mime_types = QString::fromUtf8(build::kVideoMimeTypes);
+    }
   } else {
     entry.icon = entry.url.startsWith(QLatin1String("file:")) ? QStringLiteral("help-browser") : QStringLiteral("web-browser");
   }
   entry.install_folder = InstallDir;
-  return WriteFileReplacing(file, DesktopEntryText(entry), kDataMode);
+  return entry;
+}
+
+QString TForm1::CreateShellLink(const QString& target, const QString& arguments, const QString& description,
+                                const QString& link_file, const QString& name) {
+  const QString file = DesktopFileForLink(link_file);
+  if (file.isEmpty()) return QString::fromUtf8(kLinkExtensionError);
+  const DesktopEntry entry = InstalledEntry(target, arguments.isEmpty() ? QStringList() : QStringList{arguments},
+                                            description, name.isEmpty() ? QFileInfo(link_file).completeBaseName() : name);
+  return WriteInstalledFile(file, DesktopEntryText(entry), kDataMode);
 }
 
 bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
@@ -688,14 +799,18 @@ bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
   if (desktop.isEmpty()) {
     error = QStringLiteral("the desktop folder is unknown");
   } else {
-    DesktopEntry entry = EntryForTarget(target, {}, {}, name);
-    entry.icon = InstallDir + QString::fromUtf8(build::kIconFile);
-    entry.categories = QStringLiteral("AudioVideo;Video;");
-    entry.install_folder = InstallDir;
-    const QString file = WithSlash(desktop) + name + QStringLiteral(".desktop");
+    DesktopEntry entry = InstalledEntry(target, {}, {}, name);
+    const QString file = platform::AppDirFrom(desktop) + name + QStringLiteral(".desktop");
+    // A desktop folder made for the icon is marked, so the uninstaller takes it back when the icon
+    // is all it holds; a reinstall keeps the mark of the icon it replaces.
+    QStringList made;
+    const bool folder_ready = MakeInstallFolder(desktop, &made);
+    entry.made_folder = made.contains(QDir::cleanPath(desktop)) ||
+                        (ReadEntryValue(file, QLatin1String(kInstallFolderKey)) == InstallDir &&
+                         ReadEntryValue(file, QLatin1String(kMadeFolderKey)) == QLatin1String("true"));
     // Desktops launch only entries that are executable.
-    error = QDir().mkpath(desktop) ? WriteFileReplacing(file, DesktopEntryText(entry), kExecutableMode)
-                                   : desktop + QStringLiteral(": cannot be created");
+    error = folder_ready ? WriteInstalledFile(file, DesktopEntryText(entry), kExecutableMode)
+                         : desktop + QStringLiteral(": cannot be created");
     if (error.isEmpty()) {
       ListBox2->addItem(file);
       return true;
@@ -707,26 +822,27 @@ bool TForm1::CreateDesktopShortcut(const QString& name, const QString& target) {
 }
 
 void TForm1::testClick() {
-  menu_step_ok_ = false;
-  const QString programs = WithSlash(Platform().ApplicationsFolder());
-  const QString folder = programs.isEmpty() ? QString() : programs + Product() + QLatin1Char('/');
+  const QString programs = Platform().ApplicationsFolder();
+  const QString folder = programs.isEmpty() ? QString() : platform::AppDirFrom(programs) + Product() + QLatin1Char('/');
   if (folder.isEmpty() || !MakeInstallFolder(folder)) {
     Platform().ShowMessage(this, SetupTitle(), QString::fromUtf8(kMenuFolderError));
     return;
   }
   const QString home_page = QString::fromUtf8(build::kHomePage);
+  // Menus list entries by name, whatever folder they are in: the uninstaller's says what it removes.
   const struct {
     QString link;
     QString target;
+    QString name;  // empty: the link's file name
   } links[] = {
-      {Product() + QStringLiteral(" on the Web.lnk"), home_page},
-      {QStringLiteral("Uninstall.lnk"), InstallDir + QString::fromUtf8(build::kUninstallerFile)},
-      {Product() + QStringLiteral(" Help.lnk"), InstallDir + QString::fromUtf8(build::kHelpFile)},
-      {QStringLiteral("Mottlecast.lnk"), InstallDir + QString::fromUtf8(build::kProgramFile)},
+      {Product() + QStringLiteral(" on the Web.lnk"), home_page, {}},
+      {QStringLiteral("Uninstall.lnk"), InstallDir + QString::fromUtf8(build::kUninstallerFile), QStringLiteral("Uninstall ") + Product()},
+      {Product() + QStringLiteral(" Help.lnk"), InstallDir + QString::fromUtf8(build::kHelpFile), {}},
+      {QStringLiteral("Mottlecast.lnk"), InstallDir + QString::fromUtf8(build::kProgramFile), {}},
   };
   QStringList written;
   for (const auto& link : links) {
-    const QString error = CreateShellLink(link.target, {}, {}, folder + link.link);
+    const QString error = CreateShellLink(link.target, {}, {}, folder + link.link, link.name);
     if (!error.isEmpty()) {
       // Half a menu is no menu: take back what this step wrote.
       for (const QString& file : written) QFile::remove(file);
@@ -741,7 +857,6 @@ void TForm1::testClick() {
   ListBox2->addItem(written[2]);
   ListBox2->addItem(written[1]);
   ListBox2->addItem(written[0]);
-  menu_step_ok_ = true;
 }
 
 }  // namespace setup

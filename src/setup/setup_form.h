@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "setup/desktop_entry.h"
 #include "setup/payload.h"
 
 class QCheckBox;
@@ -25,14 +26,21 @@ namespace setup {
 
 // The application title and the wizard's caption: "Setup-" and the product name.
 QString SetupTitle();
+// The destination page's note of the disk space `bytes` of files take, in tenths of a MB
+// (1 048 576 bytes) rounded up.
+QString DiskSpaceText(qint64 bytes);
 // The first line of Uninstall.txt: the product name and " Uninstall".
 QString UninstallTitle();
 
-// Texts the wizard shows in its message boxes.
+// Texts the wizard shows in its message boxes: the question before leaving, a destination
+// folder that cannot be made, a destination text that names no folder, and the start of the
+// message after a failed copy (the reason follows it).
 QString ExitQuestionText();
 QString CreateFolderFailedText();
+QString UnusableFolderText();
 QString InstallErrorText();
-QString ForeignFilesText(const QString& install_dir);
+// The question before installing into a folder that holds files of others, offering `subfolder`.
+QString ForeignFilesText(const QString& install_dir, const QString& subfolder);
 inline constexpr const char* kMenuFolderError = "Error! Can not create Start Menu Folder!";
 inline constexpr const char* kDesktopIconError = "Error! Can not create desktop icon!";
 
@@ -155,13 +163,15 @@ class TForm1 : public QWidget {
   void Button7Click();
   void Button12Click();
   void Button9Click();
+  void Button14Click();
   void Button15Click();
   void testClick();
 
   // Writes a shortcut named `link_file` (which must end in ".lnk") to `target` as
-  // <link_file without .lnk>.desktop. Returns an empty text on success, else the reason.
+  // <link_file without .lnk>.desktop, shown as `name` (empty: the file's name without .lnk).
+  // Returns an empty text on success, else the reason.
   QString CreateShellLink(const QString& target, const QString& arguments, const QString& description,
-                          const QString& link_file);
+                          const QString& link_file, const QString& name = {});
   // Puts `name`.desktop for `target` on the desktop and lists it; false (after a beep and the
   // reason) when the desktop is unknown or the entry cannot be written.
   bool CreateDesktopShortcut(const QString& name, const QString& target);
@@ -175,21 +185,36 @@ class TForm1 : public QWidget {
   void CreateControls();
   void ShowPage(QFrame* page);
   void ExitQuestion();
-  // The installation into the folder Label20 names; `retry` marks the administrator's one retry.
-  void Install(bool retry);
-  // Writes every payload item into InstallDir, listing each one written.
-  Outcome WritePayload(QString* reason);
-  // Leaves the installation for the destination page, with the user's default folder filled in.
+  // The installation into `chosen` (the folder the ready page shows, ending with '/'; empty
+  // when the text named none), or a new folder inside it when it holds files of others and the
+  // user says so; `retry` marks the administrator's one retry. True when it reached the
+  // finished page.
+  bool Install(const QString& chosen, bool retry);
+  // Writes every payload item into InstallDir, listing each one written, and adds the folders it
+  // made to `made`. Unless it is Done, no file of InstallDir has changed.
+  Outcome WritePayload(QString* reason, QStringList* made);
+  // Shows `message` and leaves the installation for the destination page; the text the user
+  // typed stays as it was.
   void BackToDestination(const QString& message);
-  // Whether InstallDir holds files named like payload items but no Uninstall.txt of ours.
-  bool HoldsForeignFiles() const;
+  // The entry a shortcut named `name` to `target` gets: the installed icon and the menu
+  // categories for a program, and for Mottlecast itself the file it opens and the video types.
+  DesktopEntry InstalledEntry(const QString& target, const QStringList& arguments, const QString& description,
+                              const QString& name) const;
+  // Whether `folder` (ending with '/') is an earlier installation of ours: its Uninstall.txt
+  // starts with our title.
+  bool IsOurInstallation(const QString& folder) const;
+  // Whether `folder` (ending with '/') holds anything and is not an earlier installation of ours.
+  bool HoldsOtherFiles(const QString& folder) const;
+  // The bytes of every payload item together.
+  qint64 PayloadBytes() const;
 
   std::vector<PayloadItem> items_;
   std::function<bool(int, QByteArray*)> read_item_ = ReadPayloadItem;
   QString manifest_error_;
+  // The folder the ready page shows, as InstallFolderFromText read the destination text.
+  QString confirmed_folder_;
   bool installing_ = false;
   bool exit_requested_ = false;
-  bool menu_step_ok_ = false;
 };
 
 }  // namespace setup

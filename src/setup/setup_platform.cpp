@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -47,11 +46,19 @@ QString SetupPlatform::ChooseFolder(QWidget* parent, const QString& title, const
 }
 
 bool SetupPlatform::AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
-  return MakeYesNoBox(parent, caption, text)->exec() == QMessageBox::Yes;
+  auto box = MakeYesNoBox(parent, caption, text);
+  box->exec();
+  return box->Answer() == 0;
+}
+
+int SetupPlatform::AskChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons) {
+  MessageBox box(parent, caption, text, buttons, 0, static_cast<int>(buttons.size()) - 1);
+  box.exec();
+  return box.Answer();
 }
 
 void SetupPlatform::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  MessageBox box(parent, caption, text, {QStringLiteral("OK")}, 0, 0);
   box.exec();
 }
 
@@ -68,17 +75,8 @@ SetupPlatform& Platform() {
 
 void SetPlatform(SetupPlatform* platform) { installed = platform; }
 
-std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* parent, const QString& caption, const QString& text) {
-  auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-  box->setDefaultButton(QMessageBox::No);
-  return box;
-}
-
-QString WithSlash(const QString& folder) {
-  if (folder.isEmpty()) return {};
-  QString result = folder;
-  while (result.size() > 1 && result.endsWith(QLatin1Char('/'))) result.chop(1);
-  return result == QLatin1String("/") ? result : result + QLatin1Char('/');
+std::unique_ptr<MessageBox> MakeYesNoBox(QWidget* parent, const QString& caption, const QString& text) {
+  return std::make_unique<MessageBox>(parent, caption, text, QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}, 1, 1);
 }
 
 }  // namespace setup

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
-class QMessageBox;
+#include "setup/message_box.h"
+
 class QWidget;
 
 namespace setup {
@@ -28,6 +30,9 @@ class SetupPlatform {
   virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& start);
   // A modal Yes/No question without an icon; true for Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+  // A modal question answered by one of `buttons` (left to right, the first the default); the
+  // index of the one pressed, or the last's when the box was closed.
+  virtual int AskChoice(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons);
   // A modal notice with an OK button.
   virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text);
   // The desktop's short warning sound.
@@ -44,9 +49,6 @@ SetupPlatform& Platform();
 void SetPlatform(SetupPlatform* platform);
 
 // The Yes/No box AskYesNo shows (No is the default button), for screenshots and tests.
-std::unique_ptr<QMessageBox> MakeYesNoBox(QWidget* parent, const QString& caption, const QString& text);
-
-// `folder` with exactly one trailing '/', or empty when `folder` is empty.
-QString WithSlash(const QString& folder);
+std::unique_ptr<MessageBox> MakeYesNoBox(QWidget* parent, const QString& caption, const QString& text);
 
 }  // namespace setup

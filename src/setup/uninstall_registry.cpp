@@ -1,8 +1,10 @@
 #include "setup/uninstall_registry.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
+#include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
 #include "setup/setup_platform.h"
 
@@ -12,7 +14,7 @@ namespace {
 QString SameFolderForm(const QString& folder) {
   const QFileInfo info(folder);
   const QString canonical = info.canonicalFilePath();
-  return WithSlash(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+  return platform::AppDirFrom(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
 }
 
 }  // namespace
@@ -20,7 +22,7 @@ QString SameFolderForm(const QString& folder) {
 QString RegistryFile() {
   const QString config = Platform().ConfigFolder();
   if (config.isEmpty()) return {};
-  return WithSlash(config) + QStringLiteral("HKEY_CURRENT_USER.ini");
+  return platform::AppDirFrom(config) + QStringLiteral("HKEY_CURRENT_USER.ini");
 }
 
 QString UninstallKey() {
@@ -65,10 +67,17 @@ bool UninstallEntryNames(const QString& install_dir) {
 bool DropUninstallEntry() {
   const QString file = RegistryFile();
   if (file.isEmpty()) return false;
-  QSettings registry(file, QSettings::IniFormat);
-  registry.remove(UninstallKey());
-  registry.sync();
-  return registry.status() == QSettings::NoError;
+  bool nothing_left = false;
+  {
+    QSettings registry(file, QSettings::IniFormat);
+    registry.remove(UninstallKey());
+    registry.sync();
+    if (registry.status() != QSettings::NoError) return false;
+    nothing_left = registry.allKeys().isEmpty();
+  }
+  // The file held only our entry: it goes with it rather than staying behind empty.
+  if (nothing_left) QFile::remove(file);
+  return true;
 }
 
 }  // namespace setup

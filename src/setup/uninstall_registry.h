@@ -21,7 +21,7 @@ QString RegisteredInstallLocation();
 // Whether the entry's InstallLocation is `install_dir` (compared as folders, links resolved, so
 // ask while the folder still exists).
 bool UninstallEntryNames(const QString& install_dir);
-// Drops the entry; true when the file was written.
+// Drops the entry, and the file when no other entry is left in it; true when the file was written.
 bool DropUninstallEntry();
 
 }  // namespace setup

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
 #include "setup/desktop_entry.h"
 #include "setup/setup_platform.h"
@@ -23,20 +24,13 @@ QString Canonical(const QString& folder) { return QFileInfo(folder).canonicalFil
 
 // Whether the folder `folder` (canonical) is `root` (canonical) or lies inside it.
 bool Within(const QString& folder, const QString& root) {
-  return !folder.isEmpty() && !root.isEmpty() && (folder == root || folder.startsWith(WithSlash(root)));
+  return !folder.isEmpty() && !root.isEmpty() && (folder == root || folder.startsWith(platform::AppDirFrom(root)));
 }
 
 // Whether the desktop entry at `path` says it belongs to the install at `root` (canonical).
 bool EntryBelongsTo(const QString& path, const QString& root) {
-  QFile file(path);
-  if (file.size() > 64 * 1024 || !file.open(QIODevice::ReadOnly)) return false;
-  const QString key = QLatin1String(kInstallFolderKey) + QLatin1Char('=');
-  for (const QByteArray& raw : file.readAll().split('\n')) {
-    QString line = QString::fromUtf8(raw);
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (line.startsWith(key)) return Canonical(UnescapeValue(line.mid(key.size()))) == root;
-  }
-  return false;
+  const QString folder = ReadEntryValue(path, QLatin1String(kInstallFolderKey));
+  return !folder.isEmpty() && Canonical(folder) == root;
 }
 
 QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -71,6 +65,7 @@ RemovalReport RemoveListedFiles(const QString& install_dir, const QStringList& p
   const QString menu_folder_name = QString::fromUtf8(build::kProductName);
   std::set<QString> folders;  // canonical folders to remove when empty
   if (!root.isEmpty()) folders.insert(root);
+  std::set<QString> made_outside;  // folders the setup program made for an entry, removed silently when empty
 
   for (const QString& path : paths) {
     if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path) {
@@ -93,6 +88,7 @@ RemovalReport RemoveListedFiles(const QString& install_dir, const QStringList& p
       report.left << path + QStringLiteral(" (outside the install folder)");
       continue;
     }
+    const bool made_its_folder = own_entry && ReadEntryValue(path, QLatin1String(kMadeFolderKey)) == QLatin1String("true");
     if (::unlink(native.constData()) != 0) {
       report.left << path + QStringLiteral(" (") + ErrorText(errno) + QLatin1Char(')');
       continue;
@@ -105,10 +101,16 @@ RemovalReport RemoveListedFiles(const QString& install_dir, const QStringList& p
       }
     } else if (QFileInfo(parent).fileName() == menu_folder_name) {
       folders.insert(parent);
+    } else if (made_its_folder) {
+      made_outside.insert(parent);
     }
   }
 
   // Deepest first, so a folder emptied by removing its subfolder goes too.
+  // A folder such as the desktop is the user's once something else is in it: it stays without a word.
+  for (const QString& folder : made_outside) {
+    if (::rmdir(QFile::encodeName(folder).constData()) == 0) report.removed << folder;
+  }
   std::vector<QString> ordered(folders.begin(), folders.end());
   std::sort(ordered.begin(), ordered.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
   for (const QString& folder : ordered) {
@@ -136,7 +138,7 @@ QString ReportText(const RemovalReport& report) {
 }
 
 int RunUninstaller(const QString& install_dir) {
-  const QString list_file = WithSlash(install_dir) + QStringLiteral("Uninstall.txt");
+  const QString list_file = platform::AppDirFrom(install_dir) + QStringLiteral("Uninstall.txt");
   const QString fallback_title = QString::fromUtf8(build::kProductName) + QStringLiteral(" Uninstall");
   UninstallList list;
   QString error;

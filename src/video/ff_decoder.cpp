@@ -37,6 +37,13 @@ constexpr AVRational kMicrosecondBase{1, 1'000'000};
 // Status of a decoded picture that was refused for its size.
 constexpr int kRefusedPicture = AVERROR(E2BIG);
 
+// Codecs that draw text as pictures of its characters (text art: ANSI, BinText, XBIN, iCEDraw).
+// FFmpeg's text-art readers take many plain text files for theirs.
+bool DrawsText(AVCodecID codec) {
+  return codec == AV_CODEC_ID_ANSI || codec == AV_CODEC_ID_BINTEXT || codec == AV_CODEC_ID_XBIN ||
+         codec == AV_CODEC_ID_IDF;
+}
+
 std::string Format(const char* pattern, ...) {
   va_list args;
   va_start(args, pattern);
@@ -151,6 +158,9 @@ struct TFFDecoder::Impl {
   bool readerIsFile = false;  // the reader was opened from fileName, so it can be opened again
   AVIOContext* io = nullptr;
 
+  // The demuxer named by the caller (SetInputFormat); empty: found from the file.
+  std::string inputFormat;
+
   // Asked while reading waits and between packets; true stops the reading.
   std::function<bool()> stopCheck;
   std::function<bool()> stopForReader = [this] { return Stopped(); };
@@ -257,6 +267,8 @@ struct TFFDecoder::Impl {
   // pictures themselves.
   bool Open(const std::string& name) {
     ResetState();
+    const AVInputFormat* named = nullptr;
+    if (!NamedFormat(named)) return false;
     // FFmpeg reads "name:" at the start of a relative name as a protocol; "./" keeps every
     // name a local path ("clip 1:2.mp4" opens, "http://host/x" is just a missing file).
     const std::string path = name.empty() || name.front() == '/' ? name : "./" + name;
@@ -264,11 +276,13 @@ struct TFFDecoder::Impl {
     // file by name itself, exactly the one named: see the pattern option below).
     AVProbeData byName{};
     byName.filename = path.c_str();
-    if (const AVInputFormat* format = av_probe_input_format(&byName, 0)) {
+    const AVInputFormat* byItsName = named ? named : av_probe_input_format(&byName, 0);
+    if (const AVInputFormat* format = byItsName && (byItsName->flags & AVFMT_NOFILE) ? byItsName : nullptr) {
       // That demuxer opens the file only when it reads; say now if it cannot.
       const FileByteReader check(path);
       if (check.error() != 0) {
         lastError = ErrorText(check.error());
+        failure = Failure::Unreadable;
         return false;
       }
       return OpenContainer(name, path, format);
@@ -276,10 +290,24 @@ struct TFFDecoder::Impl {
     auto file = std::make_unique<FileByteReader>(path);
     if (file->error() != 0) {
       lastError = ErrorText(file->error());
+      failure = Failure::Unreadable;
       return false;
     }
     if (!OpenFromReader(std::move(file), name, path)) return false;
     readerIsFile = true;
+    return true;
+  }
+
+  // The demuxer the caller named, in format; false (with the reason) when FFmpeg has none of
+  // that name. Without a name, format stays null.
+  bool NamedFormat(const AVInputFormat*& format) {
+    format = nullptr;
+    if (inputFormat.empty()) return true;
+    format = av_find_input_format(inputFormat.c_str());
+    if (!format) {
+      lastError = inputFormat + ": not a format FFmpeg reads";
+      return false;
+    }
     return true;
   }
 
@@ -296,7 +324,11 @@ struct TFFDecoder::Impl {
     }
     io->seekable = reader->Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
     const AVInputFormat* format = nullptr;
-    const int error = av_probe_input_buffer2(io, &format, path.c_str(), nullptr, 0, 0);
+    if (!NamedFormat(format)) {
+      CloseFile();
+      return false;
+    }
+    const int error = format ? 0 : av_probe_input_buffer2(io, &format, path.c_str(), nullptr, 0, 0);
     if (error < 0 || !format) {
       lastError = ErrorText(error < 0 ? error : AVERROR_INVALIDDATA);
       if (Stopped()) FailStopped();
@@ -369,9 +401,18 @@ struct TFFDecoder::Impl {
     if (!VideoSizesSane(name)) return false;
 
     videoCount = 0;
+    bool drawnText = false;
     for (unsigned i = 0; i < container->nb_streams; ++i) {
-      const AVMediaType type = container->streams[i]->codecpar->codec_type;
+      const AVStream* stream = container->streams[i];
+      const AVMediaType type = stream->codecpar->codec_type;
       if (type == AVMEDIA_TYPE_VIDEO) {
+        // A cover picture (a song's, a clip's thumbnail) is one still picture, not video.
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+        // Text drawn as pictures counts only when the caller named its format.
+        if (DrawsText(stream->codecpar->codec_id) && inputFormat.empty()) {
+          drawnText = true;
+          continue;
+        }
         if (firstVideo < 0) firstVideo = static_cast<int>(i);
         ++videoCount;
       } else if (type == AVMEDIA_TYPE_AUDIO && firstAudio < 0) {
@@ -379,6 +420,12 @@ struct TFFDecoder::Impl {
       } else if (type == AVMEDIA_TYPE_SUBTITLE && firstSubtitle < 0) {
         firstSubtitle = static_cast<int>(i);
       }
+    }
+    if (videoCount == 0 && drawnText) {
+      lastError = name + ": not a video (text, which would be drawn as a picture of its characters)";
+      failure = Failure::NotAVideo;
+      CloseFile();
+      return false;
     }
     if (firstVideo >= 0) {
       startTime = container->streams[firstVideo]->start_time;
@@ -610,6 +657,10 @@ struct TFFDecoder::Impl {
       lastError = "\"image2\" format cannot to be seeked.";
       return false;
     }
+    // A pipe from which nothing was decoded yet (the codec opens with the first decode) is at
+    // its start, where every reading of it begins; a demuxer's own search would read on through
+    // the pipe for an index it cannot go back to use (Matroska's reads to the end).
+    if (!codec && container->pb && !(container->pb->seekable & AVIO_SEEKABLE_NORMAL)) return StayAtTheStart();
     if (container->pb) lastError = Format("current position %lld bytes", static_cast<long long>(avio_tell(container->pb)));
 
     const int stream = decodeStream >= 0 ? decodeStream : firstVideo;
@@ -676,6 +727,23 @@ struct TFFDecoder::Impl {
       return false;
     }
     return result >= 0;
+  }
+
+  // The seek of a pipe still at its start: it stays there, and the caller reads on from the
+  // first picture to where it wants to be.
+  bool StayAtTheStart() {
+    if (Stopped()) {
+      FailStopped();
+      return false;
+    }
+    draining = false;
+    endOfStream = false;
+    pictureReady = false;
+    keyFrame = false;
+    av_frame_unref(frame);
+    frameTime = platform::NoTimestamp;
+    lastError = "reading from the start";
+    return true;
   }
 
   static AVPixelFormat TargetFormat(int bits) {
@@ -783,6 +851,8 @@ bool TFFDecoder::OpenReader(std::unique_ptr<ByteReader> reader, const std::strin
 }
 
 void TFFDecoder::SetStopCheck(std::function<bool()> check) { impl_->stopCheck = std::move(check); }
+
+void TFFDecoder::SetInputFormat(const std::string& name) { impl_->inputFormat = name; }
 
 bool TFFDecoder::GetFileInfo(TFileStreamInfo& info) {
   info = TFileStreamInfo{};
@@ -893,6 +963,8 @@ int TFFDecoder::OutputBits() const { return impl_->outputBits; }
 bool TFFDecoder::CopyFrameTo(platform::Picture& picture) { return impl_->CopyTo(picture); }
 
 void TFFDecoder::SetThreadCount(int count) { impl_->threadCount = std::max(count, 0); }
+
+bool InputFormatKnown(const std::string& name) { return !name.empty() && av_find_input_format(name.c_str()); }
 
 int DefaultDecoderThreads() { return std::clamp(av_cpu_count(), 1, kMostDefaultDecoderThreads); }
 

@@ -54,6 +54,9 @@ struct TVideoStreamInfo {
 // has another major number than the program was built against; empty when it matches.
 std::string LibraryVersionError(const std::string& libraryPath, unsigned runtimeVersion, int builtMajor);
 
+// Whether FFmpeg has a demuxer of that name (for SetInputFormat).
+bool InputFormatKnown(const std::string& name);
+
 // The codec threads a decoder uses unless told otherwise: one per core, at most six. Frame
 // threads past about six add memory (a picture and a decoding context each) but no speed,
 // and they would compete for the cores with the conversion's own workers.
@@ -79,11 +82,19 @@ class TFFDecoder {
   // Opens and probes a local file (UTF-8 name); false with LastError on failure, the
   // previous file closed in any case. Only that file is read: addresses, playlists and other
   // files that name further files, and video larger than kMaxPictureSide or
-  // Picture::kMaxPixels are refused. Throws std::runtime_error when FFmpeg is unusable.
+  // Picture::kMaxPixels are refused; so is text that would be drawn as video (NotAVideo, see
+  // SetInputFormat). Cover pictures (attached to a song or a clip) are not video streams.
+  // Throws std::runtime_error when FFmpeg is unusable.
   bool OpenFile(const std::string& fileName);
   // Opens the bytes of reader as a media file called name in messages, with OpenFile's checks;
   // demuxers that open files by name (still pictures) do not apply.
   bool OpenReader(std::unique_ptr<ByteReader> reader, const std::string& name);
+
+  // Reads the files opened after this as FFmpeg's format name (a demuxer's name: "mov",
+  // "matroska", "tty" for text art) instead of finding the format from the bytes; empty (the
+  // default) finds it. Text that FFmpeg would draw as pictures of its characters is refused
+  // as not a video unless its format is named so.
+  void SetInputFormat(const std::string& name);
 
   // Asked while a read waits (a pipe without data: at least every 100 ms) and between packets.
   // Once it returns true, the call in progress and every later one that reads fail with
@@ -127,8 +138,9 @@ class TFFDecoder {
   // Text of the last error or position note; never cleared.
   const std::string& LastError() const;
   // What kind of failure the last OpenFile, OpenReader, Seek or DecodeNextFrame met, for
-  // callers that word it themselves (None when it succeeded or failed otherwise).
-  enum class Failure { None, Stopped, PictureTooLarge };
+  // callers that word it themselves (None when it succeeded or failed otherwise). Unreadable:
+  // the file could not be opened for reading; LastError is the system's reason.
+  enum class Failure { None, Stopped, PictureTooLarge, NotAVideo, Unreadable };
   Failure LastFailure() const;
   // Video streams in the open file; -1 while no file is open.
   int VideoStreamCount() const;

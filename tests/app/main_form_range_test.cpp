@@ -439,7 +439,8 @@ TEST_F(StretchTest, FieldsShowTimesInTheShortForm) {
       {59'999'600, "00:01:00"},                // rounds to 60.000 s
       {3'599'999'500, "01:00:00"},             // 3599999.5 ms rounds to the even 3600000
       {3'599'998'500, "00:59:59"},             // 3599998.5 ms rounds to the even 3599998
-      {25LL * 3600 * 1'000'000, "01:00:00"},   // hours within a day
+      {25LL * 3600 * 1'000'000, "25:00:00"},   // hours past a day
+      {99LL * 3600 * 1'000'000 + 61'000'000, "99:01:01"},
   };
   Load(250);
   for (const Case& c : cases) {
@@ -471,7 +472,7 @@ TEST_F(StretchTest, AppliedStretchShowsItsLengthAndEstimate) {
       {12'000'000, 14'000'000, 5.0, 2.0, 10, "00:00:02:000", "Total about:11 frames."},
       {0, 3'600'000'000, 10000.0, 3600.0, 36'000'000, "01:00:00:000", "Total about:36000001 frames."},
       // Far too long for a 32-bit count: the count is held at the limit.
-      {0, 1'000'000'000'000, 10000.0, 1'000'000.0, 2'147'483'647, "13:46:40:000", "Total about:2147483648 frames."},
+      {0, 1'000'000'000'000, 10000.0, 1'000'000.0, 2'147'483'647, "277:46:40:000", "Total about:2147483648 frames."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.total);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/convert.h"
+#include "output/clip_facts.h"
+#include "output/conversion_plan.h"
 #include "usage_errors.h"
 
 namespace {
@@ -162,6 +165,43 @@ TEST(CommandLine, HelpAndProbe) {
   const CommandLine probe = ParseCommandLine({"probe", "some clip.avi"});
   EXPECT_EQ(probe.kind, CommandLine::Kind::Probe);
   EXPECT_EQ(probe.video, "some clip.avi");
+  EXPECT_EQ(probe.inputFormat, "");
+  EXPECT_EQ(ParseCommandLine({"probe", "notes.txt", "--input-format", "tty"}).inputFormat, "tty");
+  EXPECT_EQ(ParseCommandLine({"convert", "notes.txt", "--input-format", "tty"}).convert.inputFormat, "tty");
+  EXPECT_EQ(ParseCommandLine({"convert", "clip.mp4"}).convert.inputFormat, "");
+}
+
+// A side given alone that would take the other out of 1..10000 to keep the clip's proportion
+// is refused, and the message says what the side may be for this clip.
+TEST(CommandLine, SizesThatCannotKeepTheProportionNameTheirRange) {
+  const struct {
+    int clipW, clipH;
+    std::vector<std::string> args;
+    std::string message;  // empty: taken
+  } cases[] = {
+      {4000, 100, {"--width", "10"},
+       "--width 10 would make the picture 10 x 0 pixels to keep the clip's proportion; it can be 21 to 10000 for "
+       "this clip (or give both --width and --height)"},
+      {100, 1000, {"--width", "2000"},
+       "--width 2000 would make the picture 2000 x 20000 pixels to keep the clip's proportion; it can be 1 to 1000 "
+       "for this clip (or give both --width and --height)"},
+      {160, 90, {"--height", "6000"},
+       "--height 6000 would make the picture 10667 x 6000 pixels to keep the clip's proportion; it can be 1 to 5625 "
+       "for this clip (or give both --width and --height)"},
+      {160, 90, {"--width", "3"}, ""},
+      {100, 1000, {"--width", "2000", "--height", "300"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    output::ConversionPlan plan(*output::DeriveClipFacts(10'000'000, c.clipW, c.clipH, 25, 1), "/videos/clip.mp4");
+    std::string message;
+    try {
+      cli::ApplyOptions(Convert(c.args), plan);
+    } catch (const cli::UsageError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, c.message);
+  }
 }
 
 TEST(ParseTime, AcceptsSecondsAndClockTimes) {

@@ -1,11 +1,13 @@
 // mottlecast-cli on inputs that are not plain finished video files: pipes that stall, files
-// without pictures, pictures over the size limit.
+// without pictures, pictures over the size limit, text and cover art; and on destinations that
+// fail: a full disk, a taken name.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "clips.h"
 
@@ -45,6 +48,16 @@ int WaitOrKill(pid_t pid, std::chrono::seconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether process pid has path open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+    if (std::filesystem::read_symlink(it->path(), error) == path) return true;
+  }
+  return false;
 }
 
 // Ctrl-C ends a conversion whose input is a pipe with no data coming: the writer stalls before
@@ -106,8 +119,14 @@ TEST(CliInput, CtrlCEndsAProbeWaitingForAPipe) {
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const pid_t pid = testsupport::SpawnQuiet({kCli, "probe", pipe});
   ASSERT_GT(pid, 0);
-  // Give it time to start and settle into waiting; the interrupt must end that wait.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // The program opens the pipe once it listens for Ctrl-C (a busy machine may take a while to
+  // start it); then it settles into waiting, and the interrupt must end that wait.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!HasOpen(pid, pipe) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(HasOpen(pid, pipe));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(kill(pid, SIGINT), 0);
   EXPECT_EQ(WaitOrKill(pid, std::chrono::seconds(20)), 4);
 }
@@ -254,6 +273,171 @@ TEST(CliInput, ClipCutShortIsConvertedAndSaysHowFarItGot) {
   EXPECT_EQ(f.exitCode, 0) << f.err;
   EXPECT_EQ(f.err, "");
   EXPECT_EQ(std::count(f.out.begin(), f.out.end(), '\n'), 50);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How a run of the program ended: its exit status and what it wrote on each stream.
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string FileText(const std::string& path) {
+  const std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs the program with stdinBytes written into a pipe on its standard input (a real pipe,
+// which cannot be sought) and standard output into a file, or /dev/full when outputFull.
+Outcome RunRedirected(std::vector<std::string> args, const std::string& stdinBytes, bool outputFull) {
+  std::signal(SIGPIPE, SIG_IGN);  // a program that leaves input unread must not end the test
+  args.insert(args.begin(), kCli);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string dir = testsupport::MakeTempDir("cli-streams");
+  const std::string outPath = outputFull ? "/dev/full" : dir + "/out";
+  const std::string errPath = dir + "/err";
+  int in[2];
+  Outcome outcome;
+  if (pipe(in) != 0) return outcome;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_addclose(&actions, in[0]);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  if (spawned != 0) {
+    close(in[1]);
+    return outcome;
+  }
+  std::thread writer([&] {
+    std::size_t done = 0;
+    while (done < stdinBytes.size()) {
+      const ssize_t n = write(in[1], stdinBytes.data() + done, stdinBytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(in[1]);
+  });
+  outcome.exitCode = WaitOrKill(pid, std::chrono::seconds(60));
+  writer.join();
+  if (!outputFull) outcome.out = FileText(outPath);
+  outcome.err = FileText(errPath);
+  return outcome;
+}
+
+// Inputs and destinations that once gave a wrong result or a failure reported as success; one
+// row each, with the exit status and the words the program must say.
+TEST(CliInput, BadInputsEndWithTheirCodeAndSaySo) {
+  const std::string dir = testsupport::MakeTempDir("cli-bad-input");
+  const std::string clip = testsupport::MakeClip(
+      "cli_43.mp4", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-pix_fmt", "yuv420p"});
+
+  // Text that FFmpeg's text-art reader would draw as a picture.
+  const std::string notes = dir + "/notes.txt";
+  {
+    std::ofstream text(notes);
+    for (int i = 1; i <= 50; ++i) text << "The quick brown fox jumps over the lazy dog, line " << i << " of the notes\n";
+  }
+  // Sound with a cover picture.
+  const std::string song = testsupport::MakeClip(
+      "cli_cover.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f", "lavfi", "-i",
+                        "testsrc2=size=64x48:rate=1:duration=1", "-map", "0", "-map", "1", "-c:a", "libmp3lame",
+                        "-c:v", "mjpeg", "-disposition:v", "attached_pic"});
+  // A name that is not UTF-8.
+  const std::string oddName = dir + "/clip\xFF\xFE.mp4";
+  fs::copy_file(clip, oddName);
+  // Where the output would go, a link to nothing.
+  const std::string linked = testsupport::MakeTempDir("cli-dangling");
+  fs::create_symlink(linked + "/nowhere.gif", linked + "/cli_43.gif");
+  const std::string plainFile = dir + "/plain";
+  std::ofstream(plainFile) << "x";
+  // A Matroska clip larger than the first read of a pipe.
+  const std::string mkv = FileText(testsupport::MakeClip(
+      "cli_pipe.mkv", {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6", "-pix_fmt", "yuv420p",
+                       "-c:v", "libx264", "-preset", "veryfast"}));
+  // A video whose name leaves no room for a picture's number.
+  const std::string longName = dir + "/" + std::string(251, 'v') + ".mp4";
+  fs::copy_file(clip, longName);
+  // A link that leads to itself through another.
+  fs::create_symlink(dir + "/loop-b.mp4", dir + "/loop-a.mp4");
+  fs::create_symlink(dir + "/loop-a.mp4", dir + "/loop-b.mp4");
+  // 25 hours at one picture an hour.
+  const std::string longClip = testsupport::MakeClip(
+      "cli_25h.mkv", {"-f", "lavfi", "-i", "color=c=blue:size=32x32:rate=1/3600:duration=90000", "-c:v", "libx264",
+                      "-pix_fmt", "yuv420p"});
+
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    int code;
+    std::string errHas;           // standard error holds it
+    std::string outHas = {};      // standard output holds it (checked when not empty)
+    std::string input = {};       // written into a pipe on standard input
+    bool outputFull = false;      // standard output is /dev/full
+    bool json = false;            // standard output is one strict JSON object with the exit code
+    int errLines = -1;            // lines on standard error, when counted
+  } cases[] = {
+      {"a text file is not a video", {"convert", notes, "-o", dir + "/text"}, 2, "not a video"},
+      {"text read as text art on purpose", {"convert", notes, "--input-format", "tty", "-o", dir + "/art"}, 0, "",
+       dir + "/art/notes.gif"},
+      {"a format FFmpeg does not have", {"probe", clip, "--input-format", "no-such"}, 1,
+       "--input-format: 'no-such' is not a format FFmpeg reads"},
+      {"cover art is not a video", {"probe", song}, 2, song + ": no video stream"},
+      {"a name that is not UTF-8 in JSON", {"probe", oddName, "--json"}, 0, "", "\"fileBytes\":\"", "", false, true},
+      {"a report when the input fails", {"convert", dir + "/missing.mp4", "--report", "json"}, 2, "no such file",
+       "\"message\":\"", "", false, true},
+      {"a report when the output fails", {"convert", clip, "--end", "1", "-o", plainFile + "/out", "--report", "json"},
+       3, "cannot create the output folder", "\"message\":\"", "", false, true},
+      {"facts lost on a full disk", {"probe", clip}, 3, "No space left on device", "", "", true},
+      {"a report lost on a full disk", {"convert", clip, "--end", "1", "--width", "32", "-o", dir + "/full", "--report",
+                                        "json"},
+       3, "No space left on device", "", "", true},
+      {"a dangling link is a taken name", {"convert", clip, "--end", "1", "--width", "32", "-o", linked, "--no-overwrite"},
+       4, linked + "/cli_43.gif already exists; not overwritten"},
+      {"Matroska through a pipe", {"convert", "/dev/stdin", "--ips", "5", "--width", "32", "-o", dir + "/piped"}, 0, "",
+       dir + "/piped/stdin.gif", mkv},
+      {"hours past a day", {"probe", longClip}, 0, "", "Duration: 25:00:00:000"},
+      {"numbered names too long", {"convert", longName, "--ips", "25", "--format", "png", "-o", dir + "/long"}, 3,
+       "File name too long", "", "", false, false, 1},
+      {"a link that leads round in a loop", {"convert", dir + "/loop-a.mp4", "-o", dir + "/loop"}, 2,
+       dir + "/loop-a.mp4: too many levels of symbolic links\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome r = RunRedirected(c.args, c.input, c.outputFull);
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    if (c.errLines >= 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.errLines) << r.err;
+    }
+    if (!c.outHas.empty()) {
+      EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    }
+    if (c.json) {
+      // A strict reader: it refuses bytes that are not UTF-8.
+      const nlohmann::json report = nlohmann::json::parse(r.out, nullptr, false);
+      EXPECT_TRUE(report.is_object()) << r.out;
+      if (report.is_object() && c.args[0] == "convert") {
+        EXPECT_EQ(report.value("exitCode", -1), c.code) << r.out;
+      }
+    }
+  }
+  // The link was neither followed nor replaced.
+  EXPECT_TRUE(fs::is_symlink(linked + "/cli_43.gif"));
+  EXPECT_FALSE(fs::exists(linked + "/nowhere.gif"));
 }
 
 }  // namespace

@@ -53,7 +53,20 @@ TEST(ClipFacts, FormatsLongTimes) {
   EXPECT_EQ(output::FormatLongTime(1'500), "00:00:00:002");   // 1.5 ms to the even 2
   EXPECT_EQ(output::FormatLongTime(2'500), "00:00:00:002");   // 2.5 ms to the even 2
   EXPECT_EQ(output::FormatLongTime(999'500), "00:00:01:000");
-  EXPECT_EQ(output::FormatLongTime(25LL * 3600 * 1'000'000 + 61'000'000), "01:01:01:000");  // hours within a day
+}
+
+// Hours grow past a day: a 25-hour clip is not shown as one of an hour.
+TEST(ClipFacts, LongTimesCountHoursPastADay) {
+  const struct {
+    platform::Microseconds time;
+    const char* text;
+  } cases[] = {
+      {24LL * 3600 * 1'000'000, "24:00:00:000"},
+      {25LL * 3600 * 1'000'000 + 61'000'000, "25:01:01:000"},
+      {(999'999LL * 3600 + 59 * 60 + 59) * 1'000'000, "999999:59:59:000"},
+      {-1'000'000, "-00:00:01:000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(output::FormatLongTime(c.time), c.text) << c.time;
 }
 
 TEST(ClipFacts, FormatsRatiosLikeTheHashPattern) {
@@ -85,7 +98,11 @@ TEST(ClipFacts, ProbeLinesWithoutAVideoStream) {
   EXPECT_EQ(lines[4], "Frame Rate: 1 FPS");
 }
 
-TEST(ConstrainedSize, SettlesAsTheSizeFieldsDo) {
+// One side given keeps its value exactly and the other follows the clip's proportion,
+// rounded once (a tiny width is not moved by writing the height back: 3 stays 3); a side
+// that would leave 1..10000 is returned as it is, for the plan to refuse. Without sides, a
+// clip past 10000 pixels is made smaller within the limit with its proportion kept.
+TEST(ConstrainedSize, KeepsTheTypedSideAndTheProportion) {
   struct Case {
     int clipW, clipH;
     std::optional<int> w, h;
@@ -95,23 +112,54 @@ TEST(ConstrainedSize, SettlesAsTheSizeFieldsDo) {
       {1920, 1080, 480, {}, 480, 270},
       {1920, 1080, {}, 270, 480, 270},
       {640, 480, 320, 100, 320, 100},  // both given: no proportion
-      // Ratio 1.5: 101 gives height 67, which writes width 100 (100.5 to the even 100).
-      {300, 200, 101, {}, 100, 67},
-      // Ratio 4: a width of 401 gives height 100, the height already shown, so nothing is
-      // written back and the typed width stays.
+      // Ratio 1.5: 101 gives height 67 (67.33), and the width stays 101.
+      {300, 200, 101, {}, 101, 67},
       {400, 100, 401, {}, 401, 100},
-      // Typing the clip's own width changes nothing.
       {400, 100, 400, {}, 400, 100},
-      // 1920x1080 at height 101: width round(179.56) = 180, height round(101.25) = 101.
+      // 1920x1080 at height 101: width round(179.56) = 180.
       {1920, 1080, {}, 101, 180, 101},
-      // The fields stop at 10000.
-      {100, 1000, 2000, {}, 1000, 10000},
+      // Tiny sizes keep what was typed: 3 is not moved to 4 x 2, nor 1 to 2 x 1.
+      {160, 90, 3, {}, 3, 2},
+      {160, 90, 1, {}, 1, 1},
+      {1920, 1080, 99, {}, 99, 56},
+      // Past the limit, or down to nothing: as computed.
+      {100, 1000, 2000, {}, 2000, 20000},
+      {4000, 100, 10, {}, 10, 0},
+      // The clip's own size past the limit is made to fit, its proportion kept.
+      {16384, 16000, {}, {}, 10000, 9766},
+      {16000, 16384, {}, {}, 9766, 10000},
+      {16384, 16, {}, {}, 10000, 10},
+      {16384, 1, {}, {}, 10000, 1},
+      {10000, 10000, {}, {}, 10000, 10000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.clipW) + "x" + std::to_string(c.clipH));
+    SCOPED_TRACE(std::to_string(c.clipW) + "x" + std::to_string(c.clipH) + " " + std::to_string(c.w.value_or(-1)) +
+                 "x" + std::to_string(c.h.value_or(-1)));
     const output::OutputSize size = ConstrainedSize(c.clipW, c.clipH, c.w, c.h);
     EXPECT_EQ(size.width, c.wantW);
     EXPECT_EQ(size.height, c.wantH);
+  }
+}
+
+// The values a side given alone may take for the other to stay within 1..10000.
+TEST(ConstrainedSize, RangeOfASideGivenAlone) {
+  struct Case {
+    int clipW, clipH;
+    bool width;
+    int smallest, largest;
+  } cases[] = {
+      {4000, 100, true, 21, 10000},   // 20 / 40 = 0.5 rounds to the even 0
+      {4000, 100, false, 1, 250},
+      {100, 1000, true, 1, 1000},
+      {160, 90, true, 1, 10000},
+      {160, 90, false, 1, 5625},     // 5625 x 16/9 = 10000
+      {16384, 1, true, 8193, 10000}, // 8192 / 16384 = 0.5 rounds to 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.clipW) + "x" + std::to_string(c.clipH) + (c.width ? " width" : " height"));
+    const output::SideRange range = output::ProportionalSideRange(c.clipW, c.clipH, c.width);
+    EXPECT_EQ(range.smallest, c.smallest);
+    EXPECT_EQ(range.largest, c.largest);
   }
 }
 

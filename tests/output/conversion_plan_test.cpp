@@ -158,6 +158,37 @@ TEST(ConversionPlan, ASideThatKeepsTheProportionAtZeroIsRefused) {
   EXPECT_EQ(plan.Generation().PicHeight, 100);
   EXPECT_EQ(plan.SetSize(80, std::nullopt), PlanError::None);
   EXPECT_EQ(plan.Generation().PicHeight, 2);
+
+  // 100 x 1000: a width of 2000 would need a height of 20000, past the fields' 10000.
+  ConversionPlan tall(*DeriveClipFacts(10 * kSecond, 100, 1000, 25, 1), "/videos/tall.mp4");
+  EXPECT_EQ(tall.SetSize(2000, std::nullopt), PlanError::SizePastLimit);
+  EXPECT_EQ(tall.Generation().PicWidth, 100);
+  EXPECT_EQ(tall.Generation().PicHeight, 1000);
+  EXPECT_EQ(tall.SetSize(1000, std::nullopt), PlanError::None);
+  EXPECT_EQ(tall.Generation().PicHeight, 10000);
+}
+
+// Names the folder cannot take are known from the plan, before anything is decoded: the
+// numbered pictures of a 251-byte video name need their digits and ".png".
+TEST(ConversionPlan, NamesTooLongAreKnownFromThePlan) {
+  const std::string folder = ::testing::TempDir();
+  ConversionPlan plan(*DeriveClipFacts(4 * kSecond, 160, 120, 25, 1), folder + "/" + std::string(251, 'v') + ".mp4");
+  ASSERT_EQ(plan.SetImagesPerSecond(25), PlanError::None);  // 100 pictures: "000" to "099"
+  EXPECT_EQ(plan.OutputNameProblem(), "");                   // one animated GIF: 255 bytes
+  ASSERT_EQ(plan.SetFormat(OutputFormat::Png), PlanError::None);
+  EXPECT_NE(plan.OutputNameProblem().find(": File name too long (258 bytes"), std::string::npos)
+      << plan.OutputNameProblem();
+  ASSERT_EQ(plan.SetImagesPerSecond(2), PlanError::None);  // 8 pictures: one digit
+  EXPECT_NE(plan.OutputNameProblem().find("(256 bytes"), std::string::npos) << plan.OutputNameProblem();
+  ASSERT_EQ(plan.SetTvWall(2, 2, 4), PlanError::None);  // one picture, no number
+  EXPECT_EQ(plan.OutputNameProblem(), "");
+}
+
+// A clip larger than the fields allow starts at the largest size that keeps its proportion.
+TEST(ConversionPlan, AHugeClipStartsWithinTheLimitInProportion) {
+  ConversionPlan plan(*DeriveClipFacts(10 * kSecond, 16384, 16000, 25, 1), "/videos/huge.y4m");
+  EXPECT_EQ(plan.Generation().PicWidth, 10000);
+  EXPECT_EQ(plan.Generation().PicHeight, 9766);
 }
 
 TEST(ConversionPlan, TakenValuesReachExtractionAndGeneration) {

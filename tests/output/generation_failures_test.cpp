@@ -124,6 +124,26 @@ TEST(GenerationOutOfMemory, IsReportedAndEndsTheRun) {
     EXPECT_EQ(r.Processed, 4);
   }
 
+  // Memory that ran out while the pictures were made is out still when the GIF is finished:
+  // the one failure is counted and said once.
+  for (const GifQuality quality : {GifQuality::Windows256, GifQuality::BestQuality}) {
+    SCOPED_TRACE(static_cast<int>(quality));
+    const std::string dir = testsupport::MakeTempDir("generation-memory");
+    struct StillStarved : RecordingEvents {
+      void StageStarted(Stage stage, std::int64_t) override {
+        if (stage == Stage::Optimising || stage == Stage::Palette) throw std::bad_alloc();
+      }
+    } events;
+    GenerationState state;
+    MemoryStarvedSource source(25, 100, 3);
+    const GenerationResult r =
+        Generate(source, AllIncluded(10), Settings(dir, OutputFormat::AnimatedGif, quality), events, state);
+    EXPECT_TRUE(r.OutOfMemory);
+    EXPECT_EQ(r.Failed, 1);
+    EXPECT_EQ(r.Failures.size(), 1u);
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
+
   // Reading the stretch in one call: the conversion says memory ran out, not "nothing decoded".
   const std::string dir = testsupport::MakeTempDir("conversion-memory");
   for (const int starvedFrom : {0, 5}) {
@@ -252,16 +272,25 @@ namespace output {
 namespace {
 
 // A file that was not there when the run checked, but is by the time the picture is put in
-// place (another run writing the same name), is kept: this run's picture fails saying so. A
-// file the user agreed to replace is replaced.
+// place (another run writing the same name), is kept: this run's picture is dropped as a
+// refused overwrite drops it (declined, never a failure to write), and a run of numbered
+// pictures goes on with the next. A file the user agreed to replace is replaced.
 TEST(GenerationNoReplace, AFileMadeMeanwhileIsNeverReplaced) {
-  for (const OutputFormat format : {OutputFormat::Png, OutputFormat::AnimatedGif}) {
-    SCOPED_TRACE(static_cast<int>(format));
+  const struct {
+    OutputFormat format;
+    GifQuality quality;
+  } cases[] = {{OutputFormat::Png, GifQuality::Windows256},
+               {OutputFormat::AnimatedGif, GifQuality::Windows256},
+               {OutputFormat::AnimatedGif, GifQuality::BestQuality}};
+  for (const auto& c : cases) {
+    const OutputFormat format = c.format;
+    SCOPED_TRACE(static_cast<int>(format) * 10 + static_cast<int>(c.quality));
     const std::string dir = testsupport::MakeTempDir("generation-race");
     const std::string name = dir + (format == OutputFormat::Png ? "/clip1.png" : "/clip.gif");
     ConversionPlan plan(*DeriveClipFacts(4'000'000, 16, 12, 25, 1), dir + "/clip.mp4");
     ASSERT_EQ(plan.SetImagesPerSecond(25), PlanError::None);
     ASSERT_EQ(plan.SetFormat(format), PlanError::None);
+    ASSERT_EQ(plan.SetGifQuality(c.quality, false), PlanError::None);
     GenerationState state;
     // The other run's file appears once this run has checked the name for the last time: for
     // numbered pictures after the picture's check, for the GIF while its frames are optimised.
@@ -286,12 +315,20 @@ TEST(GenerationNoReplace, AFileMadeMeanwhileIsNeverReplaced) {
     events.gif = format == OutputFormat::AnimatedGif;
     events.name = name;
     FakeFrameSource source(25, 100);
-    const GenerationResult r = Generate(source, AllIncluded(2), plan.Generation(), events, state);
+    const GenerationResult r = Generate(source, AllIncluded(3), plan.Generation(), events, state);
     const auto bytes = testsupport::ReadFileBytes(name);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "other run");
-    ASSERT_EQ(r.Failed, 1);
-    EXPECT_NE(r.Failures[0].find("already exists"), std::string::npos) << r.Failures[0];
+    EXPECT_EQ(r.Outcome, GenerationOutcome::Finished);
+    EXPECT_EQ(r.Failed, 0) << (r.Failures.empty() ? "" : r.Failures[0]);
+    EXPECT_EQ(r.Declined, 1);
+    EXPECT_EQ(r.KeptExisting, std::vector<std::string>{name});
     EXPECT_EQ(std::count(r.Written.begin(), r.Written.end(), name), 0);
+    if (format == OutputFormat::Png) {
+      EXPECT_EQ(r.Written, (std::vector<std::string>{dir + "/clip0.png", dir + "/clip2.png"}));
+    } else {
+      EXPECT_TRUE(r.Written.empty());
+    }
+    EXPECT_EQ(FilesIn(dir).size(), format == OutputFormat::Png ? 3u : 1u);  // no temporary file left
   }
 
   // Agreed replacement still replaces.
@@ -377,6 +414,68 @@ TEST(GenerationStops, AStopThatEndsTheReadingIsHeardAsAStop) {
   EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
   EXPECT_TRUE(r.Written.empty());
   EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+// Answers No to every overwrite question and remembers them.
+struct RefusingEvents : ConversionEvents {
+  std::vector<std::string> asked;
+  OverwriteAnswer AskOverwrite(const std::string& path) override {
+    asked.push_back(path);
+    return OverwriteAnswer::No;
+  }
+};
+
+// A name that is a link to nothing is taken: the run asks before writing there, as for any
+// file, and a refusal leaves the link as it was.
+TEST(GenerationTakenNames, ADanglingLinkIsATakenName) {
+  for (const OutputFormat format : {OutputFormat::Png, OutputFormat::AnimatedGif}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const std::string dir = testsupport::MakeTempDir("generation-link");
+    const std::string name = format == OutputFormat::Png ? "clip1.png" : "clip.gif";
+    fs::create_symlink(dir + "/nowhere", dir + "/" + name);
+    RefusingEvents events;
+    GenerationState state;
+    FakeFrameSource source(25, 100, 16, 12);
+    const GenerationResult r = Generate(source, AllIncluded(4), Settings(dir, format), events, state);
+    EXPECT_EQ(events.asked, std::vector<std::string>{dir + "/" + name});
+    EXPECT_EQ(r.Failed, 0) << (r.Failures.empty() ? "" : r.Failures[0]);
+    EXPECT_EQ(r.Declined, 1);
+    EXPECT_TRUE(fs::is_symlink(dir + "/" + name));
+    EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+  }
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+// Names longer than the folder takes are refused once, before anything is decoded, instead of
+// failing picture after picture.
+TEST(GenerationNames, NamesTooLongAreRefusedBeforeDecoding) {
+  for (const OutputFormat format : {OutputFormat::Png, OutputFormat::AnimatedGif}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const std::string dir = testsupport::MakeTempDir("generation-long");
+    GenerationSettings settings = Settings(dir, format);
+    settings.VideoPath = dir + "/" + std::string(format == OutputFormat::Png ? 251 : 252, 'v') + ".mp4";
+    RecordingEvents events;
+    std::vector<std::string> notices;
+    GenerationState state;
+    FakeFrameSource source(25, 100);
+    const GenerationResult r = Generate(source, AllIncluded(10), settings, events, state);
+    EXPECT_EQ(r.Outcome, GenerationOutcome::Refused);
+    EXPECT_NE(r.Message.find("File name too long"), std::string::npos) << r.Message;
+    EXPECT_EQ(source.decodes, 0);
+    EXPECT_EQ(r.Failed, 0);
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
 }
 
 }  // namespace

@@ -120,3 +120,36 @@ TEST(OutputNaming, CycleItemsGiveTheirLoopCounts) {
 
 }  // namespace
 }  // namespace output
+
+namespace {
+
+// A name longer than the folder takes (255 bytes on most file systems) is found before any
+// picture is made; numbered names count the digits of the total.
+TEST(OutputNaming, NamesLongerThanTheFolderTakesAreFound) {
+  const std::string folder = output::FolderPrefix(::testing::TempDir());
+  const struct {
+    std::size_t baseLength;
+    bool numbered;
+    std::int64_t total;
+    bool tooLong;
+  } cases[] = {
+      {249, true, 90, false},   // 249 + 2 digits + ".png" = 255
+      {250, true, 90, true},    // 256
+      {250, true, 9, false},    // one digit: 255
+      {251, false, 90, false},  // 251 + ".png" = 255
+      {252, false, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.baseLength) + (c.numbered ? " numbered" : " single"));
+    const std::string base(c.baseLength, 'n');
+    const std::string problem = output::NameLengthProblem(folder, base, "png", c.numbered, c.total);
+    EXPECT_EQ(!problem.empty(), c.tooLong) << problem;
+    if (c.tooLong) {
+      const std::string name = output::OutputFileName(folder, base, "png", c.numbered, 0, c.total);
+      EXPECT_EQ(problem, name + ": File name too long (" + std::to_string(c.baseLength + (c.numbered ? 2 : 0) + 4) +
+                             " bytes; the folder takes names of at most 255)");
+    }
+  }
+}
+
+}  // namespace

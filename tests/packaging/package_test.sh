@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the finished build into the Debian package in a throwaway folder (nothing is built
-# here), checks its fields and contents, validates the desktop entry, AppStream data, manual
-# pages and completion, then unpacks it into a throwaway root and runs mottlecast-cli there.
+# here), checks its fields and contents, runs lintian on it, validates the desktop entry,
+# AppStream data, manual pages and completion, then unpacks it into a throwaway root and runs
+# mottlecast-cli there.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR APP_ID VERSION WITH_WINDOWS(1/0)
 set -euo pipefail
 
@@ -60,6 +61,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Homepage)" == https://* ]] || fail "Homepage is '$(field Homepage)'"
 [ "$(field Description | head -1)" = "video to GIF converter" ] || fail "Description summary is '$(field Description | head -1)'"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "Description has no long text"
+if field Description | awk 'length > 80 { found = 1 } END { exit !found }'; then
+  fail "Description lines longer than 80 columns: $(field Description | awk 'length > 80')"
+fi
 # Depends are computed from the binaries: the libraries they link must all be named.
 depends=$(field Depends)
 for library in libavcodec libavformat libavutil libswscale libmagick++ libexif libqt6widgets6 libqt6gui6 libc6 libstdc++6; do
@@ -81,12 +85,40 @@ expect_file ./usr/share/man/man1/mottlecast-cli.1.gz -rw-r--r--
 expect_file ./usr/share/man/man1/Mottlecast.1.gz -rw-r--r--
 expect_file ./usr/share/bash-completion/completions/mottlecast-cli -rw-r--r--
 expect_file ./usr/share/doc/mottlecast/copyright -rw-r--r--
+expect_file ./usr/share/doc/mottlecast/changelog.gz -rw-r--r--
+expect_file ./usr/share/lintian/overrides/mottlecast -rw-r--r--
 expect_file ./usr/share/mottlecast/ drwxr-xr-x
+expect_file ./usr/share/mottlecast/destinations.ini -rw-r--r--
 if awk '{print $2}' "$work/listing" | grep -v -e '^\./$' -e '^\./usr/' > "$work/outside"; then
   fail "files outside /usr: $(tr '\n' ' ' < "$work/outside")"
 fi
 if awk '{print $2}' "$work/contents" | grep -v '^root/root$' > "$work/owners"; then
   fail "files not owned by root: $(sort -u "$work/owners" | tr '\n' ' ')"
+fi
+
+# --- lintian ------------------------------------------------------------------------------
+# Clean at the default level (no error, no warning); with --pedantic and the information tags
+# no hardening item and no section a stripped program should not have. Other remarks are shown.
+if ! command -v lintian > /dev/null; then
+  fail "lintian is not installed (scripts/install-deps installs it)"
+else
+  status=0
+  lintian --pedantic -I "$deb" > "$work/lintian.out" 2>&1 || status=$?
+  # 1 means tags were found, which the checks below judge; more means lintian itself failed.
+  [ "$status" -le 1 ] || { fail "lintian did not run (exit $status)"; cat "$work/lintian.out" >&2; }
+  grep -v 'running with root privileges' "$work/lintian.out" > "$work/lintian.tags" || true
+  if grep -E '^[EW]: ' "$work/lintian.tags" > "$work/lintian.bad"; then
+    fail "lintian reports errors or warnings:"
+    sed 's/^/    /' "$work/lintian.bad" >&2
+  fi
+  if grep -E 'hardening-|binary-has-unneeded-section' "$work/lintian.tags" > "$work/lintian.bad"; then
+    fail "lintian --pedantic reports hardening or unneeded sections:"
+    sed 's/^/    /' "$work/lintian.bad" >&2
+  fi
+  if grep -E '^[IPX]: ' "$work/lintian.tags" > "$work/lintian.rest"; then
+    echo "lintian's other remarks:" >&2
+    sed 's/^/    /' "$work/lintian.rest" >&2
+  fi
 fi
 
 # --- Unpacked into a throwaway root ----------------------------------------------------------
@@ -104,11 +136,31 @@ for type in video/mp4 video/x-matroska video/webm video/quicktime video/x-msvide
   grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not open $type"
 done
 
-check "appstreamcli validate" appstreamcli validate --no-net "$usr/share/metainfo/$appid.metainfo.xml"
-grep -q "<launchable type=\"desktop-id\">$appid.desktop</launchable>" "$usr/share/metainfo/$appid.metainfo.xml" ||
+metainfo="$usr/share/metainfo/$appid.metainfo.xml"
+check "appstreamcli validate" appstreamcli validate --no-net "$metainfo"
+# One id for the desktop entry and the component, under the home page's domain; one icon.
+grep -q "<id>$appid</id>" "$metainfo" || fail "the metainfo's id is not $appid"
+grep -q "<launchable type=\"desktop-id\">$appid.desktop</launchable>" "$metainfo" ||
   fail "the metainfo does not launch the desktop entry"
-grep -q '<screenshot type="default">' "$usr/share/metainfo/$appid.metainfo.xml" || fail "the metainfo has no screenshot"
-grep -q "<release version=\"$version\"" "$usr/share/metainfo/$appid.metainfo.xml" || fail "the metainfo's release is not $version"
+homepage=$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$metainfo")
+[ "$homepage" = "$(field Homepage)" ] || fail "the metainfo's home page '$homepage' is not the package's '$(field Homepage)'"
+reversed=$(sed -E 's|^[a-z]+://([^/:]+).*|\1|' <<< "$homepage" | awk -F. '{ for (i = NF; i > 0; i--) printf "%s%s", $i, (i > 1 ? "." : "") }')
+[[ "$appid" == "$reversed" || "$appid" == "$reversed".* ]] || fail "the id $appid is not under the home page's domain ($reversed)"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+grep -q "<icon type=\"stock\">$icon</icon>" "$metainfo" || fail "the metainfo's icon is not the desktop entry's ($icon)"
+[ -f "$usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon $icon.svg in the hicolor theme"
+grep -q '<screenshot type="default">' "$metainfo" || fail "the metainfo has no screenshot"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
+
+# The changelog is the version packed; the copyright file is machine-readable with a notice.
+zcat "$usr/share/doc/mottlecast/changelog.gz" | head -1 | grep -q "^mottlecast ($version) " ||
+  fail "the changelog's first entry is not $version: $(zcat "$usr/share/doc/mottlecast/changelog.gz" | head -1)"
+copyright="$usr/share/doc/mottlecast/copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable form"
+grep -qE '^Copyright: [0-9]{4}' "$copyright" || fail "the copyright file has no notice with a year"
+license=$(sed -n 's/^License: //p' "$copyright" | head -1)
+[ "$(grep -c "^License: $license\$" "$copyright")" -eq 2 ] || fail "the copyright file has no License paragraph for $license"
 
 check "the icon is a picture" /usr/bin/identify "$usr/share/icons/hicolor/scalable/apps/mottlecast.svg"
 

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "desktop_validate.h"
 #include "exec_line.h"
+#include "setup/build_settings.h"
 #include "setup_test_env.h"
 
 namespace {
@@ -38,6 +40,19 @@ TEST(DesktopEntry, ExecValueStartsExactlyTheProgramWhateverItsName) {
   const auto with_arguments = ParseExecValue(setup::ExecValue(QStringLiteral("/a b/p"), {QStringLiteral("x y"), QStringLiteral("50%")}));
   ASSERT_TRUE(with_arguments.has_value());
   EXPECT_EQ(*with_arguments, (QStringList{QStringLiteral("/a b/p"), QStringLiteral("x y"), QStringLiteral("50%")}));
+}
+
+// The program entry opens files: the field code %f follows the quoted program, stands alone and
+// is never doubled, so a launcher hands over the file's path as one argument.
+TEST(DesktopEntry, AFieldCodeHandsTheOpenedFileToTheProgram) {
+  const QString program = QStringLiteral("/home/ann/100% \"best\" $HOME/Mottlecast");
+  const QString value = setup::ExecValue(program, {}, QStringLiteral("%f"));
+  EXPECT_TRUE(value.endsWith(QStringLiteral(" %f"))) << value.toStdString();
+  EXPECT_EQ(ParseExecValue(value), QStringList{program});
+  const QString clips[] = {QStringLiteral("/clips/holiday.mp4"), QStringLiteral("/clips/a b & \"c\" 50%.mkv")};
+  for (const QString& clip : clips) EXPECT_EQ(ParseExecValue(value, clip), (QStringList{program, clip})) << clip.toStdString();
+  // Without a field code nothing is handed over.
+  EXPECT_EQ(ParseExecValue(setup::ExecValue(program), clips[0]), QStringList{program});
 }
 
 TEST(DesktopEntry, QuotingOnlyWhereTheRulesAskForIt) {
@@ -97,6 +112,13 @@ TEST(DesktopEntry, ApplicationAndLinkEntriesCarryTheirKeys) {
   EXPECT_EQ(EntryValue(app_text, QStringLiteral("Categories")), QStringLiteral("AudioVideo;Video;"));
   EXPECT_EQ(EntryValue(app_text, QLatin1String(setup::kInstallFolderKey)), QStringLiteral("/x y/"));
   EXPECT_TRUE(EntryValue(app_text, QStringLiteral("URL")).isEmpty());
+  EXPECT_TRUE(EntryValue(app_text, QStringLiteral("MimeType")).isEmpty());
+
+  program.field_code = QStringLiteral("%f");
+  program.mime_types = QStringLiteral("video/mp4;video/webm;");
+  const QString opener_text = QString::fromUtf8(setup::DesktopEntryText(program));
+  EXPECT_EQ(EntryValue(opener_text, QStringLiteral("Exec")), QStringLiteral("\"/x y/Mottlecast\" %f"));
+  EXPECT_EQ(EntryValue(opener_text, QStringLiteral("MimeType")), QStringLiteral("video/mp4;video/webm;"));
 
   DesktopEntry web;
   web.kind = DesktopEntry::Kind::Link;
@@ -107,6 +129,50 @@ TEST(DesktopEntry, ApplicationAndLinkEntriesCarryTheirKeys) {
   EXPECT_EQ(EntryValue(link_text, QStringLiteral("URL")), QStringLiteral("https://example.org/"));
   EXPECT_TRUE(EntryValue(link_text, QStringLiteral("Exec")).isEmpty());
   EXPECT_TRUE(EntryValue(link_text, QLatin1String(setup::kInstallFolderKey)).isEmpty());
+}
+
+// Every kind of entry the setup program writes passes desktop-file-validate, awkward names included.
+TEST(DesktopEntry, EntriesPassDesktopFileValidate) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = QStringLiteral("/home/ann/My \"Apps\" $HOME 100% `x` \\ & more/Velmora Mottlecast Converter/");
+  DesktopEntry program;
+  program.kind = DesktopEntry::Kind::Application;
+  program.name = QStringLiteral("Velmora Mottlecast Converter");
+  program.program = folder + QStringLiteral("Mottlecast");
+  program.working_folder = folder;
+  program.icon = folder + QStringLiteral("mottlecast.svg");
+  program.categories = QStringLiteral("AudioVideo;Video;");
+  program.install_folder = folder;
+  program.field_code = QStringLiteral("%f");
+  program.mime_types = QString::fromUtf8(setup::build::kVideoMimeTypes);
+  DesktopEntry uninstaller = program;
+  uninstaller.field_code.clear();
+  uninstaller.mime_types.clear();
+  uninstaller.name = QStringLiteral("Uninstall Velmora Mottlecast Converter");
+  uninstaller.program = folder + QStringLiteral("unin00000");
+  uninstaller.comment = QStringLiteral(" a comment\nof two lines");
+  DesktopEntry web;
+  web.kind = DesktopEntry::Kind::Link;
+  web.name = QStringLiteral("Velmora Mottlecast Converter on the Web");
+  web.url = QStringLiteral("https://mottlecast.example.org/");
+  web.icon = QStringLiteral("web-browser");
+  web.install_folder = folder;
+  DesktopEntry help = setup::EntryForTarget(folder + QStringLiteral("Help.html"), {}, {}, QStringLiteral("Help"));
+  help.icon = QStringLiteral("help-browser");
+  const struct {
+    const char* what;
+    DesktopEntry entry;
+  } cases[] = {{"program", program}, {"uninstaller", uninstaller}, {"web page", web}, {"help file", help}};
+  for (const auto& c : cases) {
+    const QString file = dir.filePath(QLatin1String(c.what).toString().replace(QLatin1Char(' '), QLatin1Char('-')) +
+                                      QStringLiteral(".desktop"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(setup::DesktopEntryText(c.entry));
+    out.close();
+    EXPECT_EQ(testsetup::DesktopFileRemarks(file), QString()) << c.what;
+  }
 }
 
 TEST(DesktopEntry, LinkNamesMustEndInLnkAndBecomeDesktopFiles) {

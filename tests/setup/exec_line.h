@@ -8,9 +8,10 @@
 
 namespace testsetup {
 
-// The program and arguments an Exec value starts; nothing when the value is malformed
-// (an unclosed quote, a lone field code, a reserved character outside quotes).
-inline std::optional<QStringList> ParseExecValue(const QString& value) {
+// The program and arguments an Exec value starts when `file` is opened with it (none: started
+// on its own); nothing when the value is malformed (an unclosed quote, a field code other than a
+// whole-argument %f, a reserved character outside quotes).
+inline std::optional<QStringList> ParseExecValue(const QString& value, const std::optional<QString>& file = {}) {
   // 1. The general string escapes.
   QString text;
   for (qsizetype i = 0; i < value.size(); ++i) {
@@ -60,9 +61,14 @@ inline std::optional<QStringList> ParseExecValue(const QString& value) {
         }
       }
     } else if (c == QLatin1Char('%')) {
-      in_argument = true;
       if (i + 1 < text.size() && text[i + 1] == QLatin1Char('%')) {
+        in_argument = true;
         current += QLatin1Char('%');
+        ++i;
+      } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('f') && !in_argument &&
+                 (i + 2 == text.size() || text[i + 2] == QLatin1Char(' '))) {
+        // %f stands alone: the file's path as one argument, or nothing without a file.
+        if (file) arguments << *file;
         ++i;
       } else {
         return std::nullopt;

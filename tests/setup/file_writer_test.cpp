@@ -31,7 +31,7 @@ TEST(FileWriter, WritesBytesWithExactlyTheModeWhateverTheUmask) {
   for (const auto& c : cases) {
     const QString path = dir.filePath(QLatin1String(c.name));
     const QByteArray bytes = QByteArray("content of ") + c.name + QByteArray(1, '\0') + QByteArray("tail");
-    EXPECT_TRUE(setup::WriteFileReplacing(path, bytes, c.mode).isEmpty()) << c.name;
+    EXPECT_TRUE(setup::WriteInstalledFile(path, bytes, c.mode).isEmpty()) << c.name;
     EXPECT_EQ(Read(path), bytes) << c.name;
     EXPECT_EQ(ModeOf(path), c.mode) << c.name;
   }
@@ -44,8 +44,8 @@ TEST(FileWriter, ReplacesAnOlderFileAndItsMode) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("Mottlecast"));
-  ASSERT_TRUE(setup::WriteFileReplacing(path, "old and longer content", setup::kDataMode).isEmpty());
-  ASSERT_TRUE(setup::WriteFileReplacing(path, "new", setup::kExecutableMode).isEmpty());
+  ASSERT_TRUE(setup::WriteInstalledFile(path, "old and longer content", setup::kDataMode).isEmpty());
+  ASSERT_TRUE(setup::WriteInstalledFile(path, "new", setup::kExecutableMode).isEmpty());
   EXPECT_EQ(Read(path), QByteArray("new"));
   EXPECT_EQ(ModeOf(path), setup::kExecutableMode);
 }
@@ -56,7 +56,7 @@ TEST(FileWriter, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
   // A folder where the file should go: the rename fails and the folder and its file stay.
   const QString folder_in_the_way = dir.filePath(QStringLiteral("Help.html"));
   ASSERT_TRUE(QDir().mkpath(folder_in_the_way + QStringLiteral("/inner")));
-  const QString error = setup::WriteFileReplacing(folder_in_the_way, "guide", setup::kDataMode);
+  const QString error = setup::WriteInstalledFile(folder_in_the_way, "guide", setup::kDataMode);
   EXPECT_FALSE(error.isEmpty());
   EXPECT_TRUE(error.contains(folder_in_the_way)) << error.toStdString();
   EXPECT_TRUE(QFileInfo(folder_in_the_way + QStringLiteral("/inner")).isDir());
@@ -65,8 +65,8 @@ TEST(FileWriter, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
 
   // A file where the folder should be: nothing can be created at all.
   const QString file_in_the_way = dir.filePath(QStringLiteral("blocker"));
-  ASSERT_TRUE(setup::WriteFileReplacing(file_in_the_way, "x", setup::kDataMode).isEmpty());
-  EXPECT_FALSE(setup::WriteFileReplacing(file_in_the_way + QStringLiteral("/Mottlecast"), "x", setup::kExecutableMode).isEmpty());
+  ASSERT_TRUE(setup::WriteInstalledFile(file_in_the_way, "x", setup::kDataMode).isEmpty());
+  EXPECT_FALSE(setup::WriteInstalledFile(file_in_the_way + QStringLiteral("/Mottlecast"), "x", setup::kExecutableMode).isEmpty());
   EXPECT_EQ(Read(file_in_the_way), QByteArray("x"));
 }
 

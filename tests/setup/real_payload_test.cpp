@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
 #include <QXmlStreamReader>
 
 #include "setup/build_settings.h"
 #include "setup/payload.h"
+#include "setup/setup_form.h"
 #include "setup_test_env.h"
 
 namespace {
@@ -49,6 +53,31 @@ TEST(RealPayload, CarriesTheBuiltProgramTheUninstallerAndTheDataFiles) {
     EXPECT_TRUE(setup::ReadPayloadItem(items[i].number, &bytes));
     EXPECT_TRUE(bytes.startsWith("\x89PNG")) << items[i].name.toStdString();
   }
+}
+
+// The wizard names the version the programs it installs have, and the space they take.
+TEST(RealPayload, TheWizardNamesTheProgramsVersionAndSize) {
+  testsetup::App();
+  testsetup::FreshHome();
+  testsetup::ScriptedPlatform platform;
+  setup::TForm1 form;
+  QProcess cli;
+  cli.start(QStringLiteral(MOTTLECAST_BUILT_CLI), {QStringLiteral("--version")});
+  ASSERT_TRUE(cli.waitForFinished(20000));
+  const QString version = QString::fromUtf8(cli.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), 1);
+  ASSERT_FALSE(version.isEmpty());
+  EXPECT_EQ(QString::fromUtf8(setup::build::kVersion), version);
+  EXPECT_TRUE(form.Label3->text().contains(QLatin1Char(' ') + version + QLatin1Char(' '))) << form.Label3->text().toStdString();
+
+  QString error;
+  qint64 bytes = 0;
+  for (const setup::PayloadItem& item : setup::LoadManifest(&error)) {
+    QByteArray data;
+    ASSERT_TRUE(setup::ReadPayloadItem(item.number, &data));
+    bytes += data.size();
+  }
+  EXPECT_GE(bytes, QFileInfo(QStringLiteral(MOTTLECAST_BUILT_PROGRAM)).size());
+  EXPECT_EQ(form.Label9->text(), setup::DiskSpaceText(bytes));
 }
 
 TEST(RealPayload, SettingsDefaultsAreThoseOfAFreshProgram) {

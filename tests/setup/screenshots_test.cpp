@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
 
@@ -52,6 +51,10 @@ TEST(SetupScreenshots, EveryPageAndTheUninstallersQuestion) {
     const QImage shot = Save(form, QLatin1String(page.name));
     EXPECT_EQ(shot.size(), QSize(494, 358) * form.devicePixelRatioF()) << page.name;
   }
+
+  auto exit_question = setup::MakeYesNoBox(&form, QStringLiteral("Tip"), setup::ExitQuestionText());
+  exit_question->show();
+  EXPECT_FALSE(Save(*exit_question, QStringLiteral("setup-exit-question")).isNull());
 
   auto box = setup::MakeYesNoBox(nullptr, setup::UninstallTitle(), setup::UninstallQuestion());
   box->show();

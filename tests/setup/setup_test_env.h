@@ -60,6 +60,14 @@ class ScriptedPlatform : public setup::SetupPlatform {
     answers.pop_front();
     return answer;
   }
+  int AskChoice(QWidget*, const QString& caption, const QString& text, const QStringList& buttons) override {
+    choice_questions.push_back({caption, text});
+    choice_buttons = buttons;
+    if (choices.empty()) return static_cast<int>(buttons.size()) - 1;
+    const int choice = choices.front();
+    choices.pop_front();
+    return choice;
+  }
   void ShowMessage(QWidget*, const QString& caption, const QString& text) override { messages.push_back({caption, text}); }
   void Beep() override { ++beeps; }
   bool StartProgram(const QString& program) override {
@@ -73,10 +81,13 @@ class ScriptedPlatform : public setup::SetupPlatform {
   std::optional<QString> applications;
   QString chosen_folder;
   std::deque<bool> answers;  // Yes/No answers in order; No once they run out
+  std::deque<int> choices;   // AskChoice answers in order; the last button once they run out
 
   QStringList browse_titles;
   QStringList browse_starts;
   std::vector<Question> questions;
+  std::vector<Question> choice_questions;
+  QStringList choice_buttons;  // those of the last choice asked
   std::vector<Question> messages;
   QStringList started;
   int beeps = 0;

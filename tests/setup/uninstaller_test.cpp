@@ -23,12 +23,13 @@ bool Write(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray EntryFor(const QString& install_dir) {
+QByteArray EntryFor(const QString& install_dir, bool made_folder = false) {
   setup::DesktopEntry entry;
   entry.kind = setup::DesktopEntry::Kind::Link;
   entry.name = QStringLiteral("x");
   entry.url = QStringLiteral("https://example.org/");
   entry.install_folder = install_dir;
+  entry.made_folder = made_folder;
   return setup::DesktopEntryText(entry);
 }
 
@@ -193,6 +194,63 @@ TEST_F(UninstallerTest, TheWholeRunAsksRemovesDropsItsEntryAndReports) {
     ASSERT_EQ(platform_.messages.size(), 1u);
     EXPECT_TRUE(platform_.messages[0].text.contains(QDir::cleanPath(dir_) + QStringLiteral(" (holds other files)")));
     EXPECT_EQ(status, 2);
+  }
+}
+
+// The desktop folder goes with the desktop entry only when the setup program made it (the entry
+// says so) and nothing else is in it; otherwise it stays without a word.
+TEST_F(UninstallerTest, TheDesktopFolderGoesOnlyWhenSetupMadeItAndItIsEmpty) {
+  const struct {
+    const char* what;
+    bool made;
+    bool other_file;
+    bool desktop_stays;
+  } cases[] = {
+      {"made by setup, empty", true, false, false},
+      {"made by setup, holds the user's file", true, true, true},
+      {"the user's own", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const QString desktop = home_ + QStringLiteral("/Desktop");
+    const QString entry = desktop + QLatin1Char('/') + kProduct + QStringLiteral(".desktop");
+    ASSERT_TRUE(Write(entry, EntryFor(dir_, c.made)));
+    if (c.other_file) {
+      ASSERT_TRUE(Write(desktop + QStringLiteral("/notes.txt"), "mine"));
+    }
+    ASSERT_TRUE(Write(dir_ + QStringLiteral("Mottlecast"), "program"));
+    const setup::RemovalReport report = setup::RemoveListedFiles(dir_, {dir_ + QStringLiteral("Mottlecast"), entry});
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_EQ(QFileInfo(desktop).isDir(), c.desktop_stays);
+    EXPECT_EQ(report.left, QStringList());
+    if (c.other_file) {
+      EXPECT_TRUE(QFileInfo::exists(desktop + QStringLiteral("/notes.txt")));
+    }
+  }
+}
+
+// Dropping the last uninstall entry takes its file along; another program's entry keeps it.
+TEST_F(UninstallerTest, NoEmptyUninstallEntryFileIsLeft) {
+  const QString file = home_ + QStringLiteral("/.config/HKEY_CURRENT_USER.ini");
+  for (const bool another : {false, true}) {
+    SCOPED_TRACE(another ? "with another program's entry" : "ours alone");
+    SetUp();
+    ASSERT_TRUE(setup::WriteUninstallEntry(dir_).isEmpty());
+    if (another) {
+      QSettings registry(file, QSettings::IniFormat);
+      registry.setValue(QStringLiteral("SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Other/DisplayName"), QStringLiteral("Other"));
+    }
+    // As the uninstaller does: ask whose entry it is, then drop it.
+    EXPECT_TRUE(setup::UninstallEntryNames(dir_));
+    EXPECT_TRUE(setup::DropUninstallEntry());
+    EXPECT_TRUE(setup::RegisteredInstallLocation().isEmpty());
+    EXPECT_EQ(QFileInfo::exists(file), another);
+    if (another) {
+      QSettings registry(file, QSettings::IniFormat);
+      EXPECT_EQ(registry.value(QStringLiteral("SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Other/DisplayName")).toString(),
+                QStringLiteral("Other"));
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -122,7 +124,59 @@ TEST_F(WizardTest, BrowseSetsExactlyTheChosenFolderAndCancelKeepsTheText) {
   EXPECT_EQ(form_->Edit1->text(), home_ + QStringLiteral("/Apps"));
   ASSERT_EQ(platform_.browse_titles.size(), 2);
   EXPECT_EQ(platform_.browse_titles[0], QStringLiteral("Select Destination Location:"));
-  EXPECT_EQ(platform_.browse_starts[0], home_ + QStringLiteral("/Desktop"));
+}
+
+// The folder dialog opens at the destination typed, or the nearest folder above it that exists,
+// else the home folder: never at a folder that is not there (a fresh account has no Desktop).
+TEST_F(WizardTest, BrowseOpensAtAFolderThatExists) {
+  const struct {
+    const char* typed;  // "~" is the home folder
+    const char* start;
+  } cases[] = {
+      {"~/Apps", "~/Apps"},
+      {"~/Apps/Not/There", "~/Apps"},
+      {"~/.local/share/Velmora Mottlecast Converter", "~"},
+      {"~/Apps/../Apps/./", "~/Apps"},
+      {"relative/folder", "~"},
+      {"", "~"},
+  };
+  ASSERT_TRUE(QDir(home_ + QStringLiteral("/Desktop")).removeRecursively());
+  for (const auto& c : cases) {
+    ASSERT_TRUE(QDir().mkpath(home_ + QStringLiteral("/Apps")));
+    platform_.browse_starts.clear();
+    form_->Edit1->setText(QString::fromUtf8(c.typed).replace(QStringLiteral("~"), home_));
+    Click(QStringLiteral("Button5"));
+    ASSERT_EQ(platform_.browse_starts.size(), 1) << c.typed;
+    EXPECT_EQ(platform_.browse_starts[0], QString::fromUtf8(c.start).replace(QStringLiteral("~"), home_)) << c.typed;
+  }
+}
+
+// The disk space the destination page names is what the payload takes, in tenths of a MB
+// rounded up.
+TEST(WizardTexts, TheDiskSpaceNoteIsThePayloadsSize) {
+  const struct {
+    qint64 bytes;
+    const char* megabytes;
+  } cases[] = {{1, "0.1"}, {104857, "0.1"}, {104858, "0.2"}, {1048576, "1.0"}, {1572864, "1.5"}, {1572865, "1.6"}, {12582912, "12.0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(setup::DiskSpaceText(c.bytes),
+              QStringLiteral("The program requires at least %1 MB of disk space.").arg(QLatin1String(c.megabytes)))
+        << c.bytes;
+  }
+}
+
+TEST_F(WizardTest, TheDestinationPageNamesTheSpaceTheFilesTake) {
+  qint64 bytes = 0;
+  for (const char* file : {"help.html", "program.sh", "uninstaller.sh", "Setup.ini", "icon.svg", "picture.png"}) {
+    bytes += QFileInfo(QStringLiteral(MOTTLECAST_TEST_PAYLOAD_DIR "/") + QLatin1String(file)).size();
+  }
+  ASSERT_GT(bytes, 0);
+  EXPECT_EQ(form_->Label9->text(), setup::DiskSpaceText(bytes));
+  form_->UsePayload({{1, QStringLiteral("big"), setup::PayloadItem::Kind::Data}}, [](int, QByteArray* data) {
+    *data = QByteArray(1572864, 'x');
+    return true;
+  });
+  EXPECT_EQ(form_->Label9->text(), QStringLiteral("The program requires at least 1.5 MB of disk space."));
 }
 
 TEST_F(WizardTest, TheSummaryShowsTheFolderAndTheChosenTasks) {
@@ -141,6 +195,39 @@ TEST_F(WizardTest, TheSummaryShowsTheFolderAndTheChosenTasks) {
     EXPECT_EQ(form_->Label22->text(), kProduct);
     EXPECT_EQ(form_->Label25->isVisible(), icon);
     EXPECT_TRUE(form_->Label24->isVisible());
+  }
+}
+
+// The ready page shows the folder the installation will use, not the raw text: "~/" and ".."
+// worked out, and a text that names no folder as typed with its line breaks made visible.
+TEST_F(WizardTest, TheSummaryShowsTheFolderThatWillBeUsed) {
+  const struct {
+    QString typed;
+    QString shown;  // "<home>" stands for the home folder
+  } cases[] = {
+      {QStringLiteral("~/Apps/../Dots Place"), QStringLiteral("<home>/Dots Place")},
+      {QStringLiteral("/srv//x/./y/"), QStringLiteral("/srv/x/y")},
+      {QStringLiteral("~"), QStringLiteral("<home>")},
+      {QStringLiteral("/"), QStringLiteral("/")},
+      {QStringLiteral("<home>/Apps/Name\n"), QStringLiteral("<home>/Apps/Name\u21B5")},
+      {QStringLiteral("/srv/two\r\nlines"), QStringLiteral("/srv/two\u21B5lines")},
+      {QStringLiteral("relative/folder"), QStringLiteral("relative/folder")},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    QString typed = c.typed;
+    typed.replace(QStringLiteral("<home>"), home_);
+    QString shown = c.shown;
+    shown.replace(QStringLiteral("<home>"), home_);
+    Click(QStringLiteral("Button1"));
+    Click(QStringLiteral("RadioButton1"));
+    Click(QStringLiteral("Button13"));
+    form_->Edit1->setText(typed);
+    Click(QStringLiteral("Button3"));
+    Click(QStringLiteral("Button7"));
+    EXPECT_EQ(form_->Label20->text(), shown) << c.typed.toStdString();
+    EXPECT_EQ(form_->Label30->text(), shown) << c.typed.toStdString();
+    EXPECT_EQ(form_->Edit1->text(), typed) << c.typed.toStdString();
   }
 }
 
@@ -195,15 +282,6 @@ TEST_F(WizardTest, TheCloseBoxAsksExceptOnTheFinishedPage) {
   EXPECT_EQ(platform_.quits, 1);
 }
 
-TEST_F(WizardTest, CancelWhileInstallingDoesNothing) {
-  form_->Panel1->hide();
-  form_->Panel5->show();
-  QTest::mouseClick(form_->Button14, Qt::LeftButton);
-  EXPECT_TRUE(platform_.questions.empty());
-  EXPECT_EQ(platform_.quits, 0);
-  EXPECT_EQ(Page(), QStringLiteral("Panel5"));
-}
-
 TEST_F(WizardTest, FinishStartsTheInstalledProgramOnlyWhenAsked) {
   for (const bool launch : {true, false}) {
     SetUp();
@@ -217,6 +295,23 @@ TEST_F(WizardTest, FinishStartsTheInstalledProgramOnlyWhenAsked) {
     EXPECT_FALSE(form_->isVisible());
     EXPECT_EQ(platform_.started, launch ? QStringList{home_ + QStringLiteral("/App/Mottlecast")} : QStringList());
     EXPECT_EQ(platform_.quits, 1);
+  }
+}
+
+// The error texts give no advice that does not hold for this program: no other folder is ever
+// chosen by itself, there is no "Run as administrator" on a right click, and a text that names
+// no folder has nothing to do with privileges.
+TEST(WizardTexts, ErrorTextsPromiseOnlyWhatTheProgramDoes) {
+  const struct {
+    QString text;
+    const char* claim;
+  } cases[] = {
+      {setup::InstallErrorText(), "auto choosing another installation directory"},
+      {setup::InstallErrorText(), "right click"},
+      {setup::UnusableFolderText(), "privileges"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.text.contains(QLatin1String(c.claim), Qt::CaseInsensitive)) << c.claim << " in " << c.text.toStdString();
   }
 }
 
@@ -248,7 +343,6 @@ TEST_F(WizardTest, CaptionsAreTheProgramsOwnTexts) {
       {"Label5", QStringLiteral("Setup will install Velmora Mottlecast Converter into the following folder.")},
       {"Label7", QStringLiteral("To continue,click Next,If you would like to select a different folder,click Browse.")},
       {"Button5", QStringLiteral("Browse...")},
-      {"Label9", QStringLiteral("The program requires at least 12 MB of disk space.")},
       {"Label12", QStringLiteral("Select Additional Tasks")},
       {"Label11", QStringLiteral("which additional tasks should be performed?")},
       {"Label10", QStringLiteral("Select the additional tasks you would like setup to perform while installing Velmora Mottlecast ")},

@@ -8,10 +8,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -217,6 +224,75 @@ TEST(FFDecoderInput, MemoryReadsLikeTheFile) {
       EXPECT_TRUE(fromMemory.EndOfStream());
       fromFile.Seek(0);
       EXPECT_TRUE(fromMemory.Seek(0)) << fromMemory.LastError();
+    }
+  }
+}
+
+// The bytes of a clip as a pipe gives them: forward only, no size, no going back.
+class ForwardOnlyReader : public video::ByteReader {
+ public:
+  explicit ForwardOnlyReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  int Read(std::uint8_t* buffer, int size, const std::function<bool()>&) override {
+    if (position_ >= bytes_.size()) return AVERROR_EOF;
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return static_cast<int>(n);
+  }
+  std::int64_t Seek(std::int64_t, int) override { return AVERROR(ESPIPE); }
+  std::int64_t Size() override { return -1; }
+  bool Seekable() const override { return false; }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
+// Every container FFmpeg streams is read through a pipe from its start: a seek before the first
+// picture (which every reading of a stretch makes) stays at the start instead of reading on
+// to an index the pipe cannot give, and the pictures are all there.
+TEST(FFDecoderInput, ForwardOnlyInputIsReadFromItsStart) {
+  const std::vector<std::string> source = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=6"};
+  // Each a good deal larger than the first read of the input (64 KB).
+  const struct {
+    const char* name;
+    std::vector<std::string> codec;
+  } containers[] = {
+      {"video-pipe.mkv", {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast"}},
+      {"video-pipe.webm", {"-c:v", "libvpx", "-b:v", "400k"}},
+      {"video-pipe.ts", {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast"}},
+      {"video-pipe-fragmented.mp4", {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-movflags",
+                                     "frag_keyframe+empty_moov"}},
+      {"video-pipe-faststart.mp4", {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-movflags",
+                                    "+faststart"}},
+      {"video-pipe.flv", {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "veryfast"}},
+      {"video-pipe.avi", {"-c:v", "mpeg4", "-q:v", "2"}},
+      {"video-pipe.nut", {"-c:v", "mpeg4", "-q:v", "2"}},
+      {"video-pipe.mpg", {"-c:v", "mpeg2video", "-q:v", "2"}},
+      {"video-pipe.y4m", {"-pix_fmt", "yuv420p"}},
+  };
+  constexpr int kPictures = 150;
+  for (const auto& container : containers) {
+    SCOPED_TRACE(container.name);
+    std::vector<std::string> args = source;
+    args.insert(args.end(), container.codec.begin(), container.codec.end());
+    const std::string bytes = videotest::ReadFile(testsupport::MakeClip(container.name, args));
+    ASSERT_GT(bytes.size(), 64u * 1024);
+    for (const platform::Microseconds target : {platform::Microseconds{0}, platform::Microseconds{2'000'000}}) {
+      SCOPED_TRACE(target);
+      Watchdog watchdog(std::string("reading forward only: ") + container.name);
+      TFFDecoder decoder;
+      ASSERT_TRUE(decoder.OpenReader(std::make_unique<ForwardOnlyReader>(bytes), "pipe")) << decoder.LastError();
+      decoder.SetOutputBits(32);
+      decoder.SeekAtOrBefore(target);
+      if (!decoder.DecodeNextFrame()) {
+        ADD_FAILURE() << "no picture: " << decoder.LastError();
+        continue;
+      }
+      EXPECT_LE(decoder.FrameTime(), target);
+      const int pictures = 1 + DecodeToTheEnd(decoder);
+      EXPECT_EQ(pictures, kPictures) << decoder.LastError();
+      EXPECT_TRUE(decoder.EndOfStream());
     }
   }
 }

@@ -201,6 +201,96 @@ TEST(FFDecoderOpen, AudioOnlyFileOpensWithoutVideo) {
   EXPECT_FALSE(decoder.PictureReady());
 }
 
+// A song's cover picture is a stream of one picture flagged as attached, not video: the file
+// has no video stream, and a clip with a cover has one.
+TEST(FFDecoderOpen, CoverArtIsNotVideo) {
+  const std::string song = testsupport::MakeClip(
+      "video-cover.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f", "lavfi", "-i",
+                          "testsrc2=size=64x48:rate=1:duration=1", "-map", "0", "-map", "1", "-c:a", "libmp3lame",
+                          "-c:v", "mjpeg", "-disposition:v", "attached_pic"});
+  TFFDecoder decoder;
+  ASSERT_TRUE(decoder.OpenFile(song)) << decoder.LastError();
+  EXPECT_EQ(decoder.VideoStreamCount(), 0);
+  TVideoStreamInfo info;
+  EXPECT_FALSE(decoder.GetVideoStreamInfo(info));
+  EXPECT_EQ(decoder.LastError(), "no video stream.");
+  EXPECT_FALSE(decoder.DecodeNextFrame());
+
+  const std::string covered = testsupport::MakeClip(
+      "video-with-cover.mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=1:duration=1", "-f", "lavfi", "-i",
+                               "testsrc2=size=160x120:rate=25:duration=1", "-map", "0", "-map", "1", "-c:v:0",
+                               "mjpeg", "-disposition:v:0", "attached_pic", "-c:v:1", "libx264", "-pix_fmt:v:1",
+                               "yuv420p"});
+  ASSERT_TRUE(decoder.OpenFile(covered)) << decoder.LastError();
+  EXPECT_EQ(decoder.VideoStreamCount(), 1);
+  ASSERT_TRUE(decoder.GetVideoStreamInfo(info)) << decoder.LastError();
+  EXPECT_EQ(info.Width, 160);
+  EXPECT_EQ(info.FrameRateNum, 25);
+  decoder.SetOutputBits(32);
+  int pictures = 0;
+  platform::Picture picture;
+  while (decoder.DecodeNextFrame() && pictures < 100) {
+    ASSERT_TRUE(decoder.CopyFrameTo(picture));
+    EXPECT_EQ(picture.width(), 160);
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 25);
+}
+
+// Text that FFmpeg's text-art readers would draw as pictures of characters is not a video,
+// unless the caller names such a format on purpose.
+TEST(FFDecoderOpen, TextIsNotAVideoUnlessItsFormatIsNamed) {
+  std::string notes;
+  for (int i = 1; i <= 50; ++i) notes += "The quick brown fox jumps over the lazy dog, line " + std::to_string(i) + "\n";
+  // XBIN: "XBIN", 0x1A, 4 x 2 characters of 16 lines, no palette or font of its own, then
+  // each character and its colours.
+  std::string xbin = std::string("XBIN\x1A\x04\x00\x02\x00\x10\x00", 11);
+  for (int i = 0; i < 8; ++i) xbin += std::string{static_cast<char>('A' + i), '\x1F'};
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* format;
+    bool decodes;  // FFmpeg's XBIN reader fails on the read past its one picture
+  } cases[] = {
+      {"notes.txt", notes, "tty", true},
+      {"art.ans", "\x1B[2J\x1B[1;31mRED\x1B[0m and \x1B[32mgreen\x1B[0m\r\n" + notes, "tty", true},
+      {"art.xb", xbin, "xbin", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = videotest::WriteFile(c.name, c.bytes);
+    TFFDecoder decoder;
+    EXPECT_FALSE(decoder.OpenFile(path));
+    EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::NotAVideo);
+    EXPECT_EQ(decoder.LastError(), path + ": not a video (text, which would be drawn as a picture of its characters)");
+    EXPECT_EQ(decoder.VideoStreamCount(), -1);
+
+    decoder.SetInputFormat(c.format);
+    ASSERT_TRUE(decoder.OpenFile(path)) << decoder.LastError();
+    EXPECT_EQ(decoder.VideoStreamCount(), 1);
+    if (c.decodes) {
+      EXPECT_TRUE(decoder.DecodeNextFrame()) << decoder.LastError();
+    }
+    EXPECT_EQ(videotest::ReadFile(path), c.bytes);
+  }
+}
+
+// A format named on purpose must be one FFmpeg has, and one that is never refused.
+TEST(FFDecoderOpen, NamedFormatMustBeKnownAndAllowed) {
+  TFFDecoder decoder;
+  decoder.SetInputFormat("no-such-format");
+  EXPECT_FALSE(decoder.OpenFile(videotest::Bars25()));
+  EXPECT_EQ(decoder.LastError(), "no-such-format: not a format FFmpeg reads");
+  decoder.SetInputFormat("hls");
+  EXPECT_FALSE(decoder.OpenFile(videotest::Bars25()));
+  EXPECT_NE(decoder.LastError().find("refers to other files or addresses and is not opened"), std::string::npos)
+      << decoder.LastError();
+  decoder.SetInputFormat("mov");
+  EXPECT_TRUE(decoder.OpenFile(videotest::Bars25())) << decoder.LastError();
+  decoder.SetInputFormat("");
+  EXPECT_TRUE(decoder.OpenFile(videotest::Bars25())) << decoder.LastError();
+}
+
 TEST(FFDecoderOpen, NonAsciiFileNameOpens) {
   const fs::path folder = testsupport::MakeTempDir("video-unicode");
   const fs::path name = folder / "Überraschung 日本語 клип ✓.mp4";
@@ -268,6 +358,24 @@ TEST(FFDecoderOpen, MissingFileIsReported) {
   TFFDecoder decoder;
   EXPECT_FALSE(decoder.OpenFile(testsupport::MakeTempDir("video-missing") + "/nothing-here.mp4"));
   EXPECT_EQ(decoder.LastError(), "No such file or directory");
+  EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::Unreadable);
+}
+
+// A file that cannot be opened for reading says why, in the system's words.
+TEST(FFDecoderOpen, UnreadableFileSaysWhy) {
+  const fs::path folder = testsupport::MakeTempDir("video-unreadable");
+  fs::create_symlink(folder / "b.mp4", folder / "a.mp4");
+  fs::create_symlink(folder / "a.mp4", folder / "b.mp4");
+  TFFDecoder decoder;
+  EXPECT_FALSE(decoder.OpenFile((folder / "a.mp4").string()));
+  EXPECT_EQ(decoder.LastError(), "Too many levels of symbolic links");
+  EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::Unreadable);
+  // A name still pictures are known by goes the same way.
+  fs::create_symlink(folder / "d.png", folder / "c.png");
+  fs::create_symlink(folder / "c.png", folder / "d.png");
+  EXPECT_FALSE(decoder.OpenFile((folder / "c.png").string()));
+  EXPECT_EQ(decoder.LastError(), "Too many levels of symbolic links");
+  EXPECT_EQ(decoder.LastFailure(), TFFDecoder::Failure::Unreadable);
 }
 
 // Playlists and scripts that name other files: the named file must never be read. Each
