@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "effects/effect_filters.h"
 #include "effects/pixel_buffer.h"
 #include "output/clip_facts.h"
 #include "output/frame_pipeline.h"
@@ -22,14 +23,12 @@ class Keeper {
         reduce_(settings.Reduce),
         budget_(settings.KeepBudgetBytes) {}
   bool On() const { return on_; }
-  // Makes the picture to keep (on any thread); calls doneWithFrame once frame is no longer
-  // needed, which may be before the picture is finished.
-  template <typename DoneWithFrame>
-  std::shared_ptr<PreparedFrame> Make(const platform::Picture& frame, DoneWithFrame doneWithFrame) const {
+  const FrameLook& Look() const { return look_; }
+  // The picture to keep (on any thread) from the output picture `made` with Look().
+  std::shared_ptr<PreparedFrame> Make(platform::Picture made) const {
     auto prepared = std::make_shared<PreparedFrame>();
     prepared->Look = look_;
-    prepared->Picture = PrepareFrame(frame, look_);
-    doneWithFrame();
+    prepared->Picture = std::move(made);
     // Pictures the GIF format cannot hold stay unreduced: the generation reports them.
     if (reduce_ && prepared->Picture.width() <= 0xFFFF && prepared->Picture.height() <= 0xFFFF) {
       prepared->Picture = gif::ReducePicture(prepared->Picture, reduce_->Mode, reduce_->Dither, reduce_->PaletteBits);
@@ -58,16 +57,28 @@ class Keeper {
   std::int64_t used_ = 0;
 };
 
-// The thumbnail of a frame: black, 100 x stripHeight, with the frame resampled to
-// 95 x (stripHeight - 2) at (1, 1).
-void MakeThumbnail(const platform::Picture& frame, int stripHeight, platform::Picture& thumbnail) {
-  if (stripHeight <= 2) return;
+// The thumbnail of a picture, which is black, 100 x stripHeight: the picture resampled into the
+// cell of 95 x (stripHeight - 2) at (1, 1) with the proportion of width x height kept, centred,
+// and given `effect` there (the output pictures have theirs already).
+void MakeThumbnail(const platform::Picture& picture, int width, int height, const std::string& effect,
+                   int stripHeight, platform::Picture& thumbnail) {
+  if (stripHeight <= 2 || width <= 0 || height <= 0) return;
+  const effects::TRect cell{1, 1, kThumbnailWidth - 4, stripHeight - 1};
+  const effects::TRect fitted = effects::FitPictureRect({0, 0, width, height}, cell);
+  if (fitted.Width() <= 0 || fitted.Height() <= 0) return;
   effects::TPixelBuffer whole;
-  whole.LoadFromPicture(frame);
+  whole.LoadFromPicture(picture);
   effects::TPixelBuffer small;
-  small.SetGeometry(kThumbnailWidth - 5, stripHeight - 2, static_cast<std::uint8_t>(whole.BitsPerPixel()));
+  small.SetGeometry(fitted.Width(), fitted.Height(), static_cast<std::uint8_t>(whole.BitsPerPixel()));
   whole.ResampleInto(small);
-  small.PaintAt(thumbnail, 1, 1);
+  if (effects::EffectTag(effect) == 0) {
+    small.PaintAt(thumbnail, fitted.Left, fitted.Top);
+    return;
+  }
+  platform::Picture piece(fitted.Width(), fitted.Height(), 32);
+  small.PaintAt(piece, 0, 0);
+  effects::ApplyEffectInPlace(piece, effect);
+  DrawPicture(thumbnail, piece, fitted.Left, fitted.Top);
 }
 
 // One kept picture on its way into the list: its thumbnail and its output picture are made on
@@ -208,21 +219,39 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
       std::int64_t bytes = 0;
       if (grab->Frame) {
         bytes = static_cast<std::int64_t>(grab->Frame->byteCount());
-        work = [grab, &keeper, &pool, stripHeight = settings.StripHeight, thumbnail = settings.MakeThumbnails] {
+        work = [grab, &keeper, &pool, &look = settings.Look, stripHeight = settings.StripHeight,
+                thumbnail = settings.MakeThumbnails] {
           std::shared_ptr<platform::Picture> frame = std::move(grab->Frame);
           struct GiveBack {
             PicturePool& pool;
             std::shared_ptr<platform::Picture>& frame;
             ~GiveBack() { pool.Give(std::move(frame)); }
           } giveBack{pool, frame};
-          if (thumbnail) MakeThumbnail(*frame, stripHeight, grab->Entry.Thumbnail);
-          // A picture that cannot be made is left to the generation, which reports it.
-          if (grab->Keep) {
+          // The output picture, when it is kept or when the thumbnail shows it: the strip shows
+          // the frames as the output will be, an effect at the output's scale included.
+          const bool sized = look.Width > 0 && look.Height > 0;
+          platform::Picture made;
+          if (sized && (grab->Keep || (thumbnail && effects::EffectTag(look.Effect) != 0))) {
+            // A picture that cannot be made is left to the generation, which reports it.
             try {
-              grab->Prepared = keeper.Make(*frame, [&] {
-                pool.Give(std::move(frame));
-                FramePipeline::InputReleased();
-              });
+              made = PrepareFrame(*frame, look);
+            } catch (const std::exception&) {
+              made = platform::Picture();
+            }
+          }
+          if (thumbnail) {
+            if (!made.empty()) {
+              MakeThumbnail(made, made.width(), made.height(), "None", stripHeight, grab->Entry.Thumbnail);
+            } else {
+              MakeThumbnail(*frame, sized ? look.Width : frame->width(), sized ? look.Height : frame->height(),
+                            look.Effect, stripHeight, grab->Entry.Thumbnail);
+            }
+          }
+          pool.Give(std::move(frame));
+          FramePipeline::InputReleased();
+          if (grab->Keep && !made.empty()) {
+            try {
+              grab->Prepared = keeper.Make(std::move(made));
             } catch (const std::exception&) {
             }
           }
