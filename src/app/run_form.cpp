@@ -80,6 +80,17 @@ QImage Background(qreal ratio) {
   return image;
 }
 
+// What a stopped run left: "Stopped: nothing was written." or how many files were written
+// and where the last one is.
+QString StoppedText(const output::GenerationResult& result) {
+  if (result.Written.empty()) return QStringLiteral("Stopped: nothing was written.");
+  const std::size_t n = result.Written.size();
+  return QStringLiteral("Stopped: %1 %2 written, the last is\r%3")
+      .arg(n)
+      .arg(n == 1 ? QStringLiteral("file was") : QStringLiteral("files were"))
+      .arg(QString::fromStdString(result.Written.back()));
+}
+
 controls::TPipButton* MakeButton(QWidget* parent, const char* name, const QRect& rect, const ButtonArt& art,
                                  const QString& hint = {}) {
   auto* button = new controls::TPipButton(parent);
@@ -450,6 +461,11 @@ void TRUN_FORM::CreateControls() {
   ButtonArt start = Art(QSize(76, 76), Glyph::Convert, QStringLiteral("Start"), ButtonKind::Primary, look::kWindowBody);
   start.bold = true;
   PipButton1 = MakeButton(this, "PipButton1", {kWidth - 92, 548, 76, 76}, start, QStringLiteral("Start / Stop"));
+  PipButton1->setAccessibleName(QStringLiteral("Start"));
+  startFace_ = controls::MakeButtonStrip(start, devicePixelRatioF());
+  ButtonArt stop = Art(QSize(76, 76), Glyph::Stop, QStringLiteral("Stop"), ButtonKind::Primary, look::kWindowBody);
+  stop.bold = true;
+  stopFace_ = controls::MakeButtonStrip(stop, devicePixelRatioF());
 
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -702,13 +718,29 @@ void TRUN_FORM::PipButton1Click() {
   PipButton8->setEnabled(false);
   SetStripButtonsEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // While the run goes on, the button is its Stop.
+  PipButton1->setPicture(stopFace_);
+  PipButton1->setAccessibleName(QStringLiteral("Stop"));
+  PipButton1->setToolTip(QStringLiteral("Stop"));
   const std::string delayText = conversion_.Plan().DelayText();
+  closeAfterRun_ = false;
   LastResult = conversion_.Generate(events);
   QApplication::restoreOverrideCursor();
+  PipButton1->setPicture(startFace_);
+  PipButton1->setAccessibleName(QStringLiteral("Start"));
+  PipButton1->setToolTip(QStringLiteral("Start / Stop"));
   SetStripButtonsEnabled(true);
   setEnabled(true);
   if (LastResult.DelayText != delayText) ani_delay->setText(QString::fromStdString(LastResult.DelayText));
   SaveSettings();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    // A run that ended on its own has said so already; a stopped one says what it left.
+    if (LastResult.Outcome == output::GenerationOutcome::Cancelled)
+      Dialogs().ShowSure(this, MessageMode::OkOnly, StoppedText(LastResult));
+    Gauge1->setValue(0);
+    close();
+  }
 }
 
 void TRUN_FORM::SaveSettings() {
@@ -720,13 +752,7 @@ void TRUN_FORM::SaveSettings() {
     Dialogs().ShowNotice(this, QStringLiteral("The settings could not be saved to ") + SetupIniPath() + QStringLiteral("."));
 }
 
-void TRUN_FORM::PipButton2Click() {
-  if (conversion_.State().GenerationRunning) {
-    conversion_.State().GenerationCancel = true;
-    return;
-  }
-  close();
-}
+void TRUN_FORM::PipButton2Click() { close(); }
 
 void TRUN_FORM::StripButtonClick(output::StripButton button) {
   if (conversion_.State().GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
@@ -806,8 +832,10 @@ void TRUN_FORM::changeEvent(QEvent* event) {
 }
 
 void TRUN_FORM::closeEvent(QCloseEvent* event) {
+  // Closing during a run stops it; the window closes when the run has ended (PipButton1Click).
   if (conversion_.State().GenerationRunning) {
     conversion_.State().GenerationCancel = true;
+    closeAfterRun_ = true;
     event->ignore();
     return;
   }

@@ -263,6 +263,12 @@ class TRUN_FORM : public QDialog {
   std::array<QRadioButton*, std::size(output::kLayeredColorChoices)> tifColors_{};
   std::array<QRadioButton*, std::size(output::kIcoColorChoices)> icoColors_{};
   std::array<QRadioButton*, std::size(output::kIcoSizeChoices)> icoSizes_{};
+  // The start button's two faces: "Start", and "Stop" while a run goes on.
+  QImage startFace_;
+  QImage stopFace_;
+  // The window was asked to close while a run went on: the run stops, and the window says
+  // what was written and closes once it has ended.
+  bool closeAfterRun_ = false;
 };
 
 }  // namespace app
