@@ -201,7 +201,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     m.ConstrainActive = CheckBox5->isChecked();
     emit CheckBox5->clicked(CheckBox5->isChecked());
     m.ClipDuration = facts->duration;
-    m.ClipFrameRate = static_cast<int>(facts->frameRate);
+    m.ClipFrameRate = facts->exactFrameRate;
     m.ClipFrameCount = facts->frameCount;
     m.FrameStep = facts->frameStep;
     m.EstimatedPosition = 0;
@@ -216,7 +216,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     frame_info->setText(QString::number(m.ClipFrameCount));
     size_info->setText(QStringLiteral("%1 x %2").arg(m.ClipWidth).arg(m.ClipHeight));
     aspect_info->setText(QString::fromStdString(output::FormatRatio(m.ProportionRatio)) + QStringLiteral(" : 1"));
-    fps_info->setText(QStringLiteral("%1 FPS").arg(m.ClipFrameRate));
+    fps_info->setText(QString::fromStdString(output::FormatFrameRate(m.ClipFrameRate)) + QStringLiteral(" FPS"));
     work_info->setText(LongTime(m.RangeEnd - m.RangeStart));
     TotalAbout();
     WriteStartFields(0);

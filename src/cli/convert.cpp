@@ -422,7 +422,7 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
     const output::ClipFacts& f = conversion.Facts();
     console.out << "{" << JsonPathField("file", path) << ",\"durationMicroseconds\":" << f.duration
                 << ",\"duration\":" << JsonText(FormatLongTime(f.duration)) << ",\"width\":" << f.width
-                << ",\"height\":" << f.height << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
+                << ",\"height\":" << f.height << ",\"frameRate\":" << f.exactFrameRate << ",\"frameCount\":" << f.frameCount
                 << ",\"frameStepMicroseconds\":" << f.frameStep << ",\"hasVideo\":" << (conversion.HasVideo() ? "true" : "false")
                 << "}\n";
     return kExitDone;

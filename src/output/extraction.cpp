@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "effects/effect_filters.h"
@@ -117,6 +118,23 @@ std::int64_t PlannedPictureCount(const SteppingPlan& plan) {
   const double length = static_cast<double>(plan.RangeEnd - plan.RangeStart);
   if (!(length > 0)) return 0;
   return static_cast<std::int64_t>(std::ceil(length / spacing - 1e-9));
+}
+
+std::int64_t IncludedPictureCount(const SteppingPlan& plan, platform::Microseconds lastTime) {
+  if (lastTime < 0) return 0;
+  const double frameDuration = 1e6 / std::max(plan.FrameRate, 1e-3);
+  const double spacing = plan.IPS > 0 ? std::max(1e6 / plan.IPS, frameDuration) : frameDuration;
+  const double tolerance = ReachTolerance(frameDuration);
+  const double start = static_cast<double>(plan.RangeStart);
+  // The last picture that may be included: the last of the video, or the last not past the
+  // end (times within the tolerance count as reaching it).
+  const double last = std::min(static_cast<double>(lastTime), static_cast<double>(plan.RangeEnd));
+  const double lastFrame = std::floor((last + tolerance) / frameDuration + 1e-9) * frameDuration;
+  // Sampling time start + n x spacing takes the first picture at or after it (within the
+  // tolerance): that picture is at most lastFrame while start + n x spacing <= lastFrame + tolerance.
+  const double n = std::floor((lastFrame + tolerance - start) / spacing + 1e-9);
+  if (!(n >= 0)) return 0;
+  return n >= 9e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(n) + 1;
 }
 
 bool EndedBeforeStretch(const SteppingPlan& plan, platform::Microseconds lastTime) {

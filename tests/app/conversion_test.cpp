@@ -132,6 +132,46 @@ TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
   EXPECT_EQ(form_->Conversion.Frames().size(), 10u);
 }
 
+// "Total about" on the main window counts the pictures the output window then lists as
+// included ("Total N frames."): a stretch to the clip's end has no picture at its end, and a
+// 29.97 clip counts its pictures at that rate.
+TEST_F(ConvertTest, TheMainWindowsTotalIsTheOutputWindowsCount) {
+  const std::string ntsc = testsupport::MakeClip(
+      "app_ntsc96x64_2s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30000/1001:duration=2", "-pix_fmt",
+                               "yuv420p", "-g", "10"});
+  struct Case {
+    const char* what;
+    bool ntsc;
+    double ips;
+    std::int64_t start, end;  // end -1: the clip's end
+  };
+  const Case cases[] = {
+      {"a second at 5 per second, its end on a picture", false, 5, 0, 1'000'000},
+      {"the whole clip at 5 per second", false, 5, 0, -1},
+      {"the whole clip at 1 per second", false, 1, 0, -1},
+      {"the whole clip at its own rate", false, 10, 0, -1},
+      {"more per second than the clip has", false, 30, 350'000, 1'450'000},
+      {"a start between pictures", false, 3, 250'000, -1},
+      {"29.97: the whole clip at its own rate", true, 30000.0 / 1001, 0, -1},
+      {"29.97: the whole clip at 5 per second", true, 5, 0, -1},
+      {"29.97: a stretch inside at 7 per second", true, 7, 300'000, 1'700'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_ = std::make_unique<app::TForm1>();
+    form_->State.AppDir = folder_ + QLatin1Char('/');
+    OpenClip(c.ntsc ? ntsc : testqt::SmallClip());
+    const std::int64_t end = c.end < 0 ? form_->State.ClipDuration : c.end;
+    Extract(c.ips, c.start, end);
+    form_->TotalAbout();
+    const QString total = form_->total_info->text();
+    ASSERT_TRUE(total.startsWith(QStringLiteral("Total about:")) && total.endsWith(QStringLiteral(" frames."))) << total.toStdString();
+    const std::int64_t about = total.mid(12, total.size() - 12 - 8).toLongLong();
+    EXPECT_GT(form_->RUN_FORM->Strip.IncludedCount, 0);
+    EXPECT_EQ(about, form_->RUN_FORM->Strip.IncludedCount) << total.toStdString();
+  }
+}
+
 // Cancel, the close box and Esc during the extraction all cancel it; the window stays until the
 // loop has ended, and the output window does not open.
 TEST_F(ConvertTest, CancellingTheExtractionInAnyWayKeepsTheOutputWindowShut) {
