@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -170,6 +172,44 @@ TEST_F(ConvertTest, TheMainWindowsTotalIsTheOutputWindowsCount) {
     EXPECT_GT(form_->RUN_FORM->Strip.IncludedCount, 0);
     EXPECT_EQ(about, form_->RUN_FORM->Strip.IncludedCount) << total.toStdString();
   }
+}
+
+// A video file dropped on the main window is loaded; a drop of anything else is not taken.
+TEST_F(ConvertTest, AVideoDroppedOnTheMainWindowIsLoaded) {
+  const QString clip = QString::fromStdString(testqt::SmallClip());
+  const QString other = QString::fromStdString(testsupport::MakeTempDir("drop")) + QStringLiteral("/other.mp4");
+  struct Case {
+    const char* what;
+    QList<QUrl> urls;
+    const char* text;  // plain text instead of addresses, when not null
+    bool taken;
+  };
+  const Case cases[] = {
+      {"text", {}, "/tmp/clip.mp4", false},
+      {"an address on the web", {QUrl(QStringLiteral("https://example.com/clip.mp4"))}, nullptr, false},
+      {"a folder", {QUrl::fromLocalFile(QDir::tempPath())}, nullptr, false},
+      {"two files", {QUrl::fromLocalFile(clip), QUrl::fromLocalFile(other)}, nullptr, false},
+      {"one video file", {QUrl::fromLocalFile(clip)}, nullptr, true},
+  };
+  form_->show();
+  const QString before = form_->path->text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMimeData data;
+    if (c.text) data.setText(QLatin1String(c.text));
+    else data.setUrls(c.urls);
+    const QPoint at(400, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &drop);
+    QApplication::processEvents();
+    EXPECT_EQ(form_->State.ClipFrameCount > 0, c.taken);
+    EXPECT_EQ(form_->path->text(), c.taken ? clip : before);
+  }
+  EXPECT_TRUE(dialogs_.sure.empty());
+  EXPECT_TRUE(form_->RUN_BUTTON->isEnabled());
 }
 
 // Cancel, the close box and Esc during the extraction all cancel it; the window stays until the
