@@ -249,10 +249,11 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
           // the frames as the output will be, an effect at the output's scale included.
           const bool sized = look.Width > 0 && look.Height > 0;
           platform::Picture made;
-          if (sized && (grab->Keep || (thumbnail && effects::EffectTag(look.Effect) != 0))) {
+          const bool shaped = effects::EffectTag(look.Effect) != 0 || !(look.Crop == CropRect{}) || !(look.Text == Overlays{});
+          if (sized && (grab->Keep || (thumbnail && shaped))) {
             // A picture that cannot be made is left to the generation, which reports it.
             try {
-              made = PrepareFrame(*frame, look);
+              made = PrepareFrame(*frame, look, grab->Entry.Time);
             } catch (const std::exception&) {
               made = platform::Picture();
             }
