@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QDir>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -127,6 +132,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
     button->setEnabled(false);
   }
+  // Convert waits for a clip as the player's buttons do.
+  RUN_BUTTON->setEnabled(false);
+  setAcceptDrops(true);
 
   // The message box's answer buttons are cut from this sprite.
   main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite(devicePixelRatioF())));
@@ -456,6 +464,31 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
   FormCloseQuery();
   event->accept();
+}
+
+namespace {
+
+// The file a drop gives: one local file that is not a folder, else empty.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+  const QString file = urls.front().toLocalFile();
+  return QFileInfo(file).isDir() ? QString() : file;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  // Opened once the drop has ended, so the program the file came from is not held meanwhile.
+  QTimer::singleShot(0, this, [this, file] { OpenVideoFile(file); });
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {

@@ -37,6 +37,11 @@ class Tabout_form;
 class TForm_wait;
 class TRUN_FORM;
 
+// Whether the preview makes `frame`'s output picture at the output size of `look` before it is
+// fitted into a display of `display`: not without a size, nor for one with more pixels than
+// both the frame and the display (the effect then works on the fitted frame).
+bool PreviewAtOutputSize(const platform::Picture& frame, const output::FrameLook& look, QSize display);
+
 // The caption of the main window and the application's title.
 inline constexpr const char* kApplicationTitle = "Velmora Mottlecast Converter";
 
@@ -218,11 +223,17 @@ class TForm1 : public QWidget {
 
   // ---- The display and the seek bar (main_form_display.cpp) ----
  public:
-  // Draws `frame` fitted into the display with the selected effect (frame becomes the
-  // fitted, effect-applied picture); what the player shows and the effect picker's redraw.
-  void DrawPreview(platform::Picture& frame);
+  // Draws `frame` as the output makes it (the output size, the resize filter and the
+  // selected effect, by the engine's own code), fitted into the display; what the player shows
+  // and the effect picker's redraw.
+  void DrawPreview(const platform::Picture& frame);
   // Composes the seek bar from PreviewFrame and repaints it.
   void RepaintSeekBar();
+  // Draws the picture on display again (PreviewBitmap) with the current output size, filter
+  // and effect; nothing while no clip shows one.
+  void RedrawPreview();
+  // Runs RedrawPreview once the output size or filter has changed.
+  QTimer* PreviewRedraw = nullptr;
 
  private:
   platform::Picture displayPicture_;
@@ -304,6 +315,9 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // A video file dropped on the window is loaded as "Load Video" loads a chosen one.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -216,7 +216,7 @@ bool TForm1::LoadChosenFile(const QByteArray& fileName) {
     m.ConstrainActive = CheckBox5->isChecked();
     emit CheckBox5->clicked(CheckBox5->isChecked());
     m.ClipDuration = facts->duration;
-    m.ClipFrameRate = static_cast<int>(facts->frameRate);
+    m.ClipFrameRate = facts->exactFrameRate;
     m.ClipFrameCount = facts->frameCount;
     m.FrameStep = facts->frameStep;
     m.EstimatedPosition = 0;
@@ -231,7 +231,7 @@ bool TForm1::LoadChosenFile(const QByteArray& fileName) {
     frame_info->setText(QString::number(m.ClipFrameCount));
     size_info->setText(QString::fromStdString(output::SizeFact(*facts)));
     aspect_info->setText(QString::fromStdString(output::FormatRatio(m.ProportionRatio)) + QStringLiteral(" : 1"));
-    fps_info->setText(QStringLiteral("%1 FPS").arg(m.ClipFrameRate));
+    fps_info->setText(QString::fromStdString(output::FormatFrameRate(m.ClipFrameRate)) + QStringLiteral(" FPS"));
     work_info->setText(LongTime(m.RangeEnd - m.RangeStart));
     TotalAbout();
     WriteStartFields(0);
@@ -242,7 +242,7 @@ bool TForm1::LoadChosenFile(const QByteArray& fileName) {
     m.PreviewFrame = 0;
     RepaintSeekBar();
 
-    for (controls::TPipButton* button : {PLAY_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) button->setEnabled(true);
+    for (controls::TPipButton* button : {PLAY_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON, RUN_BUTTON}) button->setEnabled(true);
     PAUSE_BUTTON->setEnabled(false);
     STOP_BUTTON->setEnabled(false);
 
@@ -273,7 +273,7 @@ void TForm1::ForgetClip() {
   m.PreviewFrame = 0;
   m.EstimatedPosition = 0;
   for (QLabel* label : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info}) label->clear();
-  for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
+  for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON, RUN_BUTTON}) {
     button->setEnabled(false);
   }
   m.SuppressTimeEdits = true;

@@ -1,6 +1,7 @@
 #include "app/run_form.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -79,6 +80,17 @@ QImage Background(qreal ratio) {
   return image;
 }
 
+// What a stopped run left: "Stopped: nothing was written." or how many files were written
+// and where the last one is.
+QString StoppedText(const output::GenerationResult& result) {
+  if (result.Written.empty()) return QStringLiteral("Stopped: nothing was written.");
+  const std::size_t n = result.Written.size();
+  return QStringLiteral("Stopped: %1 %2 written, the last is\r%3")
+      .arg(n)
+      .arg(n == 1 ? QStringLiteral("file was") : QStringLiteral("files were"))
+      .arg(QString::fromStdString(result.Written.back()));
+}
+
 controls::TPipButton* MakeButton(QWidget* parent, const char* name, const QRect& rect, const ButtonArt& art,
                                  const QString& hint = {}) {
   auto* button = new controls::TPipButton(parent);
@@ -104,6 +116,17 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, 
   radio->setGeometry(rect);
   radio->setChecked(checked);
   return radio;
+}
+
+// One set of radio buttons that only answer to each other. Qt's own grouping takes every radio
+// button under the same parent, children of child widgets included: the destination's two
+// would count the format pages' buttons as theirs, and a click on a checked one would uncheck
+// it (or uncheck a button of another set) while another set's button stood checked.
+template <std::size_t N>
+void MakeExclusive(QWidget* owner, const std::array<QRadioButton*, N>& radios) {
+  auto* group = new QButtonGroup(owner);
+  group->setExclusive(true);
+  for (QRadioButton* radio : radios) group->addButton(radio);
 }
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name) {
@@ -311,6 +334,7 @@ void TRUN_FORM::CreateControls() {
   Label1->setProperty("role", QLatin1String("section"));
   RadioButton1 = MakeRadio(this, "RadioButton1", QStringLiteral("Original Image Folder"), {40, 360, 220, 20}, true);
   RadioButton2 = MakeRadio(this, "RadioButton2", QStringLiteral("To Folder "), {40, 384, 86, 20});
+  MakeExclusive(this, std::array{RadioButton1, RadioButton2});
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setFrame(false);
@@ -404,6 +428,11 @@ void TRUN_FORM::CreateControls() {
   ico_size_32 = MakeRadio(Panel1, "ico_size_32", Text(output::kIcoSizeChoices[1]), {146, 2, 86, 20}, true);
   ico_size_64 = MakeRadio(Panel1, "ico_size_64", Text(output::kIcoSizeChoices[2]), {234, 2, 86, 20});
   icoSizes_ = {ico_size_16, ico_size_32, ico_size_64};
+  MakeExclusive(this, bmpColors_);
+  MakeExclusive(this, tgaColors_);
+  MakeExclusive(this, tifColors_);
+  MakeExclusive(this, icoColors_);
+  MakeExclusive(this, icoSizes_);
 
   // The hint of the animated GIF format, three lines.
   Label13 = MakeLabel(this, "Label13", QStringLiteral("Output progress may take up to 100 seconds. If you want to get faster"),
@@ -432,6 +461,11 @@ void TRUN_FORM::CreateControls() {
   ButtonArt start = Art(QSize(76, 76), Glyph::Convert, QStringLiteral("Start"), ButtonKind::Primary, look::kWindowBody);
   start.bold = true;
   PipButton1 = MakeButton(this, "PipButton1", {kWidth - 92, 548, 76, 76}, start, QStringLiteral("Start / Stop"));
+  PipButton1->setAccessibleName(QStringLiteral("Start"));
+  startFace_ = controls::MakeButtonStrip(start, devicePixelRatioF());
+  ButtonArt stop = Art(QSize(76, 76), Glyph::Stop, QStringLiteral("Stop"), ButtonKind::Primary, look::kWindowBody);
+  stop.bold = true;
+  stopFace_ = controls::MakeButtonStrip(stop, devicePixelRatioF());
 
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -684,13 +718,29 @@ void TRUN_FORM::PipButton1Click() {
   PipButton8->setEnabled(false);
   SetStripButtonsEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // While the run goes on, the button is its Stop.
+  PipButton1->setPicture(stopFace_);
+  PipButton1->setAccessibleName(QStringLiteral("Stop"));
+  PipButton1->setToolTip(QStringLiteral("Stop"));
   const std::string delayText = conversion_.Plan().DelayText();
+  closeAfterRun_ = false;
   LastResult = conversion_.Generate(events);
   QApplication::restoreOverrideCursor();
+  PipButton1->setPicture(startFace_);
+  PipButton1->setAccessibleName(QStringLiteral("Start"));
+  PipButton1->setToolTip(QStringLiteral("Start / Stop"));
   SetStripButtonsEnabled(true);
   setEnabled(true);
   if (LastResult.DelayText != delayText) ani_delay->setText(QString::fromStdString(LastResult.DelayText));
   SaveSettings();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    // A run that ended on its own has said so already; a stopped one says what it left.
+    if (LastResult.Outcome == output::GenerationOutcome::Cancelled)
+      Dialogs().ShowSure(this, MessageMode::OkOnly, StoppedText(LastResult));
+    Gauge1->setValue(0);
+    close();
+  }
 }
 
 void TRUN_FORM::SaveSettings() {
@@ -702,13 +752,7 @@ void TRUN_FORM::SaveSettings() {
     Dialogs().ShowNotice(this, QStringLiteral("The settings could not be saved to ") + SetupIniPath() + QStringLiteral("."));
 }
 
-void TRUN_FORM::PipButton2Click() {
-  if (conversion_.State().GenerationRunning) {
-    conversion_.State().GenerationCancel = true;
-    return;
-  }
-  close();
-}
+void TRUN_FORM::PipButton2Click() { close(); }
 
 void TRUN_FORM::StripButtonClick(output::StripButton button) {
   if (conversion_.State().GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
@@ -788,8 +832,10 @@ void TRUN_FORM::changeEvent(QEvent* event) {
 }
 
 void TRUN_FORM::closeEvent(QCloseEvent* event) {
+  // Closing during a run stops it; the window closes when the run has ended (PipButton1Click).
   if (conversion_.State().GenerationRunning) {
     conversion_.State().GenerationCancel = true;
+    closeAfterRun_ = true;
     event->ignore();
     return;
   }

@@ -48,8 +48,8 @@ QString DelayTextForPreset(const QString& preset);
 // which would depend on the folder the program happened to start in.
 std::optional<QString> ResolveDestinationFolder(const QString& typed, const QString& home);
 
-// The estimated size of a file as the output window shows it: "about 900 bytes", "about 340 KB",
-// "about 1.2 MB" (powers of 1024, as the command line's sizes).
+// The estimated size of a file as the output window shows it: "about 900 bytes", "about 340 KiB",
+// "about 1.2 MiB", "about 4.7 GiB" (powers of 1024, as the command line's sizes).
 QString AboutSizeText(std::uint64_t bytes);
 
 // The strip: a scroll area whose content is IncludedCount thumbnails side by side. Only the
@@ -263,6 +263,12 @@ class TRUN_FORM : public QDialog {
   std::array<QRadioButton*, std::size(output::kLayeredColorChoices)> tifColors_{};
   std::array<QRadioButton*, std::size(output::kIcoColorChoices)> icoColors_{};
   std::array<QRadioButton*, std::size(output::kIcoSizeChoices)> icoSizes_{};
+  // The start button's two faces: "Start", and "Stop" while a run goes on.
+  QImage startFace_;
+  QImage stopFace_;
+  // The window was asked to close while a run went on: the run stops, and the window says
+  // what was written and closes once it has ended.
+  bool closeAfterRun_ = false;
 };
 
 }  // namespace app

@@ -3,19 +3,22 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cmath>
+
 #include "app/run_form.h"
 
 namespace app {
 
 QString AboutSizeText(std::uint64_t bytes) {
-  constexpr std::uint64_t kKilo = 1024;
-  constexpr std::uint64_t kMega = kKilo * kKilo;
-  if (bytes < kKilo) return QStringLiteral("about %1 bytes").arg(bytes);
-  if (bytes < kMega) {
-    const std::uint64_t kilobytes = (bytes + kKilo / 2) / kKilo;
-    if (kilobytes < kKilo) return QStringLiteral("about %1 KB").arg(kilobytes);
-  }
-  return QStringLiteral("about %1 MB").arg(static_cast<double>(bytes) / static_cast<double>(kMega), 0, 'f', 1);
+  constexpr std::uint64_t kKibi = 1024;
+  if (bytes < kKibi) return QStringLiteral("about %1 bytes").arg(bytes);
+  const std::uint64_t kibibytes = (bytes + kKibi / 2) / kKibi;
+  if (kibibytes < kKibi) return QStringLiteral("about %1 KiB").arg(kibibytes);
+  // One decimal; a value that rounds up to 1024 of a unit is shown in the next one.
+  double value = static_cast<double>(bytes) / static_cast<double>(kKibi * kKibi);
+  if (std::round(value * 10) < 1024 * 10) return QStringLiteral("about %1 MiB").arg(value, 0, 'f', 1);
+  value /= static_cast<double>(kKibi);
+  return QStringLiteral("about %1 GiB").arg(value, 0, 'f', 1);
 }
 
 void TRUN_FORM::ScheduleSizeEstimate() { SizeTimer->start(); }

@@ -524,7 +524,7 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
                 << ",\"rotation\":" << f.rotation << ",\"mirrored\":" << (f.mirrored ? "true" : "false")
                 << ",\"interlaced\":" << (f.interlaced ? "true" : "false")
                 << ",\"dynamicRange\":" << JsonText(output::DynamicRangeText(f.dynamicRange))
-                << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
+                << ",\"frameRate\":" << f.exactFrameRate << ",\"frameCount\":" << f.frameCount
                 << ",\"frameStepMicroseconds\":" << f.frameStep << ",\"hasVideo\":" << (conversion.HasVideo() ? "true" : "false")
                 << "}\n";
     return kExitDone;

@@ -28,7 +28,9 @@ std::optional<ClipFacts> DeriveClipFacts(Microseconds duration, int width, int h
   facts.exactFrameRate = rateNumerator > 0 && rateDenominator > 0
                              ? static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator)
                              : static_cast<double>(facts.frameRate);
-  facts.frameCount = RoundHalfEven(static_cast<double>(facts.frameRate) * (static_cast<double>(duration) / 1'000'000.0));
+  // The frames the clip holds, at its exact rate: a 30000/1001 clip of 10.01 s has 300, where
+  // the whole-number rate would count 290.
+  facts.frameCount = RoundHalfEven(facts.exactFrameRate * (static_cast<double>(duration) / 1'000'000.0));
   // The frame step divides by the count; a clip without a positive count cannot be worked with.
   if (facts.frameCount <= 0) return std::nullopt;
   facts.frameStep = duration / facts.frameCount;
@@ -92,13 +94,19 @@ std::string FormatRatio(double value) {
   return text;
 }
 
+std::string FormatFrameRate(double rate) {
+  std::string text = FormatRatio(rate);
+  if (text.front() == '.') text.insert(text.begin(), '0');
+  return text;
+}
+
 std::vector<std::string> ProbeLines(const ClipFacts& facts) {
   std::vector<std::string> lines = {
       "Duration: " + FormatLongTime(facts.duration),
       "Total frames: " + std::to_string(facts.frameCount),
       "Size: " + std::to_string(facts.width) + " x " + std::to_string(facts.height),
       "Aspect: " + FormatRatio(static_cast<double>(facts.width) / static_cast<double>(facts.height)) + " : 1",
-      "Frame Rate: " + std::to_string(facts.frameRate) + " FPS",
+      "Frame Rate: " + FormatFrameRate(facts.exactFrameRate) + " FPS",
   };
   if (facts.dynamicRange != video::DynamicRange::Standard) {
     lines.push_back("Dynamic Range: " + DynamicRangeText(facts.dynamicRange));

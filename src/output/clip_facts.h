@@ -20,9 +20,9 @@ struct ClipFacts {
   platform::Microseconds duration = 0;  // ClipDuration: the container's duration
   int width = 0;                        // ClipWidth: the shown pictures' (-1 without a video stream)
   int height = 0;                       // ClipHeight
-  std::int64_t frameRate = 1;           // ClipFrameRate: whole frames per second, at least 1 (as shown)
-  double exactFrameRate = 1;            // the stream's rate fraction (30000/1001 stays 29.97...), for stepping
-  std::int64_t frameCount = 0;          // ClipFrameCount
+  std::int64_t frameRate = 1;           // whole frames per second, at least 1
+  double exactFrameRate = 1;            // the stream's rate fraction (30000/1001 stays 29.97...), as shown
+  std::int64_t frameCount = 0;          // ClipFrameCount: round(exactFrameRate x seconds)
   platform::Microseconds frameStep = 0; // FrameStep
   // How the stored pictures become the shown ones (the decoder does it; these only tell).
   int storedWidth = 0;
@@ -53,6 +53,10 @@ std::string FormatLongTime(platform::Microseconds time);
 // The "#.##" pattern: at most two decimals, no trailing zeros, no point for whole values,
 // no zero before the point below 1 (1.7777 -> "1.78", 2 -> "2", 0.75 -> ".75").
 std::string FormatRatio(double value);
+
+// A frame rate as shown: at most two decimals, no trailing zeros (30000/1001 -> "29.97",
+// 25 -> "25", 0.5 -> "0.5").
+std::string FormatFrameRate(double rate);
 
 // The information lines of `probe`: Duration, Total frames, Size, Aspect, Frame Rate (the
 // shown size and its proportion), and Dynamic Range for HDR clips.

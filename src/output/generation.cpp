@@ -420,7 +420,7 @@ GenerationResult Generation::Run() {
 void Generation::ReportEnd() {
   if (result_.Failed > 0) {
     cb_.LetEventsRun();
-    const std::string notice = FailureNotice(result_);
+    const std::string notice = FailureNotice(result_, animated_);
     if (result_.Written.empty()) {
       cb_.Notify(Notice{NoticeCode::PicturesFailed, notice});
       return;
@@ -1208,7 +1208,11 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
   }
 }
 
-std::string FailureNotice(const GenerationResult& result) {
+std::string FailureNotice(const GenerationResult& result, bool animatedGif) {
+  // A GIF is one file: when it is not there, that is what the user needs to hear, with the
+  // last reason, which is the file's own when writing it failed ("name: reason").
+  if (animatedGif && result.Written.empty() && !result.Failures.empty())
+    return "The GIF could not be written.\r" + result.Failures.back();
   std::string text = std::to_string(result.Failed) + (result.Failed == 1 ? " picture" : " pictures") +
                      " could not be written.";
   if (!result.Failures.empty()) text += "\r" + result.Failures.front();

@@ -139,8 +139,9 @@ struct GenerationResult {
   double Ssim = 0;
 };
 
-// The notice of a run in which pictures failed: how many, and the first reason.
-std::string FailureNotice(const GenerationResult& result);
+// The notice of a run in which pictures failed: how many, and the first reason; for an
+// animated GIF that was not written (animatedGif), that the GIF could not be written and why.
+std::string FailureNotice(const GenerationResult& result, bool animatedGif = false);
 // The question added to it when a file was written nonetheless.
 inline constexpr const char* kOpenFolderLine = "Do you want to open destination folder?";
 

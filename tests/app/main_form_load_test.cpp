@@ -94,7 +94,7 @@ TEST_F(LoadTest, TheSampleClipFillsTheInformationAndShowsItsFirstFrame) {
       {"aspect_info", "1.33 : 1"},
       {"fps_info", "25 FPS"},
       {"work_info", "00:00:06:000"},
-      {"total_info", "Total about:7 frames."},
+      {"total_info", "Total about:6 frames."},  // 0 .. 5 s: no picture at 6 s
       {"SH_EDIT", "00"}, {"SM_EDIT", "00"}, {"SS_EDIT", "00"},
       {"EH_EDIT", "00"}, {"EM_EDIT", "00"}, {"ES_EDIT", "06"},
   };
@@ -369,26 +369,28 @@ TEST_F(LoadTest, AFileWhoseNameIsNotUtf8Loads) {
   EXPECT_EQ(form_->Conversion.Plan().Generation().VideoPath, name);
 }
 
-TEST_F(LoadTest, ANtscRateCountsWholeFramesPerSecond) {
-  // Scripted: exactly 10 s at 30000/1001.
+// A 29.97 clip shows its rate with two decimals and counts the frames it has: 300 in 10.01 s,
+// where the whole-number rate said "29 FPS" and 290.
+TEST_F(LoadTest, ANtscRateShowsItsDecimalsAndCountsItsFrames) {
+  // Scripted: 300 frames at 30000/1001, 10.01 s.
   ScriptedSource& source = Script(ScriptedSource::Times(300, 30));
   source.stream.FrameRateNum = 30000;
   source.stream.FrameRateDen = 1001;
-  source.file.Duration = 10'000'000;
+  source.file.Duration = 10'010'000;
   Choose(QStringLiteral("/clips/ntsc.mpg"));
-  EXPECT_EQ(Text("fps_info"), QStringLiteral("29 FPS"));
-  EXPECT_EQ(Text("frame_info"), QStringLiteral("290"));
-  EXPECT_EQ(form_->State.FrameStep, 10'000'000 / 290);
+  EXPECT_EQ(Text("fps_info"), QStringLiteral("29.97 FPS"));
+  EXPECT_EQ(Text("frame_info"), QStringLiteral("300"));
+  EXPECT_EQ(form_->State.FrameStep, 10'010'000 / 300);
 
-  // And a real clip made at that rate.
+  // And a real clip made at that rate: 2 s hold 60 frames.
   const std::string clip = testsupport::MakeClip(
       "ntsc2s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30000/1001:duration=2", "-pix_fmt", "yuv420p"});
   form_ = std::make_unique<TForm1>();
   form_->show();
   Choose(QString::fromStdString(clip));
-  EXPECT_EQ(Text("fps_info"), QStringLiteral("29 FPS"));
-  EXPECT_EQ(form_->State.ClipFrameRate, 29);
-  EXPECT_EQ(form_->State.ClipFrameCount, platform::RoundHalfEven(29 * (form_->State.ClipDuration / 1e6)));
+  EXPECT_EQ(Text("fps_info"), QStringLiteral("29.97 FPS"));
+  EXPECT_DOUBLE_EQ(form_->State.ClipFrameRate, 30000.0 / 1001);
+  EXPECT_EQ(form_->State.ClipFrameCount, 60);
 }
 
 struct TimeCase {
@@ -427,18 +429,27 @@ struct TotalCase {
   std::int32_t frames;
 };
 
+// RangeFrameCount turns each end into seconds before subtracting; the label counts the
+// pictures the output includes from a clip of 10 s at 25 frames per second, whose last
+// picture shows at 9.96 s (the output window's count; see the conversion tests).
 TEST_F(LoadTest, TotalAboutTurnsEachEndIntoSecondsBeforeSubtracting) {
+  Script(ScriptedSource::Times(250, 25));
+  Choose(QStringLiteral("/clips/ten.mp4"));
+  ASSERT_EQ(form_->State.ClipFrameCount, 250);
   const TotalCase cases[] = {
-      {0, 10'000'000, 1, "Total about:11 frames.", 10},
+      // No picture at 10 s: 0 .. 9 s.
+      {0, 10'000'000, 1, "Total about:10 frames.", 10},
       // (1.2 - 0.1) x 5 is 5.4999999... in floating point; subtracting first would give 5.5 -> 6.
+      // Pictures for 0.1, 0.3, ... 1.1 s.
       {100'000, 1'200'000, 5, "Total about:6 frames.", 5},
       // (0.8 - 0.2) x 7.5 is 4.5000000001; subtracting first would give 4.5 -> 4.
-      {200'000, 800'000, 7.5, "Total about:6 frames.", 5},
+      {200'000, 800'000, 7.5, "Total about:5 frames.", 5},
       {0, 2'500'000, 1, "Total about:3 frames.", 2},   // 2.5 rounds to even 2
-      {0, 3'500'000, 1, "Total about:5 frames.", 4},   // 3.5 rounds to even 4
-      {0, 0, 1, "Total about:1 frames.", 0},
-      // Years of video at the highest rate do not fit 32 bits: held at the limit.
-      {0, 1'000'000'000'000'000, 10000, "Total about:2147483648 frames.", std::numeric_limits<std::int32_t>::max()},
+      {0, 3'500'000, 1, "Total about:4 frames.", 4},   // 3.5 rounds to even 4
+      {0, 0, 1, "Total about:1 frames.", 0},           // the picture at 0
+      // Years of video at the highest rate do not fit 32 bits: held at the limit; the clip
+      // itself has its 250 pictures.
+      {0, 1'000'000'000'000'000, 10000, "Total about:250 frames.", std::numeric_limits<std::int32_t>::max()},
   };
   for (const TotalCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -135,18 +135,26 @@ TEST(Screenshots, ConversionWindows) {
   EXPECT_EQ(progress.size(), QSize(371, 79));
   wait.hide();
 
-  // A strip collected from a clip: 2 s of 25 frames per second, 5 images per second.
+  // A strip collected from a 16:9 clip with the grey effect chosen: 2 s of 25 frames per
+  // second, 5 images per second. The thumbnails are grey and keep the clip's proportion.
   const std::string clip = testsupport::MakeClip(
-      "screenshot_bars320x240_25fps.mp4",
-      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
+      "screenshot_bars320x180_25fps.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
   main.OpenVideoFile(QString::fromStdString(clip));
   ASSERT_EQ(main.State.ClipWidth, 320) << "the clip did not load";
+  main.State.SelectedEffect = QStringLiteral("GrayScale");
+  main.Label11->setText(main.State.SelectedEffect);
   main.State.RangeStart = 1'000'000;
   main.State.RangeEnd = 3'000'000;
   main.IPS->setValue(5);
   ASSERT_TRUE(main.PlanMainSettings());
   output::ConversionEvents quiet;
   main.RunExtraction(quiet);
+  // The strip's pictures are grey, with black bars above and below.
+  const platform::Picture& first = main.Conversion.Frames().at(static_cast<std::size_t>(main.RUN_FORM->Strip.LeadingExcluded)).Thumbnail;
+  const platform::Rgb middle = first.pixel(50, 37);
+  EXPECT_TRUE(middle.r == middle.g && middle.g == middle.b);
+  EXPECT_EQ(first.pixel(50, 5), (platform::Rgb{0, 0, 0}));
 
   app::TRUN_FORM& run = *main.RUN_FORM;
   run.show();
