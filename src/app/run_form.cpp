@@ -576,6 +576,27 @@ void TRUN_FORM::FormShow() {
   }
   // A value outside the list (a hand-edited file) reads as the first format.
   ComboBox1->setCurrentIndex(output::RowAt(output::kFormatChoices, saved.OutputFormat) ? saved.OutputFormat : 0);
+
+  // The animated formats' pages: a value outside a control's range (a hand-edited file) leaves it as it is.
+  const platform::AnimationSettings pages = platform::ReadAnimationSettings(SetupIniPath());
+  const auto number = [](int value, auto* control) {
+    if (value >= control->minimum() && value <= control->maximum()) control->setValue(value);
+  };
+  const auto row = [](int value, QComboBox* combo) {
+    if (value >= 0 && value < combo->count()) combo->setCurrentIndex(value);
+  };
+  const auto check = [](int value, QCheckBox* box) {
+    if (value == 0 || value == 1) box->setChecked(value == 1);
+  };
+  number(pages.WebPQuality, webp_quality);
+  row(pages.WebPMode, webp_mode);
+  number(pages.WebPEffort, webp_effort);
+  check(pages.WebPSharpColor, webp_sharp);
+  row(pages.ApngColors, apng_colors);
+  check(pages.ApngDither, apng_dither);
+  number(pages.AvifQuality, avif_quality);
+  number(pages.AvifEffort, avif_effort);
+  check(pages.AvifFullColor, avif_full);
 }
 
 void TRUN_FORM::FormActivate() {
@@ -812,7 +833,17 @@ void TRUN_FORM::SaveSettings() {
   settings.OutputDir = Edit1->text();
   settings.OutputOption = RadioButton2->isChecked() ? 1 : 0;
   settings.OutputFormat = ComboBox1->currentIndex();
-  if (!platform::WriteSetupSettings(SetupIniPath(), settings))
+  platform::AnimationSettings pages;
+  pages.WebPQuality = webp_quality->value();
+  pages.WebPMode = webp_mode->currentIndex();
+  pages.WebPEffort = webp_effort->value();
+  pages.WebPSharpColor = webp_sharp->isChecked() ? 1 : 0;
+  pages.ApngColors = apng_colors->currentIndex();
+  pages.ApngDither = apng_dither->isChecked() ? 1 : 0;
+  pages.AvifQuality = avif_quality->value();
+  pages.AvifEffort = avif_effort->value();
+  pages.AvifFullColor = avif_full->isChecked() ? 1 : 0;
+  if (!platform::WriteSetupSettings(SetupIniPath(), settings) || !platform::WriteAnimationSettings(SetupIniPath(), pages))
     Dialogs().ShowNotice(this, QStringLiteral("The settings could not be saved to ") + SetupIniPath() + QStringLiteral("."));
 }
 

@@ -2,7 +2,9 @@
 // give the file a run writes, read back by an independent decoder; "Cycle" for AVIF; the estimate.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +139,68 @@ TEST_F(RunFormAnimationTest, CycleIsFixedForAvifOnly) {
       EXPECT_TRUE(Run().CycleTimes->toolTip().contains(QStringLiteral("always repeat endlessly")));
     }
   }
+}
+
+// The pages' choices come back from Setup.ini's "Animation" section; a value outside a control's
+// range leaves the control as it was; a run writes them all, beside the "Setup" keys.
+TEST_F(RunFormAnimationTest, PageChoicesAreKeptInSetupIni) {
+  struct Row {
+    const char* ini;
+    int webpQuality, webpMode, webpEffort;
+    bool webpSharp;
+    int apngColors;
+    bool apngDither;
+    int avifQuality, avifEffort;
+    bool avifFull;
+  };
+  const Row rows[] = {
+      {"[Animation]\nWebPQuality=40\nWebPMode=2\nWebPEffort=6\nWebPSharpColor=1\nApngColors=3\nApngDither=0\n"
+       "AvifQuality=77\nAvifEffort=9\nAvifFullColor=1\n",
+       40, 2, 6, true, 3, false, 77, 9, true},
+      // Out of range, not numbers, missing: the controls keep the row before's values.
+      {"[Animation]\nWebPQuality=101\nWebPMode=3\nWebPEffort=7\nWebPSharpColor=2\nApngColors=-1\nApngDither=x\n"
+       "AvifEffort=11\n",
+       40, 2, 6, true, 3, false, 77, 9, true},
+      {"[Animation]\nWebPQuality=0\nWebPMode=0\nWebPEffort=0\nWebPSharpColor=0\nApngColors=6\nApngDither=1\n"
+       "AvifQuality=100\nAvifEffort=0\nAvifFullColor=0\n",
+       0, 0, 0, false, 6, true, 100, 0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ini);
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(row.ini);
+    file.close();
+    Run().show();
+    EXPECT_EQ(Run().webp_quality->value(), row.webpQuality);
+    EXPECT_EQ(Run().webp_mode->currentIndex(), row.webpMode);
+    EXPECT_EQ(Run().webp_effort->value(), row.webpEffort);
+    EXPECT_EQ(Run().webp_sharp->isChecked(), row.webpSharp);
+    EXPECT_EQ(Run().apng_colors->currentIndex(), row.apngColors);
+    EXPECT_EQ(Run().apng_dither->isChecked(), row.apngDither);
+    EXPECT_EQ(Run().avif_quality->value(), row.avifQuality);
+    EXPECT_EQ(Run().avif_effort->value(), row.avifEffort);
+    EXPECT_EQ(Run().avif_full->isChecked(), row.avifFull);
+    Run().hide();
+  }
+
+  OpenClip(testqt::SmallClip());
+  Extract(5, 0, 1'000'000);
+  Run().show();
+  Choose(Run().ComboBox1, FormatIndex(output::OutputFormat::AnimatedWebP));
+  Run().webp_quality->setValue(55);
+  Run().avif_effort->setValue(3);
+  Run().apng_dither->setChecked(false);
+  Run().RadioButton2->setChecked(true);
+  Run().Edit1->setText(folder_ + QStringLiteral("/kept"));
+  Click(Run().PipButton1);
+  ASSERT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Finished);
+  const QSettings ini(IniPath(), QSettings::IniFormat);
+  EXPECT_EQ(ini.value(QStringLiteral("Setup/OutputFormat")).toString(), QStringLiteral("9"));
+  EXPECT_EQ(ini.value(QStringLiteral("Animation/WebPQuality")).toString(), QStringLiteral("55"));
+  EXPECT_EQ(ini.value(QStringLiteral("Animation/AvifEffort")).toString(), QStringLiteral("3"));
+  EXPECT_EQ(ini.value(QStringLiteral("Animation/ApngDither")).toString(), QStringLiteral("0"));
+  EXPECT_EQ(ini.value(QStringLiteral("Animation/ApngColors")).toString(), QStringLiteral("6"));
 }
 
 }  // namespace
