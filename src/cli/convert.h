@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -14,8 +15,10 @@ namespace cli {
 
 // Sets the plan from the options, word for word as the windows would hold the same choices.
 // Throws UsageError, naming the option, for a value the plan refuses (a stretch that does not
-// fit the clip, a size that collapses, a value out of range).
-void ApplyOptions(const ConvertOptions& options, output::ConversionPlan& plan);
+// fit the clip, a size that collapses, a value out of range). --crop auto asks detectCrop
+// (Conversion::DetectCrop) for the rectangle, once the stretch is set.
+using CropDetector = std::function<std::optional<output::CropRect>()>;
+void ApplyOptions(const ConvertOptions& options, output::ConversionPlan& plan, const CropDetector& detectCrop = {});
 
 // Where a command reads and writes, and what it may do there.
 struct Console {
