@@ -24,6 +24,7 @@ class QLineEdit;
 class QProgressBar;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QTimer;
 
 namespace controls {
@@ -175,6 +176,25 @@ class TRUN_FORM : public QDialog {
   QProgressBar* Gauge1;
   controls::TPipButton* PipButton1;  // start / stop
   QTimer* Timer2;                    // the preview clock
+  // Animated WebP: quality, compression, effort, sharp colour.
+  QGroupBox* webp_setup;
+  QLabel* webp_quality_label;
+  QSlider* webp_quality;
+  QComboBox* webp_mode;
+  QLabel* webp_effort_label;
+  QSpinBox* webp_effort;
+  QCheckBox* webp_sharp;
+  // Animated PNG: colours and dithering.
+  QGroupBox* apng_setup;
+  QComboBox* apng_colors;
+  QCheckBox* apng_dither;
+  // Animated AVIF: quality, effort, 4:4:4.
+  QGroupBox* avif_setup;
+  QLabel* avif_quality_label;
+  QSlider* avif_quality;
+  QLabel* avif_effort_label;
+  QSpinBox* avif_effort;
+  QCheckBox* avif_full;
 
   // Strip and preview state, set by every extraction.
   output::StripCounters Strip;
@@ -216,6 +236,7 @@ class TRUN_FORM : public QDialog {
   output::GifQuality SelectedQuality() const;
   output::CycleItem SelectedCycle() const;
   output::StillImageOptions StillOptions() const;
+  output::AnimatedImageOptions AnimatedOptions() const;
   // The window's choices given to the conversion's plan, the destination as typed (Start
   // resolves it first); the first choice the plan refuses, or None.
   output::PlanError PlanSettings(const QString& folder);
@@ -225,6 +246,7 @@ class TRUN_FORM : public QDialog {
   // (the kept output pictures, else a few decoded again), refreshed a moment after the
   // quality, the dithering or the included frames change, so choosing never waits on it.
   QLabel* gif_size;
+  QLabel* anim_size;                          // the same for WebP, APNG and AVIF, inside the shown page
   QTimer* SizeTimer;                          // single shot: the estimate after the last change
   std::optional<std::uint64_t> SizeEstimate;  // bytes; none while no estimate is shown
   void ScheduleSizeEstimate();
@@ -252,6 +274,9 @@ class TRUN_FORM : public QDialog {
   void RefreshStrip(bool toEnd);
   void SetStripButtonsEnabled(bool enabled);
   void SaveSettings();
+  // "Cycle" is the file's play count; an AVIF of this system's libavif always repeats endlessly.
+  void UpdateCycleForFormat();
+  void AnimationQualityChange();
   QString SetupIniPath() const;
 
   output::Conversion& conversion_;

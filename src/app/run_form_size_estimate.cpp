@@ -32,14 +32,18 @@ void TRUN_FORM::UpdateSizeEstimate() {
   SizeEstimate.reset();
   gif_size->clear();
   gif_size->hide();
+  anim_size->clear();
+  anim_size->hide();
   // Only for the window on screen: once it is closed the main window owns the decoder again.
   if (!isVisible() || !conversion_.Attached()) return;
   if (PlanSettings(Edit1->text()) != output::PlanError::None) return;
-  const std::uint64_t bytes = conversion_.EstimateGifSize(Strip);
+  const bool animation = output::AnimationFormatOf(SelectedFormat()).has_value();
+  const std::uint64_t bytes = animation ? conversion_.EstimateAnimationSize(Strip) : conversion_.EstimateGifSize(Strip);
   if (bytes == 0) return;
   SizeEstimate = bytes;
-  gif_size->setText(AboutSizeText(bytes));
-  gif_size->show();
+  QLabel* shown = animation ? anim_size : gif_size;
+  shown->setText(AboutSizeText(bytes));
+  shown->show();
 }
 
 }  // namespace app

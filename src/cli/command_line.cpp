@@ -523,8 +523,8 @@ std::vector<std::string> ChoicesOf(const std::string& option) {
   if (option == "--ico-size") return Names(output::kIcoSizeChoices);
   if (option == "--ico-colors") return Names(output::kIcoColorChoices);
   if (option == "--report") return Names(kReports);
-  if (option == "--caption-position") return Names(kCaptionPositions);
   if (option == "--apng-colors") return Names(output::kApngColorChoices);
+  if (option == "--caption-position") return Names(kCaptionPositions);
   return {};
 }
 

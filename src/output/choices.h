@@ -74,7 +74,7 @@ inline constexpr Choice<GifQuality> kGifQualityChoices[] = {
 inline constexpr Choice<WebPCompression> kWebPModeChoices[] = {
     {WebPCompression::Lossy, "lossy", "Lossy"},
     {WebPCompression::Lossless, "lossless", "Lossless"},
-    {WebPCompression::Mixed, "mixed", "Mixed (per frame the smaller)"},
+    {WebPCompression::Mixed, "mixed", "Mixed"},
 };
 
 // The colours of an animated PNG (apng_colors); --apng-colors. The palettes are the GIF's
