@@ -5,6 +5,8 @@
 
 #include "app/artwork.h"
 #include "app/main_form.h"
+#include "app/edit_form.h"
+#include "output/picture_ops.h"
 #include "controls/paint_box.h"
 #include "effects/effect_filters.h"
 #include "platform/qt/qt_picture.h"
@@ -14,6 +16,19 @@ namespace app {
 void TForm1::DrawPreview(platform::Picture& frame) {
   if (displayPicture_.width() != display->width() || displayPicture_.height() != display->height()) {
     displayPicture_ = platform::Picture(display->width(), display->height(), 32);
+  }
+  // With a crop or caption chosen, the picture is made as the conversion writes it and then
+  // only fitted into the display.
+  if (const std::optional<output::FrameLook> look = EditForm ? EditForm->PreviewLook() : std::nullopt) {
+    try {
+      platform::Picture written = output::PrepareFrame(frame, *look, Player.CurrentPosition());
+      effects::DrawFrameWithEffect(displayPicture_, written, "None");
+      frame = std::move(written);
+      display->setPixmap(QPixmap::fromImage(platform::AsQImage(displayPicture_).copy()));
+      return;
+    } catch (const std::exception&) {
+      // A frame the look cannot take (another size than the clip's) is shown as it is.
+    }
   }
   effects::DrawFrameWithEffect(displayPicture_, frame, State.SelectedEffect.toStdString());
   display->setPixmap(QPixmap::fromImage(platform::AsQImage(displayPicture_).copy()));
