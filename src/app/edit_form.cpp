@@ -339,6 +339,8 @@ void TEditForm::ProportionChange() {
   const int height = main_->State.ClipHeight;
   if (width <= 0 || height <= 0) return;
   const auto proportion = static_cast<output::CropProportion>(std::clamp(ProportionList->currentIndex(), 0, kProportionCount - 1));
+  // "Free" leaves the rectangle as it is.
+  if (proportion == output::CropProportion::Free) return;
   const output::CropRect current{CropX->value(), CropY->value(), CropW->value(), CropH->value()};
   const bool usable = CropBox->isChecked() && output::CheckCrop(current, width, height) == output::CropError::None;
   const output::CropRect from = usable ? current : output::WholePicture(width, height);

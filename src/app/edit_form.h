@@ -96,7 +96,8 @@ class TEditForm : public QDialog {
   void OkClick();
   // "Auto": the black bars of the stretch become the crop.
   void AutoClick();
-  // A proportion was picked: the largest such rectangle around the crop's middle.
+  // A proportion was picked: the largest such rectangle around the crop's middle (around the
+  // picture's while no crop is set); "Free" keeps the rectangle.
   void ProportionChange();
   // The colour button: Qt's colour dialog through the dialog hooks.
   void ColourClick();
