@@ -42,10 +42,16 @@ bool HasEdits(const EditChoices& choices) {
          !choices.CaptionText.trimmed().isEmpty();
 }
 
-output::PlanError ApplyEdits(const EditChoices& choices, output::ConversionPlan& plan, int picWidth) {
+output::PlanError ApplyEdits(const EditChoices& choices, output::ConversionPlan& plan, int picWidth, int picHeight) {
   using output::PlanError;
-  if (const PlanError error = plan.SetCrop(choices.Crop); error != PlanError::None) return error;
-  if (choices.Crop && plan.Facts().width > 0) {
+  // Setting the crop makes the output size the crop's (or the clip's): the size the fields
+  // give is set again afterwards.
+  if (choices.Crop || plan.Crop()) {
+    if (const PlanError error = plan.SetCrop(choices.Crop); error != PlanError::None) return error;
+  }
+  if (!choices.Crop) {
+    if (const PlanError error = plan.SetSize(picWidth, picHeight); error != PlanError::None) return error;
+  } else if (plan.Facts().width > 0) {
     const double scale = static_cast<double>(picWidth) / plan.Facts().width;
     const int width = std::max(1, static_cast<int>(std::lround(choices.Crop->Width * scale)));
     if (const PlanError error = plan.SetSize(width, std::nullopt); error != PlanError::None) return error;
@@ -272,7 +278,7 @@ void TEditForm::OkClick() {
   const EditChoices choices = FieldChoices();
   if (!main_->Player.Closed()) {
     output::ConversionPlan trial = main_->Conversion.Plan();
-    const output::PlanError error = ApplyEdits(choices, trial, main_->pic_width->value());
+    const output::PlanError error = ApplyEdits(choices, trial, main_->pic_width->value(), main_->pic_height->value());
     if (error != output::PlanError::None) {
       Dialogs().ShowNotice(this, QString::fromStdString(output::PlanErrorText(error)));
       return;
@@ -307,7 +313,7 @@ std::optional<output::FrameLook> TEditForm::PreviewLook() {
       trial.SetSize(key.width, key.height),
       trial.SetFilter(Selected(output::kResizeFilterChoices, key.filter, output::ResizeFilter::Sharpen)),
       trial.SetEffect(key.effect.toStdString()),
-      ApplyEdits(choices, trial, key.width),
+      ApplyEdits(choices, trial, key.width, key.height),
   };
   for (const output::PlanError error : errors)
     if (error != output::PlanError::None) return std::nullopt;

@@ -45,8 +45,8 @@ bool HasEdits(const EditChoices& choices);
 // Gives `choices` to `plan` through its checked setters; the first refusal is returned (and
 // the plan may hold the choices before it). With a crop, the output is the crop at the scale
 // the size fields give the whole picture (picWidth of the clip's width), in the crop's
-// proportion; without one the size stays as the plan holds it.
-output::PlanError ApplyEdits(const EditChoices& choices, output::ConversionPlan& plan, int picWidth);
+// proportion; without one the output is picWidth x picHeight.
+output::PlanError ApplyEdits(const EditChoices& choices, output::ConversionPlan& plan, int picWidth, int picHeight);
 
 // The choices kept in section "Edit" of the INI file at `iniPath` (defaults for a missing file
 // or key, or a value out of range). The crop is kept only as its proportion: a rectangle

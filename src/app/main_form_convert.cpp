@@ -80,7 +80,7 @@ bool TForm1::PlanMainSettings() {
       plan.SetEffect(State.SelectedEffect.toStdString()),
       RadioButton2->isChecked() ? plan.SetTvWall(row_info->value(), col_info->value(), space_info->value())
                                 : output::PlanError::None,
-      ApplyEdits(EditForm->ClipChoices(), plan, pic_width->value()),
+      ApplyEdits(EditForm->ClipChoices(), plan, pic_width->value(), pic_height->value()),
   };
   for (const output::PlanError error : errors) {
     if (error == output::PlanError::None) continue;

@@ -50,6 +50,7 @@ TEST(EditChoicesPlan, EachChoiceReachesThePlanOrIsRefusedWithItsReason) {
     PlanError error;
     std::optional<CropRect> crop;
     int width, height;  // the output size the plan holds afterwards
+    bool cropBefore = false;
   };
   EditChoices cropped;
   cropped.Crop = CropRect{8, 6, 32, 24};
@@ -66,19 +67,24 @@ TEST(EditChoicesPlan, EachChoiceReachesThePlanOrIsRefusedWithItsReason) {
   backwardsCaption.CaptionText = QStringLiteral("Hi");
   backwardsCaption.CaptionFrom = 3;
   backwardsCaption.CaptionTo = 1;
+  // The size fields hold 48 x 36 (or 32 x 24) when the edits are given; `cropBefore` is a crop
+  // an earlier conversion left in the plan.
   const Case cases[] = {
-      {"nothing", EditChoices{}, 64, PlanError::None, std::nullopt, 64, 48},
+      {"nothing", EditChoices{}, 48, PlanError::None, std::nullopt, 48, 36},
+      {"no crop after an earlier one", EditChoices{}, 48, PlanError::None, std::nullopt, 48, 36, true},
       {"crop at the clip's scale", cropped, 64, PlanError::None, CropRect{8, 6, 32, 24}, 32, 24},
       {"crop at half the clip's width", halfScale, 32, PlanError::None, CropRect{8, 6, 32, 24}, 16, 12},
-      {"crop past the right edge", outside, 64, PlanError::CropOutsidePicture, std::nullopt, 64, 48},
-      {"speed and direction", timed, 64, PlanError::None, std::nullopt, 64, 48},
-      {"speed below x0.25", slow, 64, PlanError::SpeedOutOfRange, std::nullopt, 64, 48},
-      {"caption ending before it starts", backwardsCaption, 64, PlanError::CaptionRefused, std::nullopt, 64, 48},
+      {"crop past the right edge", outside, 48, PlanError::CropOutsidePicture, std::nullopt, 48, 36},
+      {"speed and direction", timed, 48, PlanError::None, std::nullopt, 48, 36},
+      {"speed below x0.25", slow, 48, PlanError::SpeedOutOfRange, std::nullopt, 48, 36},
+      {"caption ending before it starts", backwardsCaption, 48, PlanError::CaptionRefused, std::nullopt, 48, 36},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     output::ConversionPlan plan(Facts64x48(), "clip.mp4");
-    EXPECT_EQ(app::ApplyEdits(c.choices, plan, c.picWidth), c.error);
+    if (c.cropBefore) ASSERT_EQ(plan.SetCrop(CropRect{0, 0, 10, 10}), PlanError::None);
+    ASSERT_EQ(plan.SetSize(c.picWidth, c.picWidth * 3 / 4), PlanError::None);
+    EXPECT_EQ(app::ApplyEdits(c.choices, plan, c.picWidth, c.picWidth * 3 / 4), c.error);
     EXPECT_EQ(plan.Crop(), c.crop);
     EXPECT_EQ(plan.Generation().PicWidth, c.width);
     EXPECT_EQ(plan.Generation().PicHeight, c.height);
@@ -107,7 +113,7 @@ TEST(EditChoicesPlan, ACaptionKeepsItsLinesLookAndTimes) {
     choices.CaptionFrom = c.from;
     choices.CaptionTo = c.to;
     output::ConversionPlan plan(Facts64x48(), "clip.mp4");
-    ASSERT_EQ(app::ApplyEdits(choices, plan, 64), PlanError::None);
+    ASSERT_EQ(app::ApplyEdits(choices, plan, 64, 48), PlanError::None);
     ASSERT_EQ(plan.Captions().size(), 1u);
     const overlay::Caption& caption = plan.Captions()[0];
     EXPECT_EQ(caption.Text, "One\nTwo \xc3\xa9");
@@ -121,7 +127,7 @@ TEST(EditChoicesPlan, ACaptionKeepsItsLinesLookAndTimes) {
   EditChoices blank;
   blank.CaptionText = QStringLiteral("  \n ");
   output::ConversionPlan plan(Facts64x48(), "clip.mp4");
-  EXPECT_EQ(app::ApplyEdits(blank, plan, 64), PlanError::None);
+  EXPECT_EQ(app::ApplyEdits(blank, plan, 64, 48), PlanError::None);
   EXPECT_TRUE(plan.Captions().empty());
   EXPECT_FALSE(app::HasEdits(blank));
 }
