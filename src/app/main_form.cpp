@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include "app/edit_form.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -151,6 +153,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   ConnectOutputSettings();
   connect(PipButton1, &controls::TPipButton::OnClick, this, &TForm1::PipButton1Click);
   CreateConversionWindows();
+  EditForm = new TEditForm(this);
+  EditForm->SetChoices(ReadEditSettings(EditForm->IniPath()));
+  connect(EDIT_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::EDIT_BUTTONClick);
 }
 
 TForm1::~TForm1() {
@@ -355,13 +360,16 @@ void TForm1::CreateControls() {
   Bevel1->setFrameShape(QFrame::StyledPanel);
   Bevel1->setFrameShadow(QFrame::Sunken);
   Bevel1->setStyleSheet(QStringLiteral("QFrame#Bevel1 { background: white; border: 1px solid #c8cad0; border-radius: 4px; }"));
-  Bevel1->setGeometry(fx.left() + 10, fx.top() + 8, 180, 30);
+  Bevel1->setGeometry(fx.left() + 10, fx.top() + 8, 136, 30);
   effects_Image = MakePicture(this, "effects_Image", {fx.left() + 16, fx.top() + 13, 20, 20}, artwork::NoEffectIcon());
   effects_Image->setScaledContents(true);
   MakeLabel(this, QStringLiteral("Effect:"), {fx.left() + 42, fx.top() + 15, 40, 16});
-  Label11 = MakeLabel(this, State.SelectedEffect, {fx.left() + 84, fx.top() + 15, 100, 16}, "info", "Label11");
-  PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 198, fx.top() + 8},
+  Label11 = MakeLabel(this, State.SelectedEffect, {fx.left() + 84, fx.top() + 15, 60, 16}, "info", "Label11");
+  PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 152, fx.top() + 8},
                           Art(QSize(74, 30), Glyph::Effects, QStringLiteral("Effects"), ButtonKind::Standard, group));
+  EDIT_BUTTON = MakeButton(this, "EDIT_BUTTON", {fx.left() + 230, fx.top() + 8},
+                           Art(QSize(44, 30), Glyph::None, QStringLiteral("Edit"), ButtonKind::Standard, group),
+                           QStringLiteral("Crop, speed, direction and caption"));
 
   ButtonArt run = Art(QSize(282, 44), Glyph::Convert, QStringLiteral("Convert"), ButtonKind::Primary, look::kWindowBody);
   run.textPixels = 15;
@@ -423,6 +431,11 @@ void TForm1::PipButton1Click() {
   if (!isSignalConnected(QMetaMethod::fromSignal(&TForm1::EffectsRequested))) return;
   PipButton1->setEnabled(false);
   emit EffectsRequested();
+}
+
+void TForm1::EDIT_BUTTONClick() {
+  EditForm->ShowChoices();
+  Dialogs().ExecModal(EditForm);
 }
 
 void TForm1::PaintBox1Paint(QPainter& painter) {

@@ -36,6 +36,7 @@ namespace app {
 class Tabout_form;
 class TForm_wait;
 class TRUN_FORM;
+class TEditForm;
 
 // Whether the preview makes `frame`'s output picture at the output size of `look` before it is
 // fitted into a display of `display`: not without a size, nor for one with more pixels than
@@ -131,6 +132,7 @@ class TForm1 : public QWidget {
   QLabel* effects_Image;
   QLabel* Label11;
   controls::TPipButton* PipButton1;
+  controls::TPipButton* EDIT_BUTTON;  // "Edit": crop, speed, direction and caption
   QList<QImage> ImageList1;  // 32 x 32 effect icons in the picker's order
 
   // Hidden helpers.
@@ -172,6 +174,10 @@ class TForm1 : public QWidget {
   // Opens the effect picker beside the window's right edge (EffectsRequested); the button
   // stays disabled until the picker closes. Nothing happens while no picker listens.
   void PipButton1Click();
+  // The Edit window (crop, speed, reverse / ping-pong, caption), opened by EDIT_BUTTON through
+  // the dialog hooks; its choices go into every conversion's plan and the preview.
+  TEditForm* EditForm = nullptr;
+  void EDIT_BUTTONClick();
 
   // ---- Conversion and capture (main_form_convert.cpp, main_form_capture.cpp) ----
   // The extraction's progress window and the output window, children of this window.

@@ -9,6 +9,7 @@
 #include "app/artwork.h"
 #include "app/choice_lists.h"
 #include "app/main_form.h"
+#include "app/edit_form.h"
 #include "controls/paint_box.h"
 #include "effects/effect_filters.h"
 #include "output/choices.h"
@@ -26,13 +27,16 @@ void TForm1::DrawPreview(const platform::Picture& frame) {
                                Selected(output::kResizeFilterChoices, ComboBox1->currentIndex(), output::ResizeFilter::Sharpen),
                                effect};
   platform::Picture shown;
-  if (PreviewAtOutputSize(frame, look, display->size())) {
-    try {
+  try {
+    if (const std::optional<output::FrameLook> edited = EditForm ? EditForm->PreviewLook() : std::nullopt) {
+      // With a crop or caption chosen: the picture as the conversion writes it at this time.
+      shown = output::PrepareFrame(frame, *edited, Player.CurrentPosition());
+    } else if (PreviewAtOutputSize(frame, look, display->size())) {
       // The picture the output makes of this frame (its size, filter and effect), fitted.
       shown = output::PrepareFrame(frame, look);
-    } catch (const std::exception&) {
-      shown = platform::Picture();
     }
+  } catch (const std::exception&) {
+    shown = platform::Picture();
   }
   if (!shown.empty()) {
     effects::DrawFrameWithEffect(displayPicture_, shown, "None");

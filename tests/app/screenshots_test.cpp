@@ -257,3 +257,39 @@ TEST(Screenshots, StretchMarkedWithTvWallAndThePickerDocked) {
 }
 
 }  // namespace
+
+// --- The Edit window with a square crop and a caption, and the main window's preview showing both.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "app/edit_form.h"
+
+namespace {
+
+TEST(Screenshots, EditWindowAndThePreviewWithCropAndCaption) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  QTemporaryDir settings;  // the OK writes Setup.ini here, not beside the tests
+  app::Windows windows = app::CreateWindows();
+  app::TForm1& main = *windows.Form1;
+  main.State.AppDir = settings.path() + QLatin1Char('/');
+  main.show();
+  main.OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
+  ASSERT_EQ(main.State.ClipFrameCount, 150);
+  app::TEditForm& edit = *main.EditForm;
+  edit.ShowChoices();
+  edit.ProportionList->setCurrentIndex(1);  // 1:1
+  edit.CaptionText->setPlainText(QStringLiteral("Mottlecast"));
+  edit.show();
+  const QImage dialog = Save(edit, QStringLiteral("edit"));
+  EXPECT_FALSE(dialog.isNull());
+  const QImage plain = Save(main, QStringLiteral("main_before_edit"));
+  edit.OkButton->click();
+  ASSERT_TRUE(edit.Choices().Crop.has_value());
+  const QImage edited = Save(main, QStringLiteral("main_edited"));
+  EXPECT_NE(edited, plain);
+}
+
+}  // namespace
