@@ -12,6 +12,8 @@
 #include <CLI/CLI.hpp>
 
 #include "output/conversion_plan.h"
+#include "output/destination_presets.h"
+#include "output/real_time_delays.h"
 
 namespace cli {
 namespace {
@@ -102,7 +104,7 @@ std::optional<Microseconds> ParseSeconds(const std::string& text, bool wholeUnde
 
 struct RawConvert {
   std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
-      space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
+      space, jpegQuality, fps, preset, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
       threads;
   std::string inputFormat, probeInputFormat;  // --input-format of convert and of probe
   bool measure = false;
@@ -114,6 +116,15 @@ struct RawConvert {
 constexpr output::Choice<bool> kReports[] = {{true, "json", ""}};
 
 using output::kFieldMax;  // the largest value the windows' number fields take
+
+// "discord, github, x or slack-emoji": the keys of the built-in destination presets.
+std::string PresetKeys() {
+  std::string keys;
+  const std::vector<output::DestinationPreset> presets = output::BuiltInPresets();
+  for (std::size_t i = 0; i < presets.size(); ++i)
+    keys += (i == 0 ? "" : i + 1 == presets.size() ? " or " : ", ") + presets[i].key;
+  return keys;
+}
 
 // Options that only mean something for one kind of output are refused elsewhere, so a
 // mistyped --format does not silently drop what the user asked for.
@@ -138,6 +149,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
     if (!o.end) throw UsageError("--end: '" + raw.end + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
   }
   if (o.start && o.end && *o.start >= *o.end) throw UsageError("--start must be before --end");
+  o.rateGiven = !raw.ips.empty() || !raw.fps.empty();
   if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, output::kMinImagesPerSecond, kFieldMax, "0.1 to 10000");
   if (!raw.width.empty()) o.width = ParseInt("--width", raw.width, 1, kFieldMax);
   if (!raw.height.empty()) o.height = ParseInt("--height", raw.height, 1, kFieldMax);
@@ -170,6 +182,15 @@ ConvertOptions Resolve(const RawConvert& raw) {
     if (o.gifQuality != output::GifQuality::HighFidelity) throw UsageError("--max-size works with --gif-quality hifi");
     o.maxBytes = *bytes;
   }
+  if (!raw.preset.empty()) {
+    RequireFormat("--preset", true, o.format, FormatOptions::AnimatedGif);
+    if (raw.gifQuality.empty()) o.gifQuality = output::GifQuality::HighFidelity;
+    if (o.gifQuality != output::GifQuality::HighFidelity) throw UsageError("--preset works with --gif-quality hifi");
+    // The key is looked up once the presets are read (the user's own file may add keys).
+    o.preset = raw.preset;
+  }
+  if (!raw.tvWall.empty() && (!raw.preset.empty() || !raw.maxSize.empty()))
+    throw UsageError(std::string(raw.preset.empty() ? "--max-size" : "--preset") + " does not apply with --tv-wall");
   if (!raw.report.empty()) {
     ParseChoice("--report", raw.report, kReports);
     o.reportJson = true;
@@ -183,6 +204,14 @@ ConvertOptions Resolve(const RawConvert& raw) {
     o.delayText = raw.delay;
   }
   if (!raw.cycle.empty()) o.cycle = ParseChoice("--cycle", raw.cycle, output::kCycleChoices);
+  if (!raw.fps.empty()) {
+    RequireFormat("--fps", true, o.format, FormatOptions::AnimatedGif);
+    if (!raw.ips.empty()) throw UsageError("--fps and --ips exclude each other (--fps sets the images per second)");
+    if (!raw.delay.empty()) throw UsageError("--fps and --delay exclude each other (--fps sets the delays)");
+    // Above 50 a second the GIF's shortest delay, 2/100 s, would make the file last longer.
+    o.imagesPerSecond = ParseDecimal("--fps", raw.fps, output::kMinImagesPerSecond, output::kMostRealTimeRate, "0.1 to 50");
+    o.realTime = true;
+  }
 
   if (!raw.tvWall.empty()) {
     const std::string lower = Lower(raw.tvWall);
@@ -257,11 +286,13 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   convert->add_option("--effect", raw.effect, "Effect: " + Listed(output::kEffectChoices, &output::kEffectChoices[0].value))->type_name("NAME");
   convert->add_option("--format", raw.format, Listed(output::kFormatChoices, &d.format))->type_name("NAME");
   convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: " + Listed(output::kGifQualityChoices, &d.gifQuality))->type_name("NAME");
-  convert->add_option("--max-size", raw.maxSize, "Animated GIF: the largest file wanted (like 8M or 500K); picks hifi and the best quality that fits")->type_name("SIZE");
+  convert->add_option("--max-size", raw.maxSize, "Animated GIF: the largest file wanted (like 8M or 500K); picks hifi, and the size, rate and quality with the best pictures that fit (those not given by --width, --height, --ips or --fps)")->type_name("SIZE");
+  convert->add_option("--preset", raw.preset, "Animated GIF: fit where it is going: " + PresetKeys() + " (or a key of the destinations.ini in the settings folder); picks hifi, and the size, rate and quality with the best pictures within its limits; --max-size lowers its byte limit")->type_name("NAME");
   convert->add_option("--report", raw.report, "json: print one JSON object (files, size, frames, delays, choices) instead of the file names")->type_name("FORMAT");
   convert->add_flag("--measure", raw.measure, "Animated GIF: measure PSNR and SSIM against the unreduced frames (shown with --report json, else on standard error)");
   convert->add_flag("--no-dither", raw.noDither, "Animated GIF: do not dither colours");
   convert->add_option("--delay", raw.delay, "Animated GIF: seconds between frames; default 0.1")->type_name("SECONDS");
+  convert->add_option("--fps", raw.fps, "Animated GIF: N images per second played in real time (delays of 1/N s, rounded so the GIF lasts as long as the stretch), 0.1 to 50")->type_name("N");
   convert->add_option("--cycle", raw.cycle, "Animated GIF: repeats, " + Listed(output::kCycleChoices, &d.cycle))->type_name("TIMES");
   convert->add_option("--tv-wall", raw.tvWall, "Tile the frames into one picture of ROWSxCOLS cells (for example 5x5)")->type_name("ROWSxCOLS");
   convert->add_option("--space", raw.space, "TV Wall spacing in pixels; default 8")->type_name("N");
@@ -370,6 +401,11 @@ std::vector<std::string> ChoicesOf(const std::string& option) {
   if (option == "--ico-size") return Names(output::kIcoSizeChoices);
   if (option == "--ico-colors") return Names(output::kIcoColorChoices);
   if (option == "--report") return Names(kReports);
+  if (option == "--preset") {
+    std::vector<std::string> keys;
+    for (const output::DestinationPreset& preset : output::BuiltInPresets()) keys.push_back(preset.key);
+    return keys;
+  }
   return {};
 }
 

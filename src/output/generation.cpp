@@ -24,6 +24,7 @@
 #include "output/output_naming.h"
 #include "output/picture_metrics.h"
 #include "output/picture_ops.h"
+#include "output/real_time_delays.h"
 #include "output/extraction.h"
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
@@ -99,6 +100,12 @@ class Generation {
   void Emit(const platform::Picture& picture, const std::string& name, Pass* pass = nullptr);
   void AddAnimatedFrame(const platform::Picture& picture, Pass* pass);
   void Decorate(int index);
+  // The delay of frame `index` in hundredths: its real-time delay, else the delay field's.
+  std::uint32_t FrameDelay(int index) const {
+    if (realDelays_.empty()) return delay_.Hundredths;
+    const std::size_t at = std::min(static_cast<std::size_t>(index), realDelays_.size() - 1);
+    return static_cast<std::uint32_t>(realDelays_[at]);
+  }
   void FinishAnimatedGif();
   void FinishBestQuality();
   void MeasureBestQuality(const std::vector<platform::Picture>& mapped);
@@ -164,6 +171,7 @@ class Generation {
   std::unique_ptr<TvWallCursor> cursor_;
   std::string passName_;  // the file name built in the current pass, for its failure message
   GifDelay delay_;
+  std::vector<int> realDelays_;  // with RealTime: the delay of each frame, in hundredths
   FrameLook look_;
   bool prepared_ = false;  // every included entry holds its picture: nothing is decoded
   // Animated GIF frames are reduced on the workers, with the document's settings.
@@ -297,6 +305,8 @@ GenerationResult Generation::Run() {
   }
   state_.GenerationCancel = false;
   delay_ = ReadDelay(s_.DelayText);
+  if (animated_ && s_.RealTime && total_ > 0)
+    realDelays_ = RealTimeDelays(total_, s_.IPS, static_cast<double>(s_.RangeEnd - s_.RangeStart) / 1e6);
 
   if (animated_) {
     document_ = std::make_unique<gif::TGIFImage>();
@@ -637,10 +647,10 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name,
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) {
   if (hifi_) {
-    if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(gif::HifiSettings{});
+    if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(s_.Hifi);
     hifiPlanner_->Add(picture);
     hifiFrames_.push_back(picture);
-    result_.DelayText = delay_.Text;
+    if (!s_.RealTime) result_.DelayText = delay_.Text;
     return;
   }
   if (bestStrip_) {
@@ -678,10 +688,10 @@ void Generation::Decorate(int index) {
     frame.Extensions().Add(std::move(loop));
   }
   auto control = std::make_unique<gif::TGIFGraphicControlExtension>(&frame);
-  control->SetDelay(delay_.Hundredths);
+  control->SetDelay(FrameDelay(index));
   frame.Extensions().Add(std::move(control));
   // The delay field shows the number the frames were given, in its normal form.
-  result_.DelayText = delay_.Text;
+  if (!s_.RealTime) result_.DelayText = delay_.Text;
 }
 
 void Generation::SaveDocument() {
@@ -810,17 +820,27 @@ void Generation::FinishBestQuality() {
 void Generation::FinishHighFidelity() {
   if (hifiFrames_.empty()) return;
   cb_.LetEventsRun();
-  const std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_.Hundredths);
+  std::vector<std::uint32_t> delays(hifiFrames_.size());
+  for (std::size_t i = 0; i < delays.size(); ++i) delays[i] = FrameDelay(static_cast<int>(i));
   std::optional<std::uint16_t> loop;
   if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
-  gif::HifiSettings chosen;
+  gif::HifiSettings chosen = s_.Hifi;
   const gif::HifiPalettes palettes = hifiPlanner_->Finish();
   hifiPlanner_.reset();
-  if (s_.MaxBytes == 0) {
+  if (s_.MaxBytes == 0 || s_.EncodeOnce) {
     gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop, &palettes);
+    if (s_.MaxBytes > 0) {
+      result_.EncodedBytes = gif::EncodedSize(*document_);
+      if (result_.EncodedBytes > s_.MaxBytes) {
+        result_.Outcome = GenerationOutcome::DoesNotFit;
+        result_.Message = "The GIF takes " + std::to_string(result_.EncodedBytes) + " bytes, more than " +
+                          std::to_string(s_.MaxBytes) + ".";
+        return;
+      }
+    }
   } else {
     gif::HifiFit fit = gif::FitHighFidelity(
-        hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{},
+        hifiFrames_, delays, loop, s_.MaxBytes, s_.Hifi,
         [this] {
           cb_.LetEventsRun();
           return Cancelled();
