@@ -331,7 +331,8 @@ void ApngWriter::WriteImageData(const Rect& rect, bool first, bool maskUnchanged
     std::vector<std::uint8_t>* filtered = nullptr;
     if (indexed_) {
       // Palette rows go unfiltered: indexes are no quantities a neighbour predicts.
-      const std::uint8_t* before = previous_.data() + y * canvasRow + rect.x;
+      // The first frame has no earlier canvas to compare with.
+      const std::uint8_t* before = maskUnchanged ? previous_.data() + y * canvasRow + rect.x : nullptr;
       std::vector<std::uint8_t>& out = candidates[0];
       out[0] = 0;
       for (int x = 0; x < rect.width; ++x)
