@@ -401,11 +401,8 @@ std::vector<std::string> ChoicesOf(const std::string& option) {
   if (option == "--ico-size") return Names(output::kIcoSizeChoices);
   if (option == "--ico-colors") return Names(output::kIcoColorChoices);
   if (option == "--report") return Names(kReports);
-  if (option == "--preset") {
-    std::vector<std::string> keys;
-    for (const output::DestinationPreset& preset : output::BuiltInPresets()) keys.push_back(preset.key);
-    return keys;
-  }
+  // --preset is not a closed list: the user's own presets file may add keys (its help names
+  // the built-in ones).
   return {};
 }
 
