@@ -70,6 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${MOTTLECAST_HOME_PAGE}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # mottlecast_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)    # Depends computed from the binaries by dpkg-shlibdeps
+# Captions are drawn in DejaVu Sans when the font asked for is missing; no library names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 # The tools the desktop calls after installing: menus, file associations and icons refresh
 # through dpkg triggers of those packages, so no maintainer scripts are needed.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "parallel")

@@ -14,6 +14,9 @@
 #include "output/conversion_plan.h"
 #include "output/destination_presets.h"
 #include "output/real_time_delays.h"
+#include "output/frame_edits.h"
+#include "output/still_frames.h"
+#include "overlay/caption.h"
 
 namespace cli {
 namespace {
@@ -106,6 +109,10 @@ struct RawConvert {
   std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
       space, jpegQuality, fps, preset, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
       threads;
+  // Light editing; dedupe and subtitles may be given without a value.
+  std::string crop, speed, dedupe, captionPosition, captionSize, captionFrom, captionTo, subtitles;
+  std::vector<std::string> captions;
+  bool reverse = false, pingPong = false, dedupeGiven = false, subtitlesGiven = false;
   std::string inputFormat, probeInputFormat;  // --input-format of convert and of probe
   bool measure = false;
   bool probeJson = false;  // probe --json (kept here so the one definition of the commands fills it)
@@ -114,6 +121,9 @@ struct RawConvert {
 
 // The report formats of --report.
 constexpr output::Choice<bool> kReports[] = {{true, "json", ""}};
+
+// Where --caption-position puts the captions (true: at the top).
+constexpr output::Choice<bool> kCaptionPositions[] = {{true, "top", ""}, {false, "bottom", ""}};
 
 using output::kFieldMax;  // the largest value the windows' number fields take
 
@@ -134,6 +144,65 @@ void RequireFormat(const std::string& option, bool given, output::OutputFormat f
   for (const output::FormatChoice& row : output::kFormatChoices)
     if (row.options == options) formats += (formats.empty() ? "--format " : " or ") + std::string(row.cliName);
   throw UsageError(option + " applies only to " + formats);
+}
+
+// The light-editing options: checked here as far as they can be without the clip.
+void ResolveEdits(const RawConvert& raw, ConvertOptions& o) {
+  if (!raw.crop.empty()) {
+    if (Lower(raw.crop) == "auto") {
+      o.autoCrop = true;
+    } else {
+      o.crop = ParseCrop(raw.crop);
+      if (!o.crop) throw UsageError("--crop: '" + raw.crop + "' is not W:H:X:Y (whole numbers, like 640:360:0:60) or auto");
+      if (o.crop->Width < output::kMinCropSide || o.crop->Height < output::kMinCropSide)
+        throw UsageError("--crop: the width and height must be at least 1");
+    }
+  }
+  // The timing of an animation: nothing to time in still pictures or one TV Wall.
+  using output::FormatOptions;
+  for (const auto& [option, given] : {std::pair<const char*, bool>{"--speed", !raw.speed.empty()},
+                                      {"--reverse", raw.reverse}, {"--pingpong", raw.pingPong}}) {
+    RequireFormat(option, given, o.format, FormatOptions::AnimatedGif);
+    if (given && o.tvWall) throw UsageError(std::string(option) + " does not apply with --tv-wall");
+  }
+  if (!raw.speed.empty()) o.speed = ParseDecimal("--speed", raw.speed, output::kMinSpeed, output::kMaxSpeed, "0.25 to 4");
+  o.reverse = raw.reverse;
+  o.pingPong = raw.pingPong;
+  if (raw.dedupeGiven) {
+    o.dedupe = raw.dedupe.empty() ? output::kDefaultStillThreshold
+                                  : ParseDecimal("--dedupe", raw.dedupe, output::kMinStillThreshold,
+                                                 output::kMaxStillThreshold, "0 to 100");
+  }
+  o.captions = raw.captions;
+  for (const std::string& text : o.captions) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) throw UsageError("--caption: needs some text");
+  }
+  const bool captionDetails = !raw.captionPosition.empty() || !raw.captionSize.empty() || !raw.captionFrom.empty() ||
+                              !raw.captionTo.empty();
+  if (captionDetails && o.captions.empty())
+    throw UsageError("--caption-position, --caption-size, --caption-from and --caption-to need a --caption");
+  if (!raw.captionPosition.empty()) o.captionTop = ParseChoice("--caption-position", raw.captionPosition, kCaptionPositions);
+  if (!raw.captionSize.empty())
+    o.captionSize = ParseInt("--caption-size", raw.captionSize, overlay::kMinCaptionSize, overlay::kMaxCaptionSize);
+  if (!raw.captionFrom.empty()) {
+    o.captionFrom = ParseTime(raw.captionFrom);
+    if (!o.captionFrom) throw UsageError("--caption-from: '" + raw.captionFrom + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
+  }
+  if (!raw.captionTo.empty()) {
+    o.captionTo = ParseTime(raw.captionTo);
+    if (!o.captionTo) throw UsageError("--caption-to: '" + raw.captionTo + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
+  }
+  if (o.captionFrom && o.captionTo && *o.captionFrom >= *o.captionTo)
+    throw UsageError("--caption-from must be before --caption-to");
+  if (raw.subtitlesGiven) {
+    if (raw.subtitles.empty()) {
+      o.subtitles = {output::SubtitleSource::Kind::Stream, 0, {}};
+    } else if (AllDigits(raw.subtitles)) {
+      o.subtitles = {output::SubtitleSource::Kind::Stream, ParseInt("--subtitles", raw.subtitles, 0, 1000), {}};
+    } else {
+      o.subtitles = {output::SubtitleSource::Kind::File, 0, raw.subtitles};
+    }
+  }
 }
 
 ConvertOptions Resolve(const RawConvert& raw) {
@@ -247,6 +316,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
   o.overwrite = raw.overwrite ? OverwritePolicy::Always : raw.noOverwrite ? OverwritePolicy::Never : OverwritePolicy::Ask;
   o.quiet = raw.quiet;
   if (!raw.threads.empty()) o.threads = ParseInt("--threads", raw.threads, 0, 1024);
+  ResolveEdits(raw, o);
   return o;
 }
 
@@ -309,6 +379,20 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   convert->add_flag("--overwrite", raw.overwrite, "Replace existing files without asking");
   convert->add_flag("--no-overwrite", raw.noOverwrite, "Never replace existing files");
   convert->add_flag("-q,--quiet", raw.quiet, "No progress bar");
+  convert->add_option("--crop", raw.crop, "Keep only this part of the clip's picture, in its pixels: W:H:X:Y (as ffmpeg's crop), or auto to cut off black bars; the output size applies to what is kept")->type_name("W:H:X:Y|auto");
+  convert->add_option("--speed", raw.speed, "Play the animation F times as fast, 0.25 to 4 (the delays change, the images per second stay); default 1")->type_name("F");
+  convert->add_flag("--reverse", raw.reverse, "Play the frames backwards");
+  convert->add_flag("--pingpong", raw.pingPong, "Play the frames forwards, then backwards without showing either end twice");
+  convert->add_option("--dedupe", raw.dedupe, "Drop frames nearly equal to the one before, which shows for their time instead; THRESHOLD 0 to 100, default 2 (give it as --dedupe=N)")
+      ->expected(0, 1)->type_name("[THRESHOLD]");
+  convert->add_option("--caption", raw.captions, "Draw this text into the frames; repeated, each is a line of its own, in the order given")
+      ->allow_extra_args(false)->type_name("TEXT");
+  convert->add_option("--caption-position", raw.captionPosition, "Where the captions go: top or bottom (default)")->type_name("WHERE");
+  convert->add_option("--caption-size", raw.captionSize, "Caption text height in pixels of the output, 4 to 1000; default 32")->type_name("PX");
+  convert->add_option("--caption-from", raw.captionFrom, "Show the captions from this time of the clip (same forms as --start); default throughout")->type_name("T");
+  convert->add_option("--caption-to", raw.captionTo, "Show the captions until this time of the clip")->type_name("T");
+  convert->add_option("--subtitles", raw.subtitles, "Burn in subtitles: the clip's subtitle stream of this number (default 0, its first) or a subtitle file (.srt, .ass); give a value as --subtitles=X")
+      ->expected(0, 1)->type_name("[STREAM-INDEX|FILE]");
   convert->add_option("--threads", raw.threads, "Threads that make the pictures, 0 to 1024; 0 (default) one per core, 1 none besides the decoder's; the files are the same")->type_name("N");
 }
 
@@ -328,6 +412,21 @@ std::optional<Microseconds> ParseTime(const std::string& text) {
   const std::optional<Microseconds> seconds = ParseSeconds(text.substr(second + 1), true);
   if (!seconds) return std::nullopt;
   return (std::stoll(hours) * 3600 + m * 60) * platform::kMicrosecondsPerSecond + *seconds;
+}
+
+std::optional<output::CropRect> ParseCrop(const std::string& text) {
+  int sides[4] = {};
+  std::size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t colon = text.find(':', from);
+    if ((i < 3) == (colon == std::string::npos)) return std::nullopt;
+    const std::string part = text.substr(from, i < 3 ? colon - from : std::string::npos);
+    if (!AllDigits(part) || part.size() > 7) return std::nullopt;
+    sides[i] = std::stoi(part);
+    if (sides[i] > 1'000'000) return std::nullopt;
+    from = colon + 1;
+  }
+  return output::CropRect{sides[2], sides[3], sides[0], sides[1]};
 }
 
 std::optional<std::uint64_t> ParseByteSize(const std::string& text) {
@@ -403,6 +502,7 @@ std::vector<std::string> ChoicesOf(const std::string& option) {
   if (option == "--report") return Names(kReports);
   // --preset is not a closed list: the user's own presets file may add keys (its help names
   // the built-in ones).
+  if (option == "--caption-position") return Names(kCaptionPositions);
   return {};
 }
 
@@ -483,7 +583,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   // An empty value ("--start ''") would otherwise read as the option not being given.
   for (const CLI::Option* option : convert->get_options()) {
-    if (option->count() > 0 && option->get_type_size() != 0 && option->as<std::string>().empty()) {
+    if (option->count() > 0 && option->get_type_size() != 0 && option->get_expected_min() > 0 &&
+        option->as<std::string>().empty()) {
       throw UsageError(option->get_name() + ": needs a value");
     }
   }
@@ -496,6 +597,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.inputFormat = raw.probeInputFormat;
   } else {
     result.kind = CommandLine::Kind::Convert;
+    raw.dedupeGiven = convert->get_option("--dedupe")->count() > 0;
+    raw.subtitlesGiven = convert->get_option("--subtitles")->count() > 0;
     result.convert = Resolve(raw);
   }
   return result;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "output/choices.h"
+#include "output/conversion_plan.h"
+#include "output/crop.h"
 #include "platform/picture.h"
 #include "platform/timing.h"
 
@@ -79,6 +81,20 @@ struct ConvertOptions {
   OverwritePolicy overwrite = OverwritePolicy::Ask;
   bool quiet = false;
   int threads = 0;            // threads that make the pictures; 0: one per core
+
+  // Light editing.
+  std::optional<output::CropRect> crop;  // --crop W:H:X:Y, in the clip's pixels
+  bool autoCrop = false;                 // --crop auto: the black bars found over the stretch
+  double speed = 1;                      // --speed: output::kMinSpeed..kMaxSpeed
+  bool reverse = false;
+  bool pingPong = false;
+  std::optional<double> dedupe;          // --dedupe: the still-frame threshold, 0..100
+  std::vector<std::string> captions;     // --caption, each a line of its own
+  bool captionTop = false;               // --caption-position top
+  int captionSize = 32;                  // --caption-size: pixels of the output picture
+  std::optional<platform::Microseconds> captionFrom;  // default: the clip's start
+  std::optional<platform::Microseconds> captionTo;    // default: past the clip's end
+  output::SubtitleSource subtitles;      // --subtitles: a stream of the clip or a file
 };
 
 // What one run of the program is to do.
@@ -102,6 +118,9 @@ std::optional<platform::Microseconds> ParseTime(const std::string& text);
 // "#RRGGBB", "RRGGBB", "R,G,B" (0..255 each) or one of the names black, white, red, green,
 // blue, yellow, cyan, magenta, gray; nullopt otherwise.
 std::optional<platform::Rgb> ParseColor(const std::string& text);
+
+// "W:H:X:Y" (whole numbers, each 0 to 1000000) as a crop rectangle; nullopt for anything else.
+std::optional<output::CropRect> ParseCrop(const std::string& text);
 
 // "8M", "500K", "1.5M", "2G" or a plain number of bytes (K, M and G are powers of 1024;
 // a trailing B or iB is allowed: "500KB", "8MiB"); nullopt for anything else, 0 included.

@@ -185,9 +185,10 @@ class Said {
 // The --report json object of a conversion, however it ended: the exit status, the files
 // written, what was said on standard error and, when the generation ran, what it made.
 void PrintReport(std::ostream& out, const ConvertOptions& options, const output::GenerationResult* result,
-                 const output::FitReport* fit, const std::string& message, int exitCode) {
+                 const output::FitReport* fit, const std::string& message, int exitCode, const std::string& edits) {
   out << "{\"exitCode\":" << exitCode << ","
       << JsonPathList("files", result ? result->Written : std::vector<std::string>{});
+  if (!edits.empty()) out << ",\"edits\":{" << edits << "}";
   if (result && result->GifBytes >= 0) {
     out << ",\"bytes\":" << result->GifBytes << ",\"frames\":" << result->GifFrames << ",\"delays\":[";
     for (std::size_t i = 0; i < result->GifDelays.size(); ++i) out << (i ? "," : "") << result->GifDelays[i];
@@ -212,6 +213,41 @@ void PrintReport(std::ostream& out, const ConvertOptions& options, const output:
   }
   if (!message.empty()) out << ",\"message\":" << JsonText(message);
   out << "}\n" << std::flush;
+}
+
+// The edits the plan holds, as the members of the report's "edits" object; empty for none.
+std::string EditsReport(const ConvertOptions& o, const output::ConversionPlan& plan, int stillFramesRemoved) {
+  std::vector<std::string> members;
+  if (const std::optional<output::CropRect> crop = plan.Crop()) {
+    members.push_back("\"crop\":{\"width\":" + std::to_string(crop->Width) + ",\"height\":" +
+                      std::to_string(crop->Height) + ",\"x\":" + std::to_string(crop->X) + ",\"y\":" +
+                      std::to_string(crop->Y) + ",\"auto\":" + (o.autoCrop ? "true" : "false") + "}");
+  }
+  if (plan.Generation().Speed != 1) members.push_back("\"speed\":" + JsonNumber(plan.Generation().Speed));
+  if (plan.Generation().Reverse) members.push_back("\"reverse\":true");
+  if (plan.Generation().PingPong) members.push_back("\"pingpong\":true");
+  if (const std::optional<double> threshold = plan.StillThreshold()) {
+    members.push_back("\"dedupe\":{\"threshold\":" + JsonNumber(*threshold) +
+                      ",\"removed\":" + std::to_string(stillFramesRemoved) + "}");
+  }
+  if (!plan.Captions().empty()) {
+    std::string list;
+    for (const overlay::Caption& caption : plan.Captions()) {
+      list += (list.empty() ? "" : ",") + std::string("{\"text\":") + JsonText(caption.Text) +
+              ",\"position\":" + (caption.Placement == overlay::CaptionPlacement::Top ? "\"top\"" : "\"bottom\"") +
+              ",\"size\":" + std::to_string(caption.Size) + ",\"fromMicroseconds\":" + std::to_string(caption.From) +
+              ",\"toMicroseconds\":" + std::to_string(caption.To) + "}";
+    }
+    members.push_back("\"captions\":[" + list + "]");
+  }
+  const output::SubtitleSource& subtitles = plan.Subtitles();
+  if (subtitles.From == output::SubtitleSource::Kind::Stream)
+    members.push_back("\"subtitles\":{\"stream\":" + std::to_string(subtitles.Stream) + "}");
+  if (subtitles.From == output::SubtitleSource::Kind::File)
+    members.push_back("\"subtitles\":{" + JsonPathField("file", subtitles.File) + "}");
+  std::string joined;
+  for (const std::string& member : members) joined += (joined.empty() ? "" : ",") + member;
+  return joined;
 }
 
 // Throws the option's UsageError when the plan refused a value.
@@ -260,7 +296,7 @@ int GenerationExitCode(const ConvertOptions& options, Said& said, const output::
 // The conversion behind RunConvert: its exit status; what it said is in said, and the
 // generation's result in result once it ran (generated is then true).
 int Convert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted, Said& said,
-            output::GenerationResult& result, output::FitReport& fit, bool& generated) {
+            output::GenerationResult& result, output::FitReport& fit, bool& generated, std::string& edits) {
   try {
     RequireKnownFormat(options.inputFormat);
   } catch (const UsageError& e) {
@@ -288,7 +324,7 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
       for (const output::PresetError& error : file.errors) said.Line("--preset: " + error.Text());
       presets = std::move(file.presets);
     }
-    ApplyOptions(options, conversion.Plan(), presets);
+    ApplyOptions(options, conversion.Plan(), [&conversion] { return conversion.DetectCrop(); }, presets);
   } catch (const UsageError& e) {
     said.Line(e.what());
     return kExitUsage;
@@ -312,6 +348,7 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
   events.PrintPaths(!options.reportJson);
   const output::ConversionResult run = conversion.Run(events);
   events.ClearBar();
+  edits = EditsReport(options, conversion.Plan(), run.StillFrames.Removed);
   switch (run.Outcome) {
     case output::RunOutcome::Generated: break;
     case output::RunOutcome::NoVideo:
@@ -360,7 +397,13 @@ std::string UserPresetFile() {
   return {};
 }
 
-void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan,
+// "W:H:X:Y", as --crop takes it.
+std::string CropText(const output::CropRect& crop) {
+  return std::to_string(crop.Width) + ":" + std::to_string(crop.Height) + ":" + std::to_string(crop.X) + ":" +
+         std::to_string(crop.Y);
+}
+
+void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const CropDetector& detectCrop,
                   const std::vector<output::DestinationPreset>& presets) {
   const Microseconds duration = plan.Facts().duration;
   const Microseconds start = o.start.value_or(0);
@@ -375,12 +418,29 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan,
     default: throw UsageError("--start must be before --end");
   }
   Require(plan.SetImagesPerSecond(o.imagesPerSecond), "--ips: out of range (0.1 to 10000)");
+  // The crop comes before the size, which applies to the cropped picture.
+  std::optional<output::CropRect> crop = o.crop;
+  if (o.autoCrop) {
+    if (detectCrop) crop = detectCrop();
+    if (!crop) throw UsageError("--crop auto: no picture of the stretch could be read, or every one is black");
+  }
+  if (crop) {
+    switch (plan.SetCrop(*crop)) {
+      case PlanError::None: break;
+      case PlanError::CropTooSmall: throw UsageError("--crop: the width and height must be at least 1");
+      default:
+        throw UsageError("--crop " + CropText(*crop) + " does not lie inside the clip's " +
+                         std::to_string(plan.Facts().width) + " x " + std::to_string(plan.Facts().height) + " picture");
+    }
+  }
+  const int sourceWidth = crop ? crop->Width : plan.Facts().width;
+  const int sourceHeight = crop ? crop->Height : plan.Facts().height;
   switch (plan.SetSize(o.width, o.height)) {
     case PlanError::None: break;
     case PlanError::SizeCollapses:
     case PlanError::SizePastLimit: {
-      const int clipWidth = plan.Facts().width;
-      const int clipHeight = plan.Facts().height;
+      const int clipWidth = sourceWidth;
+      const int clipHeight = sourceHeight;
       const output::OutputSize size = output::ConstrainedSize(clipWidth, clipHeight, o.width, o.height);
       const output::SideRange range = output::ProportionalSideRange(clipWidth, clipHeight, o.width.has_value());
       const std::string option = o.width ? "--width " + std::to_string(*o.width) : "--height " + std::to_string(o.height.value_or(0));
@@ -447,6 +507,35 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan,
   }
   plan.SetMeasure(o.measure);
   plan.SetThreads(o.threads);
+
+  Require(plan.SetSpeed(o.speed), "--speed: out of range (0.25 to 4)");
+  plan.SetReverse(o.reverse);
+  plan.SetPingPong(o.pingPong);
+  Require(plan.SetStillThreshold(o.dedupe), "--dedupe: out of range (0 to 100)");
+  std::vector<overlay::Caption> captions;
+  if (!o.captions.empty()) {
+    // The lines go into one caption, so they stack as lines of one text.
+    overlay::Caption caption;
+    caption.Text.clear();
+    for (const std::string& line : o.captions) caption.Text += (caption.Text.empty() ? "" : "\n") + line;
+    caption.Size = o.captionSize;
+    caption.Placement = o.captionTop ? overlay::CaptionPlacement::Top : overlay::CaptionPlacement::Bottom;
+    caption.From = o.captionFrom.value_or(0);
+    // Past the last picture the clip can have, whatever its container says.
+    caption.To = o.captionTo.value_or(std::max(duration, end) + platform::kMicrosecondsPerSecond);
+    if (caption.From >= caption.To) throw UsageError("--caption-from must be before --caption-to");
+    captions.push_back(caption);
+  }
+  switch (plan.SetCaptions(captions)) {
+    case PlanError::None: break;
+    case PlanError::TextUnavailable: throw UsageError("--caption: " + output::PlanErrorText(PlanError::TextUnavailable));
+    default: throw UsageError("--caption: the text is not UTF-8 or cannot be drawn");
+  }
+  switch (plan.SetSubtitles(o.subtitles)) {
+    case PlanError::None: break;
+    case PlanError::SubtitlesUnreadable: throw UsageError("--subtitles: " + plan.SubtitleMessage());
+    default: throw UsageError("--subtitles: " + output::PlanErrorText(PlanError::TextUnavailable));
+  }
 }
 
 int RunProbe(const std::string& path, Console& console, bool json, const std::atomic<bool>* interrupted,
@@ -489,9 +578,11 @@ int RunConvert(const ConvertOptions& options, Console& console, const std::atomi
   output::GenerationResult result;
   output::FitReport fit;
   bool generated = false;
-  const int code = Convert(options, console, interrupted, said, result, fit, generated);
+  std::string edits;
+  const int code = Convert(options, console, interrupted, said, result, fit, generated, edits);
   if (options.reportJson)
-    PrintReport(console.out, options, generated ? &result : nullptr, generated ? &fit : nullptr, said.Text(), code);
+    PrintReport(console.out, options, generated ? &result : nullptr, generated ? &fit : nullptr, said.Text(), code,
+                edits);
   return code;
 }
 

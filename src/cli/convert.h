@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -16,9 +17,11 @@ namespace cli {
 
 // Sets the plan from the options, word for word as the windows would hold the same choices.
 // Throws UsageError, naming the option, for a value the plan refuses (a stretch that does not
-// fit the clip, a size that collapses, a value out of range).
-// presets: the destination presets --preset names one of (the built-in ones and the user's).
-void ApplyOptions(const ConvertOptions& options, output::ConversionPlan& plan,
+// fit the clip, a size that collapses, a value out of range). --crop auto asks detectCrop
+// (Conversion::DetectCrop) for the rectangle, once the stretch is set. presets: the destination
+// presets --preset names one of (the built-in ones and the user's).
+using CropDetector = std::function<std::optional<output::CropRect>()>;
+void ApplyOptions(const ConvertOptions& options, output::ConversionPlan& plan, const CropDetector& detectCrop = {},
                   const std::vector<output::DestinationPreset>& presets = output::BuiltInPresets());
 
 // The user's own destination presets file: destinations.ini in the settings folder the

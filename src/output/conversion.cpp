@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "output/auto_crop.h"
 #include "output/decoder_frame_source.h"
 #include "output/fit_sample.h"
 #include "output/gif_trial_encoder.h"
@@ -123,6 +124,28 @@ GenerationResult Conversion::Generate(ConversionEvents& events) {
   return output::Generate(*source_, frames_, settings, events, state_);
 }
 
+StillFramesResult Conversion::RemoveStillFrames(double threshold, ConversionEvents& events) {
+  stillCancel_ = false;
+  if (source_ == nullptr) {
+    StillFramesResult nothing;
+    nothing.Error = "no clip is open";
+    return nothing;
+  }
+  GenerationSettings settings = plan_->Generation();
+  settings.StretchOnly = listFromStretch_;
+  return RemoveStillEntries(*source_, frames_, settings, threshold, events, stillCancel_);
+}
+
+std::optional<CropRect> Conversion::DetectCrop() {
+  if (source_ == nullptr) return std::nullopt;
+  const GenerationSettings& settings = plan_->Generation();
+  try {
+    return DetectBlackBars(SampleStretch(*source_, settings.RangeStart, settings.RangeEnd));
+  } catch (const std::exception&) {
+    return std::nullopt;  // pictures of another size midway, or a decoder failure: no crop found
+  }
+}
+
 std::uint64_t Conversion::EstimateGifSize(const StripCounters& strip) {
   if (source_ == nullptr || strip.IncludedCount <= 0) return 0;
   const GenerationSettings& settings = plan_->Generation();
@@ -141,6 +164,7 @@ std::uint64_t Conversion::EstimateGifSize(const StripCounters& strip) {
 void Conversion::RequestStop() {
   stop_.store(true);
   extractCancel_.store(true);
+  stillCancel_.store(true);
   state_.GenerationCancel.store(true);
 }
 
@@ -160,7 +184,8 @@ ConversionResult Conversion::RunPlanned(ConversionEvents& events) {
   ConversionResult result;
   ExtractionSettings settings = plan_->Extraction(false);
   settings.StretchOnly = true;
-  settings.Reduce = ReductionAhead(plan_->Generation());
+  // Still frames are told apart on the unreduced pictures.
+  if (!plan_->StillThreshold()) settings.Reduce = ReductionAhead(plan_->Generation());
   result.Extraction = Extract(settings, events);
   if (result.Extraction.Cancelled || stop_.load()) {
     ReleaseKeptFrames();
@@ -176,6 +201,20 @@ ConversionResult Conversion::RunPlanned(ConversionEvents& events) {
     result.Outcome = result.Extraction.Decoded == 0 || frames_.empty() ? RunOutcome::NothingDecoded
                                                                         : RunOutcome::NothingInStretch;
     return result;
+  }
+  if (const std::optional<double> threshold = plan_->StillThreshold()) {
+    result.StillFrames = RemoveStillFrames(*threshold, events);
+    if (result.StillFrames.Cancelled || stop_.load()) {
+      ReleaseKeptFrames();
+      result.Outcome = RunOutcome::Stopped;
+      return result;
+    }
+    if (!result.StillFrames.Error.empty()) {
+      ReleaseKeptFrames();
+      result.Outcome = RunOutcome::NothingDecoded;
+      result.Extraction.Error = result.StillFrames.Error;
+      return result;
+    }
   }
   result.Generation = Generate(events);
   ReleaseKeptFrames();

@@ -31,6 +31,7 @@
 #include "output/frame_source.h"
 #include "output/frame_strip.h"
 #include "output/generation.h"
+#include "output/still_frames.h"
 
 namespace video {
 class TFFDecoder;
@@ -83,6 +84,7 @@ struct FitReport {
 struct ConversionResult {
   RunOutcome Outcome = RunOutcome::Generated;
   ExtractionResult Extraction;
+  StillFramesResult StillFrames;  // with a still-frame threshold in the plan
   GenerationResult Generation;
   FitReport Fit;
 };
@@ -132,6 +134,12 @@ class Conversion {
   const FrameList& Frames() const { return frames_; }
   // Writes the included frames of Frames() (as the strip left them).
   GenerationResult Generate(ConversionEvents& events);
+  // "Remove still frames" on Frames() at threshold (still_frames.h); RequestStop cancels it.
+  StillFramesResult RemoveStillFrames(double threshold, ConversionEvents& events);
+  // "Auto" crop: the black bars around the picture over a few pictures of the plan's stretch
+  // (auto_crop.h); the whole picture when there are none, nullopt when no picture could be
+  // read or every one was black. Moves the source's reading position.
+  std::optional<CropRect> DetectCrop();
   // Frees the kept output pictures (the output window closed).
   void ReleaseKeptFrames() { ReleasePrepared(frames_); }
 
@@ -141,9 +149,9 @@ class Conversion {
   // TV Wall, no frame is included, or the sample cannot be made.
   std::uint64_t EstimateGifSize(const StripCounters& strip);
 
-  // The whole conversion in one call: extraction without thumbnails, then generation from
-  // the frames it kept, so the stretch is decoded once (twice only when the kept pictures
-  // would pass the budget). With no strip to show, the extraction reads the stretch alone
+  // The whole conversion in one call: extraction without thumbnails, the still frames removed
+  // when the plan has a threshold, then generation from the frames it kept, so the stretch is
+  // decoded once (twice only when the kept pictures would pass the budget). With no strip to show, the extraction reads the stretch alone
   // and, for an animated GIF whose frames are reduced each on its own, keeps them reduced.
   // Fitted to a destination (Plan().Fit()), an animated GIF is made in High Fidelity: a
   // sample of the stretch is read, the size search chooses on it (SearchFit), the choice is
@@ -171,6 +179,7 @@ class Conversion {
   FrameList frames_;
   GenerationState state_;
   std::atomic<bool> extractCancel_{false};
+  std::atomic<bool> stillCancel_{false};
   std::atomic<bool> stop_{false};
   std::function<bool()> stopCheck_;
   std::string inputFormat_;

@@ -6,7 +6,10 @@
 #include <system_error>
 
 #include "output/choices.h"
+#include "output/frame_edits.h"
 #include "output/frame_stepping.h"
+#include "output/still_frames.h"
+#include "overlay/subtitle_overlay.h"
 
 namespace output {
 
@@ -27,6 +30,14 @@ std::string PlanErrorText(PlanError error) {
     case PlanError::CycleOutOfRange: return "The number of repeats is not one of the list's.";
     case PlanError::ChoiceOutOfRange: return "An output option is not one of its list's.";
     case PlanError::UnknownEffect: return "The effect is not one of the twelve.";
+    case PlanError::CropTooSmall: return "The crop rectangle must be at least 1 pixel wide and high.";
+    case PlanError::CropOutsidePicture: return "The crop rectangle must lie inside the clip's picture.";
+    case PlanError::SpeedOutOfRange: return "The speed must be 0.25 to 4.";
+    case PlanError::ThresholdOutOfRange: return "The still-frame threshold must be 0 to 100.";
+    case PlanError::CaptionRefused:
+      return "A caption needs text, a font, a size of 4 to 1000 pixels, an outline of 0 to 50 and a start before its end.";
+    case PlanError::TextUnavailable: return "Text cannot be drawn: the text renderer did not start.";
+    case PlanError::SubtitlesUnreadable: return "The subtitles cannot be read.";
   }
   return {};
 }
@@ -104,7 +115,9 @@ PlanError ConversionPlan::SetSize(std::optional<int> width, std::optional<int> h
   for (const std::optional<int>& side : {width, height})
     if (side)
       if (const PlanError e = CheckSide(*side); e != PlanError::None) return e;
-  const OutputSize size = ConstrainedSize(facts_.width, facts_.height, width, height);
+  // The size applies to the cropped picture.
+  const CropRect source = generation_.Crop.Width > 0 ? generation_.Crop : WholePicture(facts_.width, facts_.height);
+  const OutputSize size = ConstrainedSize(source.Width, source.Height, width, height);
   if (size.width == 0 || size.height == 0) return PlanError::SizeCollapses;
   if (size.width > kFieldMax || size.height > kFieldMax) return PlanError::SizePastLimit;
   generation_.PicWidth = size.width;
@@ -142,6 +155,86 @@ PlanError ConversionPlan::SetTvWall(int rows, int columns, int spacing) {
   generation_.Rows = rows;
   generation_.Columns = columns;
   generation_.Spacing = spacing;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetCrop(std::optional<CropRect> crop) {
+  if (crop) {
+    switch (CheckCrop(*crop, facts_.width, facts_.height)) {
+      case CropError::None: break;
+      case CropError::TooSmall: return PlanError::CropTooSmall;
+      case CropError::OutsidePicture: return PlanError::CropOutsidePicture;
+    }
+  }
+  generation_.Crop = crop.value_or(CropRect{});
+  const CropRect source = crop.value_or(WholePicture(facts_.width, facts_.height));
+  const OutputSize size = ConstrainedSize(source.Width, source.Height, std::nullopt, std::nullopt);
+  generation_.PicWidth = size.width;
+  generation_.PicHeight = size.height;
+  return PlanError::None;
+}
+
+std::optional<CropRect> ConversionPlan::Crop() const {
+  if (generation_.Crop.Width <= 0) return std::nullopt;
+  return generation_.Crop;
+}
+
+PlanError ConversionPlan::SetCaptions(std::vector<overlay::Caption> captions) {
+  for (const overlay::Caption& caption : captions)
+    if (overlay::CheckCaption(caption) != overlay::CaptionError::None) return PlanError::CaptionRefused;
+  std::shared_ptr<overlay::TextOverlay> drawn;
+  if (!captions.empty()) {
+    try {
+      drawn = std::make_shared<overlay::CaptionOverlay>(captions);
+    } catch (const std::runtime_error&) {
+      return PlanError::TextUnavailable;
+    }
+  }
+  captions_ = std::move(captions);
+  captionOverlay_ = std::move(drawn);
+  JoinText();
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetSubtitles(const SubtitleSource& source) {
+  subtitleMessage_.clear();
+  std::shared_ptr<overlay::TextOverlay> drawn;
+  if (source.From != SubtitleSource::Kind::None) {
+    overlay::SubtitleOverlay::Loaded loaded;
+    try {
+      loaded = source.From == SubtitleSource::Kind::Stream
+                   ? overlay::SubtitleOverlay::FromClip(generation_.VideoPath, source.Stream)
+                   : overlay::SubtitleOverlay::FromFile(source.File);
+    } catch (const std::runtime_error&) {
+      return PlanError::TextUnavailable;
+    }
+    if (!loaded.Overlay) {
+      subtitleMessage_ = loaded.Message;
+      return PlanError::SubtitlesUnreadable;
+    }
+    drawn = std::move(loaded.Overlay);
+  }
+  subtitleSource_ = source;
+  subtitleOverlay_ = std::move(drawn);
+  JoinText();
+  return PlanError::None;
+}
+
+void ConversionPlan::JoinText() {
+  generation_.Text.clear();
+  if (subtitleOverlay_) generation_.Text.push_back(subtitleOverlay_);
+  if (captionOverlay_) generation_.Text.push_back(captionOverlay_);
+}
+
+PlanError ConversionPlan::SetSpeed(double speed) {
+  if (!SpeedValid(speed)) return PlanError::SpeedOutOfRange;
+  generation_.Speed = speed;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetStillThreshold(std::optional<double> threshold) {
+  if (threshold && !StillThresholdValid(*threshold)) return PlanError::ThresholdOutOfRange;
+  stillThreshold_ = threshold;
   return PlanError::None;
 }
 

@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "output/clip_facts.h"
+#include "output/crop.h"
 #include "output/destination_presets.h"
 #include "output/extraction.h"
 #include "output/generation.h"
 #include "output/output_naming.h"
 #include "output/output_types.h"
 #include "output/still_options.h"
+#include "overlay/caption.h"
 #include "platform/timing.h"
 
 namespace output {
@@ -41,6 +44,22 @@ enum class PlanError {
   CycleOutOfRange,    // not one of the CycleTimes items
   ChoiceOutOfRange,   // a format, quality, filter or still-picture option outside its list or range
   UnknownEffect,      // not one of the effect names
+  CropTooSmall,       // a crop side below kMinCropSide
+  CropOutsidePicture, // the crop rectangle reaches outside the clip's picture
+  SpeedOutOfRange,    // a speed outside kMinSpeed..kMaxSpeed
+  ThresholdOutOfRange,  // a still-frame threshold outside kMinStillThreshold..kMaxStillThreshold
+  CaptionRefused,     // a caption CheckCaption refuses (overlay::CheckCaption says why)
+  TextUnavailable,    // the text renderer (libass) could not start
+  SubtitlesUnreadable,  // the subtitles cannot be read (SubtitleMessage() says why)
+};
+
+// Where burnt-in subtitles come from.
+struct SubtitleSource {
+  enum class Kind { None, Stream, File };
+  Kind From = Kind::None;
+  int Stream = 0;    // Stream: the clip's subtitle stream, 0 for its first
+  std::string File;  // File: a subtitle file (.srt, .ass, ...)
+  friend bool operator==(const SubtitleSource&, const SubtitleSource&) = default;
 };
 
 // The program's words for a refused choice, as the windows show them (empty for None).
@@ -80,6 +99,20 @@ class ConversionPlan {
   PlanError SetEffect(const std::string& name);  // one of kEffectChoices, spelled exactly
   void SetGeneralLayout();
   PlanError SetTvWall(int rows, int columns, int spacing);
+  // The part of the clip's picture that is kept (in the pixels of the picture as shown), or
+  // nullopt for all of it. The output size becomes the crop's, as a load makes it the clip's;
+  // SetSize then keeps the crop's proportion.
+  PlanError SetCrop(std::optional<CropRect> crop);
+  std::optional<CropRect> Crop() const;
+  // Captions drawn into the frames after the effect, each in its times (clip times); an empty
+  // list for none. Every caption must pass overlay::CheckCaption.
+  PlanError SetCaptions(std::vector<overlay::Caption> captions);
+  const std::vector<overlay::Caption>& Captions() const { return captions_; }
+  // Subtitles burnt in under the captions: the clip's own subtitle stream or a file. Reads them
+  // at once; a refusal leaves the subtitles as they were and SubtitleMessage() says why.
+  PlanError SetSubtitles(const SubtitleSource& source);
+  const SubtitleSource& Subtitles() const { return subtitleSource_; }
+  const std::string& SubtitleMessage() const { return subtitleMessage_; }
 
   // Output window.
   PlanError SetFormat(OutputFormat format);
@@ -96,6 +129,15 @@ class ConversionPlan {
   PlanError SetStillOptions(const StillImageOptions& options);
   // toFolder false: beside the video; true: into folder (generation refuses an empty one).
   void SetDestination(bool toFolder, const std::string& folder);
+  // The animation's timing: Speed times as fast (kMinSpeed..kMaxSpeed), backwards, forwards
+  // then backwards (output_timeline.h).
+  PlanError SetSpeed(double speed);
+  void SetReverse(bool reverse) { generation_.Reverse = reverse; }
+  void SetPingPong(bool pingPong) { generation_.PingPong = pingPong; }
+  // A one-call conversion (Conversion::Run) removes still frames at this threshold after the
+  // extraction (still_frames.h); nullopt for none.
+  PlanError SetStillThreshold(std::optional<double> threshold);
+  std::optional<double> StillThreshold() const { return stillThreshold_; }
   // High Fidelity animated GIF: the largest file wanted in bytes, 0 for no limit.
   void SetMaxBytes(std::uint64_t bytes) { generation_.MaxBytes = bytes; }
   // Fitted to a destination (a preset, or a custom size for --max-size), or not (none).
@@ -133,10 +175,19 @@ class ConversionPlan {
   const GenerationSettings& Generation() const { return generation_; }
 
  private:
+  // The overlays of the generation from the subtitles and captions held.
+  void JoinText();
+
   ClipFacts facts_;
   GenerationSettings generation_;
   std::int64_t keepBudget_ = kDefaultKeepBudgetBytes;
   std::optional<FitTarget> fit_;
+  std::optional<double> stillThreshold_;
+  std::vector<overlay::Caption> captions_;
+  std::shared_ptr<overlay::TextOverlay> captionOverlay_;
+  SubtitleSource subtitleSource_;
+  std::shared_ptr<overlay::TextOverlay> subtitleOverlay_;
+  std::string subtitleMessage_;
 };
 
 }  // namespace output

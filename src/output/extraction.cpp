@@ -25,10 +25,11 @@ class Keeper {
   // Makes the picture to keep (on any thread); calls doneWithFrame once frame is no longer
   // needed, which may be before the picture is finished.
   template <typename DoneWithFrame>
-  std::shared_ptr<PreparedFrame> Make(const platform::Picture& frame, DoneWithFrame doneWithFrame) const {
+  std::shared_ptr<PreparedFrame> Make(const platform::Picture& frame, platform::Microseconds time,
+                                      DoneWithFrame doneWithFrame) const {
     auto prepared = std::make_shared<PreparedFrame>();
     prepared->Look = look_;
-    prepared->Picture = PrepareFrame(frame, look_);
+    prepared->Picture = PrepareFrame(frame, look_, time);
     doneWithFrame();
     // Pictures the GIF format cannot hold stay unreduced: the generation reports them.
     if (reduce_ && prepared->Picture.width() <= 0xFFFF && prepared->Picture.height() <= 0xFFFF) {
@@ -219,7 +220,7 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
           // A picture that cannot be made is left to the generation, which reports it.
           if (grab->Keep) {
             try {
-              grab->Prepared = keeper.Make(*frame, [&] {
+              grab->Prepared = keeper.Make(*frame, grab->Entry.Time, [&] {
                 pool.Give(std::move(frame));
                 FramePipeline::InputReleased();
               });

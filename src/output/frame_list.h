@@ -8,19 +8,29 @@
 #include <vector>
 
 #include "gif/color_reduction.h"
+#include "output/crop.h"
 #include "output/output_types.h"
+#include "overlay/text_overlay.h"
 #include "platform/picture.h"
 #include "platform/timing.h"
 
 namespace output {
 
-// How a decoded frame becomes an output picture: resized to Width x Height with Filter when
-// its size differs, then given Effect.
+// The text drawn into the output pictures, in drawing order (a clip's subtitles, then the
+// captions over them). Shared: the same objects draw every picture of a run.
+using Overlays = std::vector<std::shared_ptr<overlay::TextOverlay>>;
+
+// How a decoded frame becomes an output picture, in this order: cut to Crop (none while its
+// Width is 0), resized to Width x Height with Filter when its size differs, given Effect, and
+// Overlays drawn in at the frame's time. Two looks are equal when they hold the same overlay
+// objects.
 struct FrameLook {
   int Width = 0;
   int Height = 0;
   ResizeFilter Filter = ResizeFilter::Sharpen;
   std::string Effect;
+  CropRect Crop{};
+  Overlays Text{};
   friend bool operator==(const FrameLook&, const FrameLook&) = default;
 };
 
@@ -49,6 +59,12 @@ struct FrameEntry {
   bool Included = false;
   platform::Microseconds Time{platform::NoTimestamp};  // when the picture is shown in the clip
   std::shared_ptr<const PreparedFrame> Prepared{};
+  // Cut out of the middle of the list (dropped as a still frame): excluded, not to be included
+  // again by what adds frames at either end.
+  bool Cut = false;
+  // How many delays the frame shows for: 1, more once it took over the time of the still
+  // frames dropped after it.
+  int Hold = 1;
 };
 
 // Ordered as the frames were decoded.

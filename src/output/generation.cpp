@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <new>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +22,7 @@
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
 #include "output/frame_pipeline.h"
+#include "output/output_timeline.h"
 #include "output/frame_stepping.h"
 #include "output/output_naming.h"
 #include "output/picture_metrics.h"
@@ -99,7 +102,10 @@ class Generation {
   bool MayWrite(const std::string& name, bool& leave);
   void Emit(const platform::Picture& picture, const std::string& name, Pass* pass = nullptr);
   void AddAnimatedFrame(const platform::Picture& picture, Pass* pass);
-  void Decorate(int index);
+  void PlanTimeline();
+  void WriteDue(int reached);
+  void AppendTimed(const platform::Picture& picture, std::uint32_t delay);
+  void Decorate(int index, std::uint32_t delay);
   // The delay of frame `index` in hundredths: its real-time delay, else the delay field's.
   std::uint32_t FrameDelay(int index) const {
     if (realDelays_.empty()) return delay_.Hundredths;
@@ -180,6 +186,16 @@ class Generation {
   gif::DitherKind dither_ = gif::DitherKind::DitherNone;
   unsigned paletteBits_ = 8;
   PicturePool pool_;
+  // An animation whose timing was edited: its frames as picture numbers (the included entries
+  // counted in strip order) with their delays; empty when every picture is written as it comes
+  // with the one delay.
+  TimedFrames timeline_;
+  std::vector<std::size_t> lastUse_;  // per picture number: its last place in timeline_
+  std::size_t nextInTimeline_ = 0;    // the first frame of timeline_ not written yet
+  // Pictures made before their place in the timeline comes (a reversed animation holds them all).
+  std::map<std::int64_t, platform::Picture> waiting_;
+  // Best quality and High Fidelity: the picture number of each frame collected.
+  std::vector<int> collectedNumbers_;
 };
 
 bool Generation::CheckDestination() {
@@ -277,6 +293,7 @@ GenerationResult Generation::Run() {
   included_.reserve(frames_.size());
   for (const FrameEntry& entry : frames_) included_.push_back(entry.Included);
   total_ = static_cast<int>(std::count(included_.begin(), included_.end(), true));
+  if (animated_ && !s_.TvWall) PlanTimeline();
   // A name the folder cannot take would fail every picture alike: refused once, before any
   // decoding. (A wall has at most its cells, but its one file has no number.)
   if (const std::string problem = NameLengthProblem(folderPrefix_, base_, ext_, !singleFile_, total_); !problem.empty()) {
@@ -499,7 +516,7 @@ void Generation::Work(Pass& pass) {
   if (pass.Frame) {
     std::shared_ptr<platform::Picture> frame = std::move(pass.Frame);
     try {
-      pass.Picture = PrepareFrame(*frame, look_);
+      pass.Picture = PrepareFrame(*frame, look_, pass.LastTime);
     } catch (...) {
       pass.PrepareError = std::current_exception();
     }
@@ -646,10 +663,16 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name,
 }
 
 void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) {
+  const int pictureNumber = number_ - 1;
   if (hifi_) {
-    if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(s_.Hifi);
-    hifiPlanner_->Add(picture);
+    // The palettes follow the frames in the order they are shown: an edited timing plans
+    // them once that order is known.
+    if (timeline_.empty()) {
+      if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(s_.Hifi);
+      hifiPlanner_->Add(picture);
+    }
     hifiFrames_.push_back(picture);
+    collectedNumbers_.push_back(pictureNumber);
     if (!s_.RealTime) result_.DelayText = delay_.Text;
     return;
   }
@@ -670,17 +693,71 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
     }
     palette_->Add(*band);
     bandRefs_.push_back(band);
+    collectedNumbers_.push_back(pictureNumber);
     ++bands_;
     return;
   }
   // A frame a worker reduced goes in as the indexed picture the document would have made.
-  const int index = document_->AppendFrame(pass != nullptr && pass->Reduced ? pass->Indexed : picture);
+  const platform::Picture& shown = pass != nullptr && pass->Reduced ? pass->Indexed : picture;
+  if (!timeline_.empty()) {
+    waiting_.emplace(pictureNumber, shown);
+    WriteDue(pictureNumber);
+    return;
+  }
+  const int index = document_->AppendFrame(shown);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
-  Decorate(index);
+  Decorate(index, FrameDelay(index));
 }
 
-void Generation::Decorate(int index) {
+// Works out the edited timing of the animation before anything is decoded; leaves timeline_
+// empty when there is nothing to edit. Entries that a sped-up animation joins into the frame
+// before them are not made at all.
+void Generation::PlanTimeline() {
+  const GifDelay delay = ReadDelay(s_.DelayText);
+  TimedFrames timeline = OutputTimeline(frames_, delay.Hundredths, TimingEdits{s_.Reverse, s_.PingPong, s_.Speed});
+  if (PlainTimeline(timeline, frames_, delay.Hundredths)) return;
+  std::vector<bool> shown(included_.size(), false);
+  for (const TimedFrame& frame : timeline) shown[static_cast<std::size_t>(frame.Frame)] = true;
+  std::vector<std::int64_t> numberOf(included_.size(), -1);
+  std::int64_t next = 0;
+  for (std::size_t i = 0; i < included_.size(); ++i) {
+    if (included_[i] && !shown[i]) included_[i] = false;
+    if (included_[i]) numberOf[i] = next++;
+  }
+  total_ = static_cast<int>(next);
+  for (TimedFrame& frame : timeline) frame.Frame = numberOf[static_cast<std::size_t>(frame.Frame)];
+  lastUse_.assign(static_cast<std::size_t>(total_), 0);
+  for (std::size_t k = 0; k < timeline.size(); ++k) lastUse_[static_cast<std::size_t>(timeline[k].Frame)] = k;
+  timeline_ = std::move(timeline);
+}
+
+// Writes the frames of the edited timeline whose pictures are there, in order, up to the
+// first whose picture is still to come. Every picture up to `reached` has had its pass, so a
+// frame whose picture is missing failed (and was counted): it is left out.
+void Generation::WriteDue(int reached) {
+  while (nextInTimeline_ < timeline_.size()) {
+    const TimedFrame& frame = timeline_[nextInTimeline_];
+    const auto found = waiting_.find(frame.Frame);
+    if (found == waiting_.end()) {
+      if (frame.Frame > reached) return;
+      ++nextInTimeline_;
+      continue;
+    }
+    AppendTimed(found->second, static_cast<std::uint32_t>(frame.Delay));
+    if (lastUse_[static_cast<std::size_t>(frame.Frame)] == nextInTimeline_) waiting_.erase(found);
+    ++nextInTimeline_;
+  }
+}
+
+void Generation::AppendTimed(const platform::Picture& picture, std::uint32_t delay) {
+  const int index = document_->AppendFrame(picture);
+  if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
+    tally_.Add(picture, *document_->Frame(index).CachedPicture());
+  Decorate(index, delay);
+}
+
+void Generation::Decorate(int index, std::uint32_t delay) {
   gif::TGIFSubImage& frame = document_->Frame(index);
   if (s_.Cycle != CycleItem::OneTime && index == 0) {
     auto loop = std::make_unique<gif::TGIFAppExtNSLoop>(&frame);
@@ -688,7 +765,7 @@ void Generation::Decorate(int index) {
     frame.Extensions().Add(std::move(loop));
   }
   auto control = std::make_unique<gif::TGIFGraphicControlExtension>(&frame);
-  control->SetDelay(FrameDelay(index));
+  control->SetDelay(delay);
   frame.Extensions().Add(std::move(control));
   // The delay field shows the number the frames were given, in its normal form.
   if (!s_.RealTime) result_.DelayText = delay_.Text;
@@ -743,6 +820,7 @@ void Generation::FinishAnimatedGif() {
       FinishHighFidelity();
       return;
     }
+    WriteDue(INT_MAX);  // what is left of an edited timing
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     cb_.StageStarted(Stage::Optimising, 0);
     gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
@@ -786,7 +864,28 @@ void Generation::MeasureBestQuality(const std::vector<platform::Picture>& mapped
 void Generation::FinishBestQuality() {
   const int m = bands_;
   if (m == 0) return;
-  cb_.StageStarted(Stage::Palette, m);
+  // The frames as the animation shows them: band, delay; the band's picture goes at its last use.
+  struct Shown {
+    std::size_t Band;
+    std::uint32_t Delay;
+    bool Last;
+  };
+  std::vector<Shown> order;
+  if (timeline_.empty()) {
+    for (int i = 0; i < m; ++i) order.push_back(Shown{static_cast<std::size_t>(i), FrameDelay(i), true});
+  } else {
+    std::vector<std::int64_t> bandOf(static_cast<std::size_t>(total_), -1);
+    for (std::size_t b = 0; b < collectedNumbers_.size(); ++b)
+      bandOf[static_cast<std::size_t>(collectedNumbers_[b])] = static_cast<std::int64_t>(b);
+    for (std::size_t k = 0; k < timeline_.size(); ++k) {
+      const std::int64_t band = bandOf[static_cast<std::size_t>(timeline_[k].Frame)];
+      if (band < 0) continue;  // its picture failed
+      order.push_back(Shown{static_cast<std::size_t>(band), static_cast<std::uint32_t>(timeline_[k].Delay),
+                            lastUse_[static_cast<std::size_t>(timeline_[k].Frame)] == k});
+    }
+  }
+  const int frames = static_cast<int>(order.size());
+  cb_.StageStarted(Stage::Palette, frames);
   cb_.LetEventsRun();
 
   // One palette is chosen over the whole animation: the quantiser saw exactly the m frames
@@ -798,13 +897,14 @@ void Generation::FinishBestQuality() {
   keptBands_.clear();
   bandRefs_.clear();
 
-  for (int i = 0; i < m; ++i) {
-    cb_.Progress(Stage::Palette, i, m);
+  for (int i = 0; i < frames; ++i) {
+    const Shown& shown = order[static_cast<std::size_t>(i)];
+    cb_.Progress(Stage::Palette, i, frames);
     cb_.LetEventsRun();
     if (Cancelled()) return;
-    const int index = document_->AppendFrame(mapped[static_cast<std::size_t>(i)]);
-    mapped[static_cast<std::size_t>(i)] = platform::Picture();
-    Decorate(index);
+    const int index = document_->AppendFrame(mapped[shown.Band]);
+    if (shown.Last) mapped[shown.Band] = platform::Picture();
+    Decorate(index, shown.Delay);
     cb_.LetEventsRun();
   }
   cb_.StageStarted(Stage::Optimising, 0);
@@ -825,8 +925,32 @@ void Generation::FinishHighFidelity() {
   std::optional<std::uint16_t> loop;
   if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
   gif::HifiSettings chosen = s_.Hifi;
-  const gif::HifiPalettes palettes = hifiPlanner_->Finish();
-  hifiPlanner_.reset();
+  gif::HifiPalettes palettes;
+  if (timeline_.empty()) {
+    palettes = hifiPlanner_->Finish();
+    hifiPlanner_.reset();
+  } else {
+    // The frames in the order they are shown, each as often as it is shown.
+    std::vector<std::int64_t> frameOf(static_cast<std::size_t>(total_), -1);
+    for (std::size_t i = 0; i < collectedNumbers_.size(); ++i)
+      frameOf[static_cast<std::size_t>(collectedNumbers_[i])] = static_cast<std::int64_t>(i);
+    std::vector<platform::Picture> ordered;
+    delays.clear();
+    for (std::size_t k = 0; k < timeline_.size(); ++k) {
+      const std::int64_t at = frameOf[static_cast<std::size_t>(timeline_[k].Frame)];
+      if (at < 0) continue;  // its picture failed
+      platform::Picture& frame = hifiFrames_[static_cast<std::size_t>(at)];
+      if (lastUse_[static_cast<std::size_t>(timeline_[k].Frame)] == k) {
+        ordered.push_back(std::move(frame));
+      } else {
+        ordered.push_back(frame);
+      }
+      delays.push_back(static_cast<std::uint32_t>(timeline_[k].Delay));
+    }
+    hifiFrames_ = std::move(ordered);
+    if (hifiFrames_.empty()) return;
+    palettes = gif::PlanHifiPalettes(hifiFrames_, s_.Hifi);
+  }
   if (s_.MaxBytes == 0 || s_.EncodeOnce) {
     gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop, &palettes);
     if (s_.MaxBytes > 0) {
@@ -903,7 +1027,8 @@ std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings)
 
 FrameLook LookOf(const GenerationSettings& settings) {
   auto side = [](double value) { return static_cast<int>(std::clamp<std::int64_t>(RoundClamped(value), 0, INT32_MAX)); };
-  return FrameLook{side(settings.PicWidth), side(settings.PicHeight), settings.Filter, settings.SelectedEffect};
+  return FrameLook{side(settings.PicWidth), side(settings.PicHeight), settings.Filter, settings.SelectedEffect,
+                   settings.Crop, settings.Text};
 }
 
 GenerationResult Generate(FrameSource& source, const FrameList& frames, const GenerationSettings& settings,

@@ -63,6 +63,14 @@ struct GenerationSettings {
   platform::Microseconds RangeStart = 0;
   platform::Microseconds RangeEnd = 0;
   std::string SelectedEffect;       // effect name, empty or "None" for no effect
+  CropRect Crop;                    // of the decoded picture, before the resize; none while Width is 0
+  Overlays Text;                    // subtitles and captions drawn in after the effect
+
+  // The animation's timing, applied to the included frames in order (output_timeline.h):
+  // backwards, forwards then backwards, Speed times as fast (kMinSpeed..kMaxSpeed).
+  bool Reverse = false;
+  bool PingPong = false;
+  double Speed = 1;
 
   // Set when the extraction that built the frame list found the video ending early (a file cut
   // short): the finish then says how far it got.

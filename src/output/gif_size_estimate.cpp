@@ -58,7 +58,7 @@ std::vector<platform::Picture> SamplePictures(FrameSource& source, const FrameLi
     // A frame a millisecond or more before the entry's time is not the entry's picture yet.
     if (at != platform::NoTimestamp && target != platform::NoTimestamp && at + 1000 <= target) continue;
     if (!source.CopyFrameTo(decoded)) break;
-    sample.push_back(PrepareFrame(decoded, look));
+    sample.push_back(PrepareFrame(decoded, look, target));
     ++next;
   }
   return sample;

@@ -119,7 +119,13 @@ platform::Picture ResizePicture(const platform::Picture& source, int width, int 
   return result;
 }
 
-platform::Picture PrepareFrame(const platform::Picture& decoded, const FrameLook& look) {
+platform::Picture PrepareFrame(const platform::Picture& decoded, const FrameLook& look, platform::Microseconds time) {
+  if (look.Crop.Width > 0) {
+    // The crop is a picture of its own (32 bits stay 32, so the resampler reads them as they are).
+    FrameLook rest = look;
+    rest.Crop = CropRect{};
+    return PrepareFrame(CropPicture(decoded, look.Crop), rest, time);
+  }
   const bool resize = decoded.width() != look.Width || decoded.height() != look.Height;
   // The resampler reads 32-bit pictures as they are (the fourth byte is ignored) and writes
   // 24 bits, so a frame to resize needs no 24-bit copy of its own first.
@@ -128,6 +134,8 @@ platform::Picture PrepareFrame(const platform::Picture& decoded, const FrameLook
                                   : ToDepth24(decoded);
   if (resize && decoded.depth() != 32) working = ResizePicture(working, look.Width, look.Height, look.Filter);
   effects::ApplyEffectInPlace(working, look.Effect);
+  for (const std::shared_ptr<overlay::TextOverlay>& text : look.Text)
+    if (text) text->Draw(working, time);
   return working;
 }
 

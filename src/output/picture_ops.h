@@ -6,6 +6,7 @@
 #include "output/frame_list.h"
 #include "output/output_types.h"
 #include "platform/picture.h"
+#include "platform/timing.h"
 
 namespace output {
 
@@ -23,8 +24,11 @@ void FillPicture(platform::Picture& target, platform::Rgb colour);
 // nearest pixel. Throws std::runtime_error when the sizes are unusable or libswscale refuses.
 platform::Picture ResizePicture(const platform::Picture& source, int width, int height, ResizeFilter filter);
 
-// The output picture of a decoded frame (any depth): 24 bits, resized to look's size with its
-// filter when the sizes differ, then given its effect. Throws like ResizePicture.
-platform::Picture PrepareFrame(const platform::Picture& decoded, const FrameLook& look);
+// The output picture of a decoded frame (any depth) shown at `time` in the clip: 24 bits, cut
+// to look's crop, resized to look's size with its filter when the sizes differ, given its
+// effect, and look's text drawn in. Throws like ResizePicture, and std::invalid_argument when
+// the crop does not lie inside the frame.
+platform::Picture PrepareFrame(const platform::Picture& decoded, const FrameLook& look,
+                               platform::Microseconds time = platform::NoTimestamp);
 
 }  // namespace output

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "watchdog.h"
+
 namespace testqt {
 
 // Polls every 5 ms until a visible modal window whose objectName is `name` is the active modal
@@ -32,7 +34,8 @@ inline void RunWhenModalUp(const QString& name, std::function<void(QWidget*)> ac
 // (the windows under test are modal, so it does).
 class ModalWatchdog {
  public:
-  explicit ModalWatchdog(int seconds = 30) : timer_(std::make_unique<QTimer>()) {
+  explicit ModalWatchdog(int limit = 30) : timer_(std::make_unique<QTimer>()) {
+    const int seconds = limit * Slowdown();
     timer_->setSingleShot(true);
     QObject::connect(timer_.get(), &QTimer::timeout, [seconds] {
       ADD_FAILURE() << "a modal window was still up after " << seconds << " s; closing every modal window";

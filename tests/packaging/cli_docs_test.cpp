@@ -62,6 +62,8 @@ TEST(OptionTable, ListsWhatTheParserAccepts) {
       // The command line with the option's value and a format it applies to.
       auto line = [&](const std::string& format, const std::string& value) -> std::vector<std::string> {
         if (name == "--format") return {"convert", "clip.mp4", name, value};
+        // Where the captions go needs a caption.
+        if (name == "--caption-position") return {"convert", "clip.mp4", "--format", format, "--caption", "a", name, value};
         return {"convert", "clip.mp4", "--format", format, name, value};
       };
       // Each value listed is taken (with the format the option belongs to), and a value
@@ -84,7 +86,8 @@ TEST(OptionTable, ListsWhatTheParserAccepts) {
       }
     }
   }
-  EXPECT_EQ(withChoices, 12) << "filter, effect, format, gif-quality, cycle, bmp, tga, tif, tif-compression, ico-size, ico-colors, report";
+  EXPECT_EQ(withChoices, 13) << "filter, effect, format, gif-quality, cycle, bmp, tga, tif, tif-compression, ico-size, ico-colors, report, "
+                                "caption-position";
 }
 
 TEST(OptionTable, VersionIsTheProgramsOwn) {

@@ -66,7 +66,7 @@ if field Description | awk 'length > 80 { found = 1 } END { exit !found }'; then
 fi
 # Depends are computed from the binaries: the libraries they link must all be named.
 depends=$(field Depends)
-for library in libavcodec libavformat libavutil libswscale libmagick++ libexif libqt6widgets6 libqt6gui6 libc6 libstdc++6; do
+for library in libavcodec libavformat libavutil libswscale libmagick++ libexif libass libqt6widgets6 libqt6gui6 libc6 libstdc++6 fonts-dejavu-core; do
   grep -q "$library" <<< "$depends" || fail "Depends does not name $library: $depends"
 done
 
