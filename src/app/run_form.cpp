@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 
 #include "app/choice_lists.h"
@@ -154,6 +155,11 @@ QString DelayTextForPreset(const QString& preset) {
   const QString first = preset.section(QLatin1Char(' '), 0, 0);
   const double value = output::ParseDecimal(first.toStdString()).value_or(0.0);
   return QString::fromStdString(output::FormatDecimal(value));
+}
+
+QString RealTimeDelayText(double imagesPerSecond) {
+  const double hundredths = imagesPerSecond > 0 ? std::max(2.0, std::round(100 / imagesPerSecond)) : 10.0;
+  return QString::fromStdString(output::FormatDecimal(hundredths / 100));
 }
 
 std::optional<QString> ResolveDestinationFolder(const QString& typed, const QString& home) {
@@ -319,6 +325,7 @@ void TRUN_FORM::CreateControls() {
   Label12 = MakeLabel(this, "Label12", QStringLiteral("Speed (Sec.):"), {24, 308, 84, 20});
   QStringList presets;
   for (const char* preset : kDelayPresets) presets << QString::fromUtf8(preset);
+  presets << QString::fromUtf8(kRealTimeItem);
   ani_delay1 = MakeCombo(this, "ani_delay1", {108, 306, 120, 24}, presets, 2);
   ani_delay = new QLineEdit(QStringLiteral("0.1"), this);
   ani_delay->setObjectName(QStringLiteral("ani_delay"));
@@ -736,12 +743,21 @@ void TRUN_FORM::openfolderbuttonClick() {
 }
 
 void TRUN_FORM::ani_delay1Select() {
-  ani_delay->setText(DelayTextForPreset(ani_delay1->currentText()));
+  if (ani_delay1->currentText() == QString::fromUtf8(kRealTimeItem)) {
+    realTimeText_ = RealTimeDelayText(conversion_.Attached() ? conversion_.Plan().Generation().IPS : 0);
+    ani_delay->setText(realTimeText_);
+    RealTime = true;
+  } else {
+    RealTime = false;
+    ani_delay->setText(DelayTextForPreset(ani_delay1->currentText()));
+  }
   ani_delay->setFocus();
   ani_delay->selectAll();
 }
 
 void TRUN_FORM::ani_delayChange() {
+  // A delay typed over the real-time one is the delay of every frame.
+  if (RealTime && ani_delay->text() != realTimeText_) RealTime = false;
   Timer2->setInterval(output::PreviewIntervalMs(ani_delay->text().toStdString()));
 }
 
@@ -810,6 +826,7 @@ output::AnimatedImageOptions TRUN_FORM::AnimatedOptions() const {
 output::PlanError TRUN_FORM::PlanSettings(const QString& folder) {
   output::ConversionPlan& plan = conversion_.Plan();
   plan.SetDelayText(ani_delay->text().toStdString());
+  plan.SetRealTime(RealTime);
   plan.SetDestination(RadioButton2->isChecked(), folder.toStdString());
   const output::PlanError errors[] = {
       plan.SetFormat(SelectedFormat()),

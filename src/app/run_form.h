@@ -40,6 +40,14 @@ struct MainState;
 inline constexpr const char* kDelayPresets[] = {"No Time Delay", "0.05 Sec.", "0.1 Sec.", "0.5 Sec.",
                                                 "0.8 Sec.",      "1 Sec.",    "2 Sec.",   "5 Sec."};
 
+// The last item of ani_delay1: the delays play the stretch in real time at the images per
+// second (each frame 1/rate s, the rounding to 1/100 s carried from frame to frame).
+inline constexpr const char* kRealTimeItem = "Real time";
+
+// What the delay field shows for "Real time": one image's delay at the rate, in hundredths
+// of a second as a GIF keeps it (at least 0.02), in normal decimal form ("0.07" for 15).
+QString RealTimeDelayText(double imagesPerSecond);
+
 // The delay text a preset gives: its text up to the first space read as a number (0 when it
 // is not one), in normal decimal form ("0.05 Sec." gives "0.05", "No Time Delay" gives "0").
 QString DelayTextForPreset(const QString& preset);
@@ -204,6 +212,9 @@ class TRUN_FORM : public QDialog {
   QColor ColorDialogColor{0, 0, 0};           // ColorDialog1's colour, kept between uses
   // The preview's current picture: the entry drawn last (none before the first tick).
   std::optional<std::size_t> PreviewShown;
+  // "Real time" is chosen and the delay field still shows what it put there: the run gives
+  // the frames real-time delays.
+  bool RealTime = false;
   // What the last run did (for the windows and tests).
   output::GenerationResult LastResult;
 
@@ -281,6 +292,7 @@ class TRUN_FORM : public QDialog {
 
   output::Conversion& conversion_;
   MainState& state_;
+  QString realTimeText_;  // what "Real time" put into the delay field
   std::array<controls::TPipButton*, output::kStripButtonCount> stripButtons_{};
   // The radio buttons of each option in the order of its table.
   std::array<QRadioButton*, std::size(output::kBmpColorChoices)> bmpColors_{};

@@ -13,6 +13,8 @@
 #include <CLI/CLI.hpp>
 
 #include "output/conversion_plan.h"
+#include "output/destination_presets.h"
+#include "output/real_time_delays.h"
 #include "output/frame_edits.h"
 #include "output/still_frames.h"
 #include "overlay/caption.h"
@@ -106,7 +108,7 @@ std::optional<Microseconds> ParseSeconds(const std::string& text, bool wholeUnde
 
 struct RawConvert {
   std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
-      space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
+      space, jpegQuality, fps, preset, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
       threads, quality, effort, apngColors;
   // Light editing; dedupe and subtitles may be given without a value.
   std::string crop, speed, dedupe, captionPosition, captionSize, captionFrom, captionTo, subtitles;
@@ -126,6 +128,15 @@ constexpr output::Choice<bool> kReports[] = {{true, "json", ""}};
 constexpr output::Choice<bool> kCaptionPositions[] = {{true, "top", ""}, {false, "bottom", ""}};
 
 using output::kFieldMax;  // the largest value the windows' number fields take
+
+// "discord, github, x or slack-emoji": the keys of the built-in destination presets.
+std::string PresetKeys() {
+  std::string keys;
+  const std::vector<output::DestinationPreset> presets = output::BuiltInPresets();
+  for (std::size_t i = 0; i < presets.size(); ++i)
+    keys += (i == 0 ? "" : i + 1 == presets.size() ? " or " : ", ") + presets[i].key;
+  return keys;
+}
 
 // Options that only mean something for some kinds of output are refused elsewhere, so a
 // mistyped --format does not silently drop what the user asked for.
@@ -214,6 +225,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
     if (!o.end) throw UsageError("--end: '" + raw.end + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
   }
   if (o.start && o.end && *o.start >= *o.end) throw UsageError("--start must be before --end");
+  o.rateGiven = !raw.ips.empty() || !raw.fps.empty();
   if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, output::kMinImagesPerSecond, kFieldMax, "0.1 to 10000");
   if (!raw.width.empty()) o.width = ParseInt("--width", raw.width, 1, kFieldMax);
   if (!raw.height.empty()) o.height = ParseInt("--height", raw.height, 1, kFieldMax);
@@ -259,6 +271,15 @@ ConvertOptions Resolve(const RawConvert& raw) {
     }
     o.maxBytes = *bytes;
   }
+  if (!raw.preset.empty()) {
+    RequireFormat("--preset", true, o.format, FormatOptions::AnimatedGif);
+    if (raw.gifQuality.empty()) o.gifQuality = output::GifQuality::HighFidelity;
+    if (o.gifQuality != output::GifQuality::HighFidelity) throw UsageError("--preset works with --gif-quality hifi");
+    // The key is looked up once the presets are read (the user's own file may add keys).
+    o.preset = raw.preset;
+  }
+  if (!raw.tvWall.empty() && (!raw.preset.empty() || !raw.maxSize.empty()))
+    throw UsageError(std::string(raw.preset.empty() ? "--max-size" : "--preset") + " does not apply with --tv-wall");
   if (!raw.report.empty()) {
     ParseChoice("--report", raw.report, kReports);
     o.reportJson = true;
@@ -299,6 +320,15 @@ ConvertOptions Resolve(const RawConvert& raw) {
   a.AvifFullColor = raw.fullColor;
   if (!raw.apngColors.empty()) a.Apng = ParseChoice("--apng-colors", raw.apngColors, output::kApngColorChoices);
   a.ApngDither = !raw.noDither;
+
+  if (!raw.fps.empty()) {
+    RequireFormat("--fps", true, o.format, FormatOptions::AnimatedGif);
+    if (!raw.ips.empty()) throw UsageError("--fps and --ips exclude each other (--fps sets the images per second)");
+    if (!raw.delay.empty()) throw UsageError("--fps and --delay exclude each other (--fps sets the delays)");
+    // Above 50 a second the GIF's shortest delay, 2/100 s, would make the file last longer.
+    o.imagesPerSecond = ParseDecimal("--fps", raw.fps, output::kMinImagesPerSecond, output::kMostRealTimeRate, "0.1 to 50");
+    o.realTime = true;
+  }
 
   if (!raw.tvWall.empty()) {
     const std::string lower = Lower(raw.tvWall);
@@ -374,11 +404,13 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   convert->add_option("--effect", raw.effect, "Effect: " + Listed(output::kEffectChoices, &output::kEffectChoices[0].value))->type_name("NAME");
   convert->add_option("--format", raw.format, Listed(output::kFormatChoices, &d.format))->type_name("NAME");
   convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: " + Listed(output::kGifQualityChoices, &d.gifQuality))->type_name("NAME");
-  convert->add_option("--max-size", raw.maxSize, "Animated GIF, WebP, APNG or AVIF: the largest file wanted (like 8M or 500K); the best quality that fits (a GIF in hifi), else nothing and exit 5")->type_name("SIZE");
+  convert->add_option("--max-size", raw.maxSize, "Animated GIF, WebP, APNG or AVIF: the largest file wanted (like 8M or 500K), else nothing and exit 5; a GIF picks hifi, and the size, rate and quality with the best pictures that fit (those not given by --width, --height, --ips or --fps); WebP and AVIF the best quality that fits")->type_name("SIZE");
+  convert->add_option("--preset", raw.preset, "Animated GIF: fit where it is going: " + PresetKeys() + " (or a key of the destinations.ini in the settings folder); picks hifi, and the size, rate and quality with the best pictures within its limits; --max-size lowers its byte limit")->type_name("NAME");
   convert->add_option("--report", raw.report, "json: print one JSON object (files, format, size, frames, delays, choices) instead of the file names")->type_name("FORMAT");
   convert->add_flag("--measure", raw.measure, "Animated GIF: measure PSNR and SSIM against the unreduced frames (shown with --report json, else on standard error)");
   convert->add_flag("--no-dither", raw.noDither, "Animated GIF, and APNG with a palette: do not dither colours");
   convert->add_option("--delay", raw.delay, "Animated formats: seconds between frames; default 0.1")->type_name("SECONDS");
+  convert->add_option("--fps", raw.fps, "Animated GIF: N images per second played in real time (delays of 1/N s, rounded so the GIF lasts as long as the stretch), 0.1 to 50")->type_name("N");
   convert->add_option("--cycle", raw.cycle, "Animated formats: how often the animation plays, " + Listed(output::kCycleChoices, &d.cycle) + " (AVIF: always)")->type_name("TIMES");
   convert->add_option("--quality", raw.quality, "WebP and AVIF quality, 0 (smallest file) to 100 (best picture); default " + std::to_string(d.animated.WebPQuality) + " (WebP), " + std::to_string(d.animated.AvifQuality) + " (AVIF); lossless WebP: how hard the encoder tries")->type_name("N");
   convert->add_flag("--lossless", raw.lossless, "WebP: lossless frames");
@@ -524,6 +556,8 @@ std::vector<std::string> ChoicesOf(const std::string& option) {
   if (option == "--ico-colors") return Names(output::kIcoColorChoices);
   if (option == "--report") return Names(kReports);
   if (option == "--apng-colors") return Names(output::kApngColorChoices);
+  // --preset is not a closed list: the user's own presets file may add keys (its help names
+  // the built-in ones).
   if (option == "--caption-position") return Names(kCaptionPositions);
   return {};
 }

@@ -1,6 +1,8 @@
 #include "cli/convert.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -178,7 +180,7 @@ class Said {
 // The --report json object of a conversion, however it ended: the exit status, the format, the
 // files written, what was said on standard error and, when the generation ran, what it made.
 void PrintReport(std::ostream& out, const ConvertOptions& options, const output::GenerationResult* result,
-                 const std::string& message, int exitCode, const std::string& edits) {
+                 const output::FitReport* fit, const std::string& message, int exitCode, const std::string& edits) {
   out << "{\"exitCode\":" << exitCode << ",\"format\":" << JsonText(std::string(output::FormatRow(options.format).cliName))
       << "," << JsonPathList("files", result ? result->Written : std::vector<std::string>{});
   if (!edits.empty()) out << ",\"edits\":{" << edits << "}";
@@ -198,7 +200,16 @@ void PrintReport(std::ostream& out, const ConvertOptions& options, const output:
     out << ",\"bytes\":" << result->AnimationBytes << ",\"frames\":" << result->AnimationFrames;
     list("delaysMs", result->AnimationDelaysMs, 1);
   }
-  if (result && options.maxBytes > 0) {
+  if (result && fit && fit->used) {
+    const output::FitCandidate& c = fit->choice;
+    out << ",\"maxBytes\":" << fit->maxBytes << ",\"fits\":" << (fit->fits ? "true" : "false")
+        << ",\"chosen\":" << JsonText(fit->text) << ",\"fit\":{\"preset\":" << JsonText(fit->preset)
+        << ",\"format\":" << JsonText(std::string(output::AnimatedFormatKey(c.format))) << ",\"width\":" << c.width
+        << ",\"height\":" << c.height << ",\"imagesPerSecond\":" << JsonNumber(c.imagesPerSecond)
+        << ",\"level\":" << c.level << ",\"quality\":" << JsonText(fit->quality)
+        << ",\"predictedBytes\":" << fit->predicted.bytes << ",\"predictedSsim\":" << JsonNumber(fit->predicted.ssim)
+        << ",\"trials\":" << fit->trials << ",\"fullEncodes\":" << fit->fullEncodes << "}";
+  } else if (result && options.maxBytes > 0) {
     out << ",\"maxBytes\":" << options.maxBytes
         << ",\"fits\":" << (result->Outcome == output::GenerationOutcome::DoesNotFit ? "false" : "true");
     if (!result->FitChoice.empty()) out << ",\"chosen\":" << JsonText(result->FitChoice);
@@ -291,7 +302,7 @@ int GenerationExitCode(const ConvertOptions& options, Said& said, const output::
 // The conversion behind RunConvert: its exit status; what it said is in said, and the
 // generation's result in result once it ran (generated is then true).
 int Convert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted, Said& said,
-            output::GenerationResult& result, bool& generated, std::string& edits) {
+            output::GenerationResult& result, output::FitReport& fit, bool& generated, std::string& edits) {
   try {
     RequireKnownFormat(options.inputFormat);
   } catch (const UsageError& e) {
@@ -313,7 +324,13 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
     return kExitInput;
   }
   try {
-    ApplyOptions(options, conversion.Plan(), [&conversion] { return conversion.DetectCrop(); });
+    std::vector<output::DestinationPreset> presets = output::BuiltInPresets();
+    if (!options.preset.empty()) {
+      output::PresetFile file = output::LoadDestinationPresets(UserPresetFile());
+      for (const output::PresetError& error : file.errors) said.Line("--preset: " + error.Text());
+      presets = std::move(file.presets);
+    }
+    ApplyOptions(options, conversion.Plan(), [&conversion] { return conversion.DetectCrop(); }, presets);
   } catch (const UsageError& e) {
     said.Line(e.what());
     return kExitUsage;
@@ -362,12 +379,14 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
     }
   }
   result = run.Generation;
+  fit = run.Fit;
   generated = true;
+  const std::string fitOption = options.preset.empty() ? "--max-size" : "--preset";
   if (result.Outcome == output::GenerationOutcome::DoesNotFit) {
-    said.Line("--max-size: " + result.Message);
+    said.Line(fitOption + ": " + result.Message);
     return kExitTooLarge;
   }
-  if (!result.FitChoice.empty()) said.Line("--max-size: chose " + result.FitChoice);
+  if (!result.FitChoice.empty()) said.Line(fitOption + ": chose " + result.FitChoice);
   if (result.Measured && !options.reportJson) {
     said.Line("PSNR " + JsonNumber(result.Psnr) + " dB, SSIM " + JsonNumber(result.Ssim) + " against the unreduced frames");
   }
@@ -376,13 +395,22 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
 
 }  // namespace
 
+std::string UserPresetFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return std::string(config) + "/mottlecast/" + std::string(output::kUserPresetFileName);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') return std::string(home) + "/.config/mottlecast/" + std::string(output::kUserPresetFileName);
+  return {};
+}
+
 // "W:H:X:Y", as --crop takes it.
 std::string CropText(const output::CropRect& crop) {
   return std::to_string(crop.Width) + ":" + std::to_string(crop.Height) + ":" + std::to_string(crop.X) + ":" +
          std::to_string(crop.Y);
 }
 
-void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const CropDetector& detectCrop) {
+void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const CropDetector& detectCrop,
+                  const std::vector<output::DestinationPreset>& presets) {
   const Microseconds duration = plan.Facts().duration;
   const Microseconds start = o.start.value_or(0);
   const Microseconds end = o.end.value_or(duration);
@@ -442,6 +470,7 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const C
   Require(plan.SetFormat(o.format), "--format: unknown value");
   Require(plan.SetGifQuality(o.gifQuality, o.dither), "--gif-quality: unknown value");
   Require(plan.SetDelaySeconds(o.delaySeconds), "--delay: " + o.delayText + " is out of range (0 to 655.35 seconds)");
+  plan.SetRealTime(o.realTime);
   Require(plan.SetCycle(o.cycle), "--cycle: unknown value");
 
   output::StillImageOptions still;
@@ -458,7 +487,35 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const C
   Require(plan.SetStillOptions(still), "a still-picture option is out of range");
   Require(plan.SetAnimatedOptions(o.animated), "--quality or --effort is out of range");
   plan.SetDestination(!o.outputDir.empty(), o.outputDir);
-  plan.SetMaxBytes(o.maxBytes);
+  // A GIF fits by the size search; WebP and AVIF by their quality alone, APNG and lossless
+  // WebP are written when their one size fits.
+  if (o.format != output::OutputFormat::AnimatedGif) {
+    plan.SetMaxBytes(o.maxBytes);
+  } else if (!o.preset.empty() || o.maxBytes > 0) {
+    const bool sizeGiven = o.width.has_value() || o.height.has_value();
+    if (o.preset.empty() && o.rateGiven && sizeGiven) {
+      // Only the quality is left to choose: the ladder is searched on the whole stretch.
+      plan.SetMaxBytes(o.maxBytes);
+    } else {
+      output::FitTarget target;
+      if (!o.preset.empty()) {
+        const output::DestinationPreset* preset = output::FindPreset(presets, o.preset);
+        if (preset == nullptr) {
+          std::string keys;
+          for (const output::DestinationPreset& p : presets)
+            if (!p.key.empty()) keys += (keys.empty() ? "" : ", ") + p.key;
+          throw UsageError("--preset: unknown destination '" + o.preset + "' (choose " + keys + ")");
+        }
+        target.preset = *preset;
+        if (o.maxBytes > 0) target.preset.maxBytes = std::min(target.preset.maxBytes, o.maxBytes);
+      } else {
+        target.preset = output::CustomSizePreset(o.maxBytes, {output::AnimatedFormat::Gif});
+      }
+      target.keepRate = o.rateGiven;
+      target.keepSize = sizeGiven;
+      plan.SetFit(target);
+    }
+  }
   plan.SetMeasure(o.measure);
   plan.SetThreads(o.threads);
 
@@ -536,10 +593,13 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
 int RunConvert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted) {
   Said said(console.err);
   output::GenerationResult result;
+  output::FitReport fit;
   bool generated = false;
   std::string edits;
-  const int code = Convert(options, console, interrupted, said, result, generated, edits);
-  if (options.reportJson) PrintReport(console.out, options, generated ? &result : nullptr, said.Text(), code, edits);
+  const int code = Convert(options, console, interrupted, said, result, fit, generated, edits);
+  if (options.reportJson)
+    PrintReport(console.out, options, generated ? &result : nullptr, generated ? &fit : nullptr, said.Text(), code,
+                edits);
   return code;
 }
 

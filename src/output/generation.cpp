@@ -28,6 +28,7 @@
 #include "output/output_naming.h"
 #include "output/picture_metrics.h"
 #include "output/picture_ops.h"
+#include "output/real_time_delays.h"
 #include "output/extraction.h"
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
@@ -110,6 +111,12 @@ class Generation {
   void AppendTimed(const platform::Picture& picture, std::uint32_t delay);
   void Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t delay);
   void Spill(const platform::Picture& band);
+  // The delay of frame `index` in hundredths: its real-time delay, else the delay field's.
+  std::uint32_t FrameDelay(int index) const {
+    if (realDelays_.empty()) return delay_.Hundredths;
+    const std::size_t at = std::min(static_cast<std::size_t>(index), realDelays_.size() - 1);
+    return static_cast<std::uint32_t>(realDelays_[at]);
+  }
   void FinishAnimatedGif();
   void FinishBestQuality();
   void FinishHighFidelity();
@@ -183,6 +190,7 @@ class Generation {
   std::unique_ptr<TvWallCursor> cursor_;
   std::string passName_;  // the file name built in the current pass, for its failure message
   GifDelay delay_;
+  std::vector<int> realDelays_;  // with RealTime: the delay of each frame, in hundredths
   FrameLook look_;
   bool prepared_ = false;  // every included entry holds its picture: nothing is decoded
   // Animated GIF frames are reduced on the workers, with the document's settings.
@@ -350,6 +358,8 @@ GenerationResult Generation::Run() {
   }
   state_.GenerationCancel = false;
   delay_ = ReadDelay(s_.DelayText);
+  if (animated_ && s_.RealTime && total_ > 0)
+    realDelays_ = RealTimeDelays(total_, s_.IPS, static_cast<double>(s_.RangeEnd - s_.RangeStart) / 1e6);
 
   if (animated_) {
     document_ = std::make_unique<gif::TGIFImage>();
@@ -712,12 +722,12 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
     // The palettes follow the frames in the order they are shown: an edited timing plans
     // them once that order is known.
     if (timeline_.empty()) {
-      if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(gif::HifiSettings{});
+      if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(s_.Hifi);
       hifiPlanner_->Add(picture);
     }
     hifiFrames_.push_back(picture);
     collectedNumbers_.push_back(pictureNumber);
-    result_.DelayText = delay_.Text;
+    if (!s_.RealTime) result_.DelayText = delay_.Text;
     return;
   }
   if (bestStrip_) {
@@ -756,7 +766,7 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
   const int index = document_->AppendFrame(shown);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
-  Decorate(document_->Frame(index), index == 0, delay_.Hundredths);
+  Decorate(document_->Frame(index), index == 0, FrameDelay(index));
 }
 
 // A best-quality frame on its way to disk: what mapping it onto the palette will need.
@@ -828,7 +838,7 @@ void Generation::Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t de
   control->SetDelay(delay);
   frame.Extensions().Add(std::move(control));
   // The delay field shows the number the frames were given, in its normal form.
-  result_.DelayText = delay_.Text;
+  if (!s_.RealTime) result_.DelayText = delay_.Text;
 }
 
 void Generation::SaveDocument() {
@@ -973,7 +983,7 @@ void Generation::FinishBestQuality() {
   };
   std::vector<Shown> order;
   if (timeline_.empty()) {
-    for (int i = 0; i < m; ++i) order.push_back(Shown{static_cast<std::size_t>(i), delay_.Hundredths, true});
+    for (int i = 0; i < m; ++i) order.push_back(Shown{static_cast<std::size_t>(i), FrameDelay(i), true});
   } else {
     std::vector<std::int64_t> bandOf(static_cast<std::size_t>(total_), -1);
     for (std::size_t b = 0; b < collectedNumbers_.size(); ++b)
@@ -1079,10 +1089,11 @@ void Generation::FinishBestQuality() {
 void Generation::FinishHighFidelity() {
   if (hifiFrames_.empty()) return;
   cb_.LetEventsRun();
-  std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_.Hundredths);
+  std::vector<std::uint32_t> delays(hifiFrames_.size());
+  for (std::size_t i = 0; i < delays.size(); ++i) delays[i] = FrameDelay(static_cast<int>(i));
   std::optional<std::uint16_t> loop;
   if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
-  gif::HifiSettings chosen;
+  gif::HifiSettings chosen = s_.Hifi;
   gif::HifiPalettes palettes;
   if (timeline_.empty()) {
     palettes = hifiPlanner_->Finish();
@@ -1107,13 +1118,22 @@ void Generation::FinishHighFidelity() {
     }
     hifiFrames_ = std::move(ordered);
     if (hifiFrames_.empty()) return;
-    palettes = gif::PlanHifiPalettes(hifiFrames_, gif::HifiSettings{});
+    palettes = gif::PlanHifiPalettes(hifiFrames_, s_.Hifi);
   }
-  if (s_.MaxBytes == 0) {
+  if (s_.MaxBytes == 0 || s_.EncodeOnce) {
     gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop, &palettes);
+    if (s_.MaxBytes > 0) {
+      result_.EncodedBytes = gif::EncodedSize(*document_);
+      if (result_.EncodedBytes > s_.MaxBytes) {
+        result_.Outcome = GenerationOutcome::DoesNotFit;
+        result_.Message = "The GIF takes " + std::to_string(result_.EncodedBytes) + " bytes, more than " +
+                          std::to_string(s_.MaxBytes) + ".";
+        return;
+      }
+    }
   } else {
     gif::HifiFit fit = gif::FitHighFidelity(
-        hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{},
+        hifiFrames_, delays, loop, s_.MaxBytes, s_.Hifi,
         [this] {
           cb_.LetEventsRun();
           return Cancelled();

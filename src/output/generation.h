@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/animation_options.h"
+#include "gif/hifi_encoder.h"
 #include "output/conversion_events.h"
 #include "output/frame_list.h"
 #include "output/frame_source.h"
@@ -29,11 +30,21 @@ struct GenerationSettings {
   CycleItem Cycle = CycleItem::AlwaysCycling;
   std::uint16_t LoopCount = 0;      // set with Cycle by the plan (LoopCountForCycle)
   std::string DelayText = "0.1";    // ani_delay, seconds
+  // Animated GIF: each frame's delay from RealTimeDelays instead of DelayText, so the
+  // animation lasts as long as the stretch at IPS images a second.
+  bool RealTime = false;
   StillImageOptions Still;
   AnimatedImageOptions Animated;    // animated WebP, APNG and AVIF
   // Animated GIF in High Fidelity, animated WebP, APNG and AVIF: the largest file wanted in
   // bytes (0: no limit). The run then writes the best quality whose file fits, or nothing.
   std::uint64_t MaxBytes = 0;
+  // High Fidelity: the encoder's settings (its best quality unless the size search chose a
+  // step of the ladder), and with MaxBytes the ladder's top.
+  gif::HifiSettings Hifi;
+  // With MaxBytes: Hifi is a choice already made to fit, encoded once; a file over MaxBytes
+  // is not written and the run ends DoesNotFit without a notice (EncodedBytes says how large
+  // it came out), for the caller to choose again.
+  bool EncodeOnce = false;
   // Animated GIF: measure how close the GIF's pictures are to the unreduced frames.
   bool Measure = false;
 
@@ -123,6 +134,7 @@ struct GenerationResult {
   bool RefusedOwnInput = false;            // an output file was the video itself and was left alone
   bool FromKeptFrames = false;             // the pictures came from the frames the extraction kept
   std::string FitChoice;                   // with MaxBytes: the quality the size search chose, and the file size
+  std::uint64_t EncodedBytes = 0;          // with EncodeOnce: the size of the one encoding, written or not
   // The animated GIF written: its size in bytes (-1 when none was), frames and their delays
   // in hundredths of a second, as they are in the file.
   std::int64_t GifBytes = -1;

@@ -222,6 +222,46 @@ TEST_F(RunFormTest, DelayPresetsAndThePreviewInterval) {
   }
 }
 
+// "Real time": the delay field shows one image's delay at the rate, the run gives every
+// frame its real-time delay so the GIF lasts as long as the stretch, and a typed delay ends it.
+TEST_F(RunFormTest, RealTimeDelaysLastAsLongAsTheStretch) {
+  struct Row {
+    double rate;
+    const char* text;
+  };
+  for (const Row& row : {Row{15, "0.07"}, Row{5, "0.2"}, Row{50, "0.02"}, Row{100, "0.02"}, Row{0.5, "2"}})
+    EXPECT_EQ(app::RealTimeDelayText(row.rate), QString::fromUtf8(row.text)) << row.rate;
+
+  ExtractSmall();
+  Run().show();
+  const int last = Run().ani_delay1->count() - 1;
+  ASSERT_EQ(Run().ani_delay1->itemText(last), QStringLiteral("Real time"));
+  Choose(Run().ani_delay1, last);
+  EXPECT_EQ(Run().ani_delay->text(), QStringLiteral("0.2"));  // 5 images a second
+  EXPECT_TRUE(Run().RealTime);
+  ASSERT_EQ(Run().PlanSettings(QString()), output::PlanError::None);
+  EXPECT_TRUE(form_->Conversion.Plan().RealTime());
+
+  // A delay typed over it is every frame's delay again.
+  Run().ani_delay->setText(QStringLiteral("0.3"));
+  EXPECT_FALSE(Run().RealTime);
+  ASSERT_EQ(Run().PlanSettings(QString()), output::PlanError::None);
+  EXPECT_FALSE(form_->Conversion.Plan().RealTime());
+
+  Choose(Run().ani_delay1, last);
+  ASSERT_TRUE(Run().RealTime);
+  const QString folder = StartInto(QString::fromStdString(testsupport::MakeTempDir("run-real-time")));
+  const QStringList files = FilesIn(folder);
+  ASSERT_EQ(files.size(), 1);
+  const testsupport::DecodedGif gif = testsupport::DecodeGifFile((folder + "/" + files.front()).toStdString());
+  ASSERT_TRUE(gif.ok) << gif.error;
+  int total = 0;
+  for (const testsupport::DecodedFrame& frame : gif.frames) total += frame.delay;
+  // The strip's included frames start at 0 s and end at 1 s (5 a second): 100 hundredths.
+  EXPECT_NEAR(total, 100, 1);
+  EXPECT_EQ(Run().ani_delay->text(), QStringLiteral("0.2"));  // the run leaves the field as it was
+}
+
 TEST_F(RunFormTest, DelayTextForEachPreset) {
   struct Row {
     const char* preset;
