@@ -17,5 +17,5 @@ int main(int argc, char* argv[]) {
   if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("Mottlecast"));
-  return app::RunProgram(application, app::VideoFileArgument(QApplication::arguments()));
+  return app::RunProgram(application, app::VideoFileArgument(argc, argv));
 }

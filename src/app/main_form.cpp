@@ -1,8 +1,15 @@
 #include "app/main_form.h"
 
+#include "app/edit_form.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <QDir>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -127,6 +134,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
     button->setEnabled(false);
   }
+  // Convert waits for a clip as the player's buttons do.
+  RUN_BUTTON->setEnabled(false);
+  setAcceptDrops(true);
 
   // The message box's answer buttons are cut from this sprite.
   main_button3->setPixmap(QPixmap::fromImage(MessageButtonSprite(devicePixelRatioF())));
@@ -143,6 +153,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
   ConnectOutputSettings();
   connect(PipButton1, &controls::TPipButton::OnClick, this, &TForm1::PipButton1Click);
   CreateConversionWindows();
+  EditForm = new TEditForm(this);
+  EditForm->SetChoices(ReadEditSettings(EditForm->IniPath()));
+  connect(EDIT_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::EDIT_BUTTONClick);
 }
 
 TForm1::~TForm1() {
@@ -347,13 +360,16 @@ void TForm1::CreateControls() {
   Bevel1->setFrameShape(QFrame::StyledPanel);
   Bevel1->setFrameShadow(QFrame::Sunken);
   Bevel1->setStyleSheet(QStringLiteral("QFrame#Bevel1 { background: white; border: 1px solid #c8cad0; border-radius: 4px; }"));
-  Bevel1->setGeometry(fx.left() + 10, fx.top() + 8, 180, 30);
+  Bevel1->setGeometry(fx.left() + 10, fx.top() + 8, 136, 30);
   effects_Image = MakePicture(this, "effects_Image", {fx.left() + 16, fx.top() + 13, 20, 20}, artwork::NoEffectIcon());
   effects_Image->setScaledContents(true);
   MakeLabel(this, QStringLiteral("Effect:"), {fx.left() + 42, fx.top() + 15, 40, 16});
-  Label11 = MakeLabel(this, State.SelectedEffect, {fx.left() + 84, fx.top() + 15, 100, 16}, "info", "Label11");
-  PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 198, fx.top() + 8},
+  Label11 = MakeLabel(this, State.SelectedEffect, {fx.left() + 84, fx.top() + 15, 60, 16}, "info", "Label11");
+  PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 152, fx.top() + 8},
                           Art(QSize(74, 30), Glyph::Effects, QStringLiteral("Effects"), ButtonKind::Standard, group));
+  EDIT_BUTTON = MakeButton(this, "EDIT_BUTTON", {fx.left() + 230, fx.top() + 8},
+                           Art(QSize(44, 30), Glyph::None, QStringLiteral("Edit"), ButtonKind::Standard, group),
+                           QStringLiteral("Crop, speed, direction and caption"));
 
   ButtonArt run = Art(QSize(282, 44), Glyph::Convert, QStringLiteral("Convert"), ButtonKind::Primary, look::kWindowBody);
   run.textPixels = 15;
@@ -417,6 +433,11 @@ void TForm1::PipButton1Click() {
   emit EffectsRequested();
 }
 
+void TForm1::EDIT_BUTTONClick() {
+  EditForm->ShowChoices();
+  Dialogs().ExecModal(EditForm);
+}
+
 void TForm1::PaintBox1Paint(QPainter& painter) {
   if (!SeekBarBuffer.isNull()) painter.drawImage(0, 0, SeekBarBuffer);
 }
@@ -456,6 +477,31 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
   FormCloseQuery();
   event->accept();
+}
+
+namespace {
+
+// The file a drop gives: one local file that is not a folder, else empty.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+  const QString file = urls.front().toLocalFile();
+  return QFileInfo(file).isDir() ? QString() : file;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString file = DroppedFile(event->mimeData());
+  if (file.isEmpty()) return;
+  event->acceptProposedAction();
+  // Opened once the drop has ended, so the program the file came from is not held meanwhile.
+  QTimer::singleShot(0, this, [this, file] { OpenVideoFile(file); });
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {

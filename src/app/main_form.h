@@ -36,6 +36,12 @@ namespace app {
 class Tabout_form;
 class TForm_wait;
 class TRUN_FORM;
+class TEditForm;
+
+// Whether the preview makes `frame`'s output picture at the output size of `look` before it is
+// fitted into a display of `display`: not without a size, nor for one with more pixels than
+// both the frame and the display (the effect then works on the fitted frame).
+bool PreviewAtOutputSize(const platform::Picture& frame, const output::FrameLook& look, QSize display);
 
 // The caption of the main window and the application's title.
 inline constexpr const char* kApplicationTitle = "Velmora Mottlecast Converter";
@@ -126,6 +132,7 @@ class TForm1 : public QWidget {
   QLabel* effects_Image;
   QLabel* Label11;
   controls::TPipButton* PipButton1;
+  controls::TPipButton* EDIT_BUTTON;  // "Edit": crop, speed, direction and caption
   QList<QImage> ImageList1;  // 32 x 32 effect icons in the picker's order
 
   // Hidden helpers.
@@ -167,6 +174,10 @@ class TForm1 : public QWidget {
   // Opens the effect picker beside the window's right edge (EffectsRequested); the button
   // stays disabled until the picker closes. Nothing happens while no picker listens.
   void PipButton1Click();
+  // The Edit window (crop, speed, reverse / ping-pong, caption), opened by EDIT_BUTTON through
+  // the dialog hooks; its choices go into every conversion's plan and the preview.
+  TEditForm* EditForm = nullptr;
+  void EDIT_BUTTONClick();
 
   // ---- Conversion and capture (main_form_convert.cpp, main_form_capture.cpp) ----
   // The extraction's progress window and the output window, children of this window.
@@ -199,6 +210,9 @@ class TForm1 : public QWidget {
   void OPEN_BUTTONClick();
   // Loads `fileName` exactly as if it had been chosen with "Load Video" (the command line's file).
   void OpenVideoFile(const QString& fileName);
+  // The same for a name given as the file system's bytes (the command line's), which need not
+  // be UTF-8.
+  void OpenVideoPath(const QByteArray& fileBytes);
   // A key that types text into the read-only path field explains how to load a video.
   void pathKeyPress();
   // True while a load runs: Esc then stops a read of the file that waits for data.
@@ -206,8 +220,8 @@ class TForm1 : public QWidget {
 
  private:
   // Steps of a load after the file was chosen; false when it failed.
-  bool LoadChosenFile(const QString& fileName);
-  void RunLoad(const QString* givenFile);
+  bool LoadChosenFile(const QByteArray& fileName);
+  void RunLoad(const QByteArray* givenFile);
   // After a failed load: no clip, empty labels, player buttons off, as before any load.
   void ForgetClip();
   void WireLoad();
@@ -215,11 +229,17 @@ class TForm1 : public QWidget {
 
   // ---- The display and the seek bar (main_form_display.cpp) ----
  public:
-  // Draws `frame` fitted into the display with the selected effect (frame becomes the
-  // fitted, effect-applied picture); what the player shows and the effect picker's redraw.
-  void DrawPreview(platform::Picture& frame);
+  // Draws `frame` as the output makes it (the output size, the resize filter and the
+  // selected effect, by the engine's own code), fitted into the display; what the player shows
+  // and the effect picker's redraw.
+  void DrawPreview(const platform::Picture& frame);
   // Composes the seek bar from PreviewFrame and repaints it.
   void RepaintSeekBar();
+  // Draws the picture on display again (PreviewBitmap) with the current output size, filter
+  // and effect; nothing while no clip shows one.
+  void RedrawPreview();
+  // Runs RedrawPreview once the output size or filter has changed.
+  QTimer* PreviewRedraw = nullptr;
 
  private:
   platform::Picture displayPicture_;
@@ -301,6 +321,9 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // A video file dropped on the window is loaded as "Load Video" loads a chosen one.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -11,6 +11,7 @@
 #include "app/choice_lists.h"
 #include "app/dialogs.h"
 #include "app/main_form.h"
+#include "app/edit_form.h"
 #include "app/run_form.h"
 #include "app/wait_form.h"
 #include "controls/paint_box.h"
@@ -79,6 +80,7 @@ bool TForm1::PlanMainSettings() {
       plan.SetEffect(State.SelectedEffect.toStdString()),
       RadioButton2->isChecked() ? plan.SetTvWall(row_info->value(), col_info->value(), space_info->value())
                                 : output::PlanError::None,
+      ApplyEdits(EditForm->ClipChoices(), plan, pic_width->value(), pic_height->value()),
   };
   for (const output::PlanError error : errors) {
     if (error == output::PlanError::None) continue;

@@ -102,9 +102,11 @@ void TForm1::WireLoad() {
 
 void TForm1::OPEN_BUTTONClick() { RunLoad(nullptr); }
 
-void TForm1::OpenVideoFile(const QString& fileName) { RunLoad(&fileName); }
+void TForm1::OpenVideoFile(const QString& fileName) { OpenVideoPath(QFile::encodeName(fileName)); }
 
-void TForm1::RunLoad(const QString* givenFile) {
+void TForm1::OpenVideoPath(const QByteArray& fileBytes) { RunLoad(&fileBytes); }
+
+void TForm1::RunLoad(const QByteArray* givenFile) {
   if (loading_ || Player.Closed() || Player.InsideDecoderCall()) return;
   loading_ = true;
   struct Done {
@@ -120,9 +122,10 @@ void TForm1::RunLoad(const QString* givenFile) {
   QCoreApplication::processEvents();
   if (Player.Closed()) return;
 
-  const QString fileName =
+  const QByteArray fileName =
       givenFile ? *givenFile
-                : Dialogs().OpenFileName(this, QStringLiteral("Open"), QString(), VideoFilters(), QString::fromUtf8(kAllMedia));
+                : QFile::encodeName(
+                      Dialogs().OpenFileName(this, QStringLiteral("Open"), QString(), VideoFilters(), QString::fromUtf8(kAllMedia)));
   if (Player.Closed()) return;
   if (!fileName.isEmpty()) LoadChosenFile(fileName);
   if (Player.Closed()) return;
@@ -133,9 +136,12 @@ void TForm1::RunLoad(const QString* givenFile) {
   OPEN_BUTTON->setEnabled(true);
 }
 
-bool TForm1::LoadChosenFile(const QString& fileName) {
+bool TForm1::LoadChosenFile(const QByteArray& fileName) {
+  // The file is opened by the file system's bytes, whatever they are; the field shows them as
+  // well as it can.
+  const std::string fileBytes = fileName.toStdString();
   path->setStyleSheet(QStringLiteral("QLineEdit { color: black; }"));
-  path->setText(fileName);
+  path->setText(QFile::decodeName(fileName));
   QCoreApplication::processEvents();
   PreviewSource* source = Player.Source();
   if (!source) return false;
@@ -145,8 +151,8 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     return false;
   }
 
-  auto fail = [this] {
-    Dialogs().ShowSure(this, MessageMode::OkOnly, QString::fromUtf8(kNotRecognised));
+  auto fail = [this](const QString& text = QString::fromUtf8(kNotRecognised)) {
+    Dialogs().ShowSure(this, MessageMode::OkOnly, text);
     if (Player.Closed()) return false;
     path->clear();
     ForgetClip();
@@ -158,12 +164,19 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
   if (!source) return false;
   bool opened = false;
   try {
-    opened = source->OpenFile(QFile::encodeName(fileName).toStdString());
+    opened = source->OpenFile(fileBytes);
   } catch (const std::exception&) {
     opened = false;
   }
-  // The decoder has let go of any earlier clip either way.
-  if (!opened) return fail();
+  // The decoder has let go of any earlier clip either way. A file that is not there, that
+  // cannot be read, whose pictures pass the size limit or that is text is named as the command
+  // line names it; the rest is not recognised.
+  if (!opened) {
+    const output::OpenError error = source->OpenFailure();
+    if (const std::string line = output::OpenRefusalLine(error, fileBytes, source->OpenDetail()); !line.empty())
+      return fail(QFile::decodeName(QByteArray::fromStdString(line)));
+    return fail();
+  }
 
   // The clip's values are derived completely before any of them is taken, so a failure
   // leaves nothing half replaced.
@@ -173,13 +186,15 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
   try {
     source->GetFileInfo(fileInfo);
     source->GetVideoStreamInfo(streamInfo);
-    facts = output::DeriveClipFacts(fileInfo.Duration, streamInfo.Width, streamInfo.Height, streamInfo.FrameRateNum,
-                                    streamInfo.FrameRateDen);
+    facts = output::DeriveClipFacts(fileInfo, streamInfo);
   } catch (const std::exception&) {
     facts.reset();
   }
+  // A file without a video stream (a song, even one with a cover picture) is no clip: it is
+  // refused as the command line refuses it, not loaded with made-up facts.
+  if (source->VideoStreamCount() <= 0)
+    return fail(QFile::decodeName(QByteArray::fromStdString(output::NoVideoStreamLine(fileBytes))));
   if (!facts) return fail();
-  const bool hasVideo = source->VideoStreamCount() > 0;
 
   try {
     {
@@ -201,12 +216,12 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     m.ConstrainActive = CheckBox5->isChecked();
     emit CheckBox5->clicked(CheckBox5->isChecked());
     m.ClipDuration = facts->duration;
-    m.ClipFrameRate = static_cast<int>(facts->frameRate);
+    m.ClipFrameRate = facts->exactFrameRate;
     m.ClipFrameCount = facts->frameCount;
     m.FrameStep = facts->frameStep;
     m.EstimatedPosition = 0;
 
-    // The first picture (a file without a video stream has none to show).
+    // The first picture.
     display->clear();
     Player.ShowNextFrame();
     if (Player.Closed()) return false;
@@ -214,9 +229,9 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     m.SuppressTimeEdits = true;
     duration_info->setText(LongTime(m.ClipDuration));
     frame_info->setText(QString::number(m.ClipFrameCount));
-    size_info->setText(QStringLiteral("%1 x %2").arg(m.ClipWidth).arg(m.ClipHeight));
+    size_info->setText(QString::fromStdString(output::SizeFact(*facts)));
     aspect_info->setText(QString::fromStdString(output::FormatRatio(m.ProportionRatio)) + QStringLiteral(" : 1"));
-    fps_info->setText(QStringLiteral("%1 FPS").arg(m.ClipFrameRate));
+    fps_info->setText(QString::fromStdString(output::FormatFrameRate(m.ClipFrameRate)) + QStringLiteral(" FPS"));
     work_info->setText(LongTime(m.RangeEnd - m.RangeStart));
     TotalAbout();
     WriteStartFields(0);
@@ -227,7 +242,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     m.PreviewFrame = 0;
     RepaintSeekBar();
 
-    for (controls::TPipButton* button : {PLAY_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) button->setEnabled(true);
+    for (controls::TPipButton* button : {PLAY_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON, RUN_BUTTON}) button->setEnabled(true);
     PAUSE_BUTTON->setEnabled(false);
     STOP_BUTTON->setEnabled(false);
 
@@ -235,7 +250,7 @@ bool TForm1::LoadChosenFile(const QString& fileName) {
     Panel2->move(489, Panel2->y());
     work_image->setGeometry(Panel1->x() + 11, work_image->y(), Panel2->x() - Panel1->x(), work_image->height());
     // The conversion reads the new clip through the player, with the plan of a fresh load.
-    Conversion.Attach(Player.Frames(), *facts, fileName.toStdString(), hasVideo);
+    Conversion.Attach(Player.Frames(), *facts, fileBytes, true);
   } catch (const std::exception&) {
     State.SuppressTimeEdits = false;
     return fail();
@@ -258,7 +273,7 @@ void TForm1::ForgetClip() {
   m.PreviewFrame = 0;
   m.EstimatedPosition = 0;
   for (QLabel* label : {duration_info, frame_info, size_info, aspect_info, fps_info, work_info}) label->clear();
-  for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON}) {
+  for (controls::TPipButton* button : {PLAY_BUTTON, PAUSE_BUTTON, STOP_BUTTON, PREV_BUTTON, NEXT_BUTTON, CAP_BUTTON, RUN_BUTTON}) {
     button->setEnabled(false);
   }
   m.SuppressTimeEdits = true;

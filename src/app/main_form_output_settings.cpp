@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/main_form.h"
@@ -56,6 +57,16 @@ void TForm1::ConnectOutputSettings() {
   connect(pic_height, &QSpinBox::valueChanged, this, &TForm1::pic_heightChange);
   connect(CheckBox5, &QCheckBox::clicked, this, &TForm1::CheckBox5Click);
   connect(IPS, &QDoubleSpinBox::valueChanged, this, &TForm1::TotalAbout);
+  // The preview shows the frame as the output size and filter make it: it follows them once
+  // the fields have settled (width and height write each other first).
+  PreviewRedraw = new QTimer(this);
+  PreviewRedraw->setObjectName(QStringLiteral("PreviewRedraw"));
+  PreviewRedraw->setSingleShot(true);
+  PreviewRedraw->setInterval(0);
+  connect(PreviewRedraw, &QTimer::timeout, this, &TForm1::RedrawPreview);
+  for (QSpinBox* field : {pic_width, pic_height})
+    connect(field, &QSpinBox::valueChanged, PreviewRedraw, qOverload<>(&QTimer::start));
+  connect(ComboBox1, &QComboBox::currentIndexChanged, PreviewRedraw, qOverload<>(&QTimer::start));
   for (QSpinBox* field : {row_info, col_info, space_info}) {
     connect(field, &QSpinBox::valueChanged, this, &TForm1::TvWallFieldChange);
   }
@@ -102,5 +113,11 @@ void TForm1::CheckBox5Click() {
 }
 
 void TForm1::TvWallFieldChange() { RadioButton2->setChecked(true); }
+
+void TForm1::RedrawPreview() {
+  // Only the picture on display is drawn again: nothing while no clip shows one.
+  if (State.ClipFrameCount == 0 || Player.Closed() || Player.PreviewBitmap.empty() || display->pixmap().isNull()) return;
+  DrawPreview(Player.PreviewBitmap);
+}
 
 }  // namespace app

@@ -17,7 +17,7 @@ using platform::Microseconds;
 
 constexpr Microseconds kStepBack = 800'000;
 
-std::int64_t FrameAt(Microseconds time, int frameRate) {
+std::int64_t FrameAt(Microseconds time, double frameRate) {
   return platform::RoundHalfEven(static_cast<double>(time) / 1'000'000.0 * frameRate);
 }
 

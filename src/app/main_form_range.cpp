@@ -15,6 +15,8 @@
 #include "controls/paint_box.h"
 #include "controls/pip_button.h"
 #include "output/clip_facts.h"
+#include "output/extraction.h"
+#include "output/frame_stepping.h"
 #include "platform/timing.h"
 
 namespace app {
@@ -208,14 +210,13 @@ void TForm1::StartFieldChange(QLineEdit* changed) {
     return range::FieldsTime(range::FieldNumber(SH_EDIT->text()), range::FieldNumber(SM_EDIT->text()),
                              range::FieldNumber(SS_EDIT->text()));
   };
-  std::int64_t t = typed();
-  if (t >= TypedTimeLimit()) {
-    // This write is a change of the field as well: the handler runs once more, nested, and
-    // reaches the same time.
-    changed->setText(QStringLiteral("00"));
-    t = typed();
+  const std::int64_t t = typed();
+  // A start at or past the clip's end, or not before the stretch's end, is refused: the fields
+  // show the stretch again, so what they say is what is converted.
+  if (t >= TypedTimeLimit() || t >= m.RangeEnd) {
+    WriteStartFields(m.RangeStart);
+    return;
   }
-  if (t >= m.RangeEnd) return;  // the typed digits stay; the stretch does not change
   m.PreviewTime = t;
   m.RangeStart = t;
   SeekStretchEnd(m.RangeStart);
@@ -234,11 +235,16 @@ void TForm1::EndFieldChange(QLineEdit* changed) {
                              range::FieldNumber(ES_EDIT->text()));
   };
   std::int64_t t = typed();
-  if (t >= TypedTimeLimit()) {
-    changed->setText(QStringLiteral("00"));
-    t = typed();
+  // An end at or past the clip's end is the clip's end, as a load sets it (typing the clip's
+  // own length gives the whole clip); an end not after the start is refused. Either way the
+  // fields show the stretch.
+  const bool pastClip = t >= TypedTimeLimit();
+  if (pastClip) t = m.ClipDuration;
+  if (m.RangeStart >= t) {
+    WriteEndFields(m.RangeEnd);
+    return;
   }
-  if (m.RangeStart >= t) return;
+  if (pastClip) WriteEndFields(t);
   m.PreviewTime = t;
   m.RangeEnd = t;
   SeekStretchEnd(m.RangeEnd);
@@ -267,7 +273,17 @@ void TForm1::TotalAbout() {
   // A stretch of years at a high rate does not fit 32 bits; it is held at the limit.
   m.RangeFrameCount = static_cast<std::int32_t>(
       platform::RoundHalfEven(std::isnan(frames) ? 0.0 : std::clamp(frames, kLow, kHigh)));
-  total_info->setText(QStringLiteral("Total about:%1 frames.").arg(static_cast<qint64>(m.RangeFrameCount) + 1));
+  // The count is the output's own: the pictures the stepping includes from the stretch, the
+  // clip's last picture showing one frame before its end; the output window's "Total N
+  // frames." says the same once they are collected.
+  std::int64_t pictures = 0;
+  if (m.ClipFrameCount > 0 && m.ClipFrameRate > 0) {
+    const auto lastTime = static_cast<platform::Microseconds>(
+        std::llround(static_cast<double>(m.ClipFrameCount - 1) * 1e6 / m.ClipFrameRate));
+    pictures = output::IncludedPictureCount(output::PlanStepping(m.RangeStart, m.RangeEnd, m.ClipFrameRate, IPS->value()),
+                                            lastTime);
+  }
+  total_info->setText(QStringLiteral("Total about:%1 frames.").arg(static_cast<qint64>(pictures)));
 }
 
 void TForm1::WriteStartFields(std::int64_t time) { WriteTimeFields(time, {SH_EDIT, SM_EDIT, SS_EDIT}, State.SuppressTimeEdits); }

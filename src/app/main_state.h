@@ -12,7 +12,7 @@ namespace app {
 struct MainState {
   QString AppDir;                       // the program's folder, ending with exactly one '/'
   std::int64_t ClipDuration = 0;
-  int ClipFrameRate = 0;                // frames per second, at least 1 once a video is loaded
+  double ClipFrameRate = 0;             // the stream's exact frames per second (29.97...), above 0 once loaded
   std::int64_t ClipFrameCount = 0;      // 0 means no video is loaded
   std::int64_t FrameStep = 0;
   int ClipWidth = 0;

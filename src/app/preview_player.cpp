@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "output/frame_stepping.h"
+
 namespace app {
 namespace {
 
@@ -107,6 +109,15 @@ bool PreviewPlayer::ShowNextFrame() {
   return true;
 }
 
+bool PreviewPlayer::ShowHeldFrame() {
+  PreviewSource* source = Source();
+  if (!source) return false;
+  source->SetOutputBits(32);
+  if (!source->CopyFrameTo(PreviewBitmap)) return false;
+  if (OnShow) OnShow(PreviewBitmap);
+  return true;
+}
+
 bool PreviewPlayer::SeekAndShow(Microseconds time) {
   if (InsideDecoderCall()) return false;
   PreviewSource* source = Source();
@@ -117,6 +128,10 @@ bool PreviewPlayer::SeekAndShow(Microseconds time) {
     ~Seeking() { --depth; }
   } seeking{++seekDepth_};
   seekStopMark_ = stopPresses_;
+  // The picture shown is the first whose time reaches the target, with the output's own
+  // tolerance: the one a stretch starting there starts with.
+  const double reach = output::ReachTolerance(static_cast<double>(state_.FrameStep));
+  auto reaches = [&](Microseconds position) { return static_cast<double>(position) + reach >= static_cast<double>(time); };
   // The decoder lands on the first key frame at or after where it is sent. When that is past
   // the target (or past the last key frame of the clip), the picture on display would be seconds
   // late, so the seek goes further back until it lands at or before the target. A target past
@@ -124,6 +139,7 @@ bool PreviewPlayer::SeekAndShow(Microseconds time) {
   const Microseconds tolerance = std::max<Microseconds>(state_.FrameStep / 2, 1);
   Microseconds back = 0;
   Microseconds position = 0;
+  bool timed = false;  // the pictures carry their times: the decoding goes towards the target by them
   for (;;) {
     const Microseconds at = std::max<Microseconds>(time - back, 0);
     source->Seek(at);
@@ -135,28 +151,55 @@ bool PreviewPlayer::SeekAndShow(Microseconds time) {
       decoded = true;
       state_.EstimatedPosition += state_.FrameStep;
       position = source->FrameTime();
-      // Once pictures are known to carry times (a seek going back), time 0 is the clip's start.
-      if (position > 0 || (back > 0 && position == 0)) break;
-      // The first picture after the seek has time 0, no time or a negative one: no use
-      // decoding towards the target by time.
-      ShowNextFrame();
+      break;
+    }
+    if (!decoded) {
+      // Nothing after where the seek landed: past the last key frame of the clip, when the
+      // target lies inside it.
+      if (at == 0 || time >= state_.ClipDuration) break;
+      back = back == 0 ? 5 * platform::kMicrosecondsPerSecond : back * 2;
+      continue;
+    }
+    // Once pictures are known to carry times (a seek going back), time 0 is the clip's start;
+    // so it is when time 0 itself reaches the target.
+    const Microseconds landing = position;
+    timed = position > 0 || (position == 0 && (back > 0 || reaches(0)));
+    if (position == 0 && !timed) {
+      // Time 0 further into the clip: either the only key frame before the target is the
+      // first, or the pictures carry no times. The next picture tells.
+      if (!source->DecodeNextFrame()) return true;
+      state_.EstimatedPosition += state_.FrameStep;
+      position = source->FrameTime();
+      timed = position > 0;
+    }
+    if (!timed) {
+      // No time, or a negative one: no use decoding towards the target by time. The picture
+      // the seek landed on is shown.
+      ShowHeldFrame();
       return true;
     }
-    const bool landedLate = decoded ? position > time + tolerance : time < state_.ClipDuration;
+    const bool landedLate = landing > time + tolerance;
     if (at == 0 || !landedLate) break;
     back = back == 0 ? 5 * platform::kMicrosecondsPerSecond : back * 2;
   }
-  while (position < time) {
+  if (!timed) {
+    // Nothing could be decoded after the seek (a target past the clip's end): the display
+    // keeps its picture.
+    return true;
+  }
+  while (!reaches(position)) {
     state_.EstimatedPosition += state_.FrameStep;
-    if (!source->DecodeNextFrame()) break;
+    // The clip ends before the target: nothing new is shown.
+    if (!source->DecodeNextFrame()) return true;
     position = source->FrameTime();
     WaitPumping(1);
     source = Source();
     if (!source) return false;
     if (state_.EscapeHeld) return false;
+    if (position == platform::NoTimestamp) break;
   }
-  ShowNextFrame();
-  state_.EstimatedPosition += state_.FrameStep;
+  if (position != platform::NoTimestamp) state_.EstimatedPosition = position;
+  ShowHeldFrame();
   return true;
 }
 

@@ -54,8 +54,9 @@ class PreviewPlayer : public QObject {
   void WaitPumping(int milliseconds);
   // Decodes the next picture and shows it.
   bool ShowNextFrame();
-  // Seeks to `time` and shows the picture after the first one reaching it; false when Esc or
-  // Pause/Stop ended the seek early (the display keeps its picture) or the player closed.
+  // Seeks to `time` and shows the first picture reaching it (as a stretch starting at `time`
+  // starts with it); false when Esc or Pause/Stop ended the seek early (the display keeps its
+  // picture) or the player closed. Past the clip's end nothing new is shown.
   bool SeekAndShow(platform::Microseconds time);
 
   // Shows frame after frame from where the source stands to the end of the stretch, every
@@ -81,6 +82,8 @@ class PreviewPlayer : public QObject {
 
  private:
   void InstallDecoderStopCheck();
+  // Shows the picture the source holds (the one decoded last).
+  bool ShowHeldFrame();
 
   MainState& state_;
   std::unique_ptr<PreviewSource> sourceOverride_;

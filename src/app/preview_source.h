@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "output/conversion.h"
 #include "platform/picture.h"
 #include "platform/timing.h"
 #include "video/ff_decoder.h"
@@ -18,6 +19,10 @@ class PreviewSource {
   virtual bool LoadLibraries(const std::string& folder) = 0;
   // May throw std::runtime_error when the libraries are unusable; the load takes that as a failure.
   virtual bool OpenFile(const std::string& fileName) = 0;
+  // Why the last OpenFile failed (NoSuchFile for a name that leads nowhere, NotRecognised when
+  // the decoder has no words of its own for it), and the decoder's words.
+  virtual output::OpenError OpenFailure() const { return output::OpenError::NotRecognised; }
+  virtual std::string OpenDetail() const { return {}; }
   virtual bool GetFileInfo(video::TFileStreamInfo& info) = 0;
   virtual bool GetVideoStreamInfo(video::TVideoStreamInfo& info) = 0;
   // Video streams of the open file: a file without one loads but is not converted.
@@ -42,7 +47,15 @@ class DecoderPreviewSource : public PreviewSource {
 
   bool LibrariesLoaded() const override { return decoder_.LibrariesLoaded(); }
   bool LoadLibraries(const std::string& folder) override { return decoder_.LoadLibraries(folder); }
-  bool OpenFile(const std::string& fileName) override { return decoder_.OpenFile(fileName); }
+  bool OpenFile(const std::string& fileName) override {
+    fileName_ = fileName;
+    return decoder_.OpenFile(fileName);
+  }
+  // A name that leads nowhere is missing, as the command line finds it before it opens.
+  output::OpenError OpenFailure() const override {
+    return output::NothingAt(fileName_) ? output::OpenError::NoSuchFile : output::OpenErrorOf(decoder_);
+  }
+  std::string OpenDetail() const override { return decoder_.LastError(); }
   bool GetFileInfo(video::TFileStreamInfo& info) override { return decoder_.GetFileInfo(info); }
   bool GetVideoStreamInfo(video::TVideoStreamInfo& info) override { return decoder_.GetVideoStreamInfo(info); }
   int VideoStreamCount() const override { return decoder_.VideoStreamCount(); }
@@ -56,6 +69,7 @@ class DecoderPreviewSource : public PreviewSource {
 
  private:
   video::TFFDecoder& decoder_;
+  std::string fileName_;  // of the last OpenFile
 };
 
 }  // namespace app

@@ -17,7 +17,7 @@ constexpr double kWidgetCoordinateLimit = 16777215.0;
 
 }  // namespace
 
-HandleTime TimeAtHandle(int handleLeft, std::int64_t frameCount, int frameRate) {
+HandleTime TimeAtHandle(int handleLeft, std::int64_t frameCount, double frameRate) {
   // The divisions happen in this order so that the roundings land where the window's own
   // arithmetic puts them: pixels per frame first, then frames, then microseconds.
   const double pixelsPerFrame = static_cast<double>(kBarLength) / static_cast<double>(frameCount);
@@ -27,11 +27,11 @@ HandleTime TimeAtHandle(int handleLeft, std::int64_t frameCount, int frameRate) 
   return result;
 }
 
-std::int64_t FrameAtTime(std::int64_t time, int frameRate) {
+std::int64_t FrameAtTime(std::int64_t time, double frameRate) {
   return RoundHalfEven(static_cast<double>(time) / 1'000'000.0 * frameRate);
 }
 
-HandlePlace HandleAtTime(std::int64_t time, std::int64_t frameCount, int frameRate) {
+HandlePlace HandleAtTime(std::int64_t time, std::int64_t frameCount, double frameRate) {
   HandlePlace result;
   result.frame = FrameAtTime(time, frameRate);
   const double pixelsPerFrame = static_cast<double>(kBarLength) / static_cast<double>(frameCount);

@@ -21,7 +21,7 @@ struct HandleTime {
 // A handle's left edge as a frame and a time:
 // frame = round((left - 282) / (207 / frameCount)), time = round(frame / frameRate x 1 000 000).
 // frameCount and frameRate must be positive.
-HandleTime TimeAtHandle(int handleLeft, std::int64_t frameCount, int frameRate);
+HandleTime TimeAtHandle(int handleLeft, std::int64_t frameCount, double frameRate);
 
 struct HandlePlace {
   std::int64_t frame = 0;  // PreviewFrame
@@ -31,10 +31,10 @@ struct HandlePlace {
 // A time as a frame and a handle's left edge:
 // frame = round(time / 1 000 000 x frameRate), left = round(frame x (207 / frameCount)) + 282,
 // kept within the range of a widget coordinate. frameCount must be positive.
-HandlePlace HandleAtTime(std::int64_t time, std::int64_t frameCount, int frameRate);
+HandlePlace HandleAtTime(std::int64_t time, std::int64_t frameCount, double frameRate);
 
 // round(time / 1 000 000 x frameRate).
-std::int64_t FrameAtTime(std::int64_t time, int frameRate);
+std::int64_t FrameAtTime(std::int64_t time, double frameRate);
 
 // A time taken from a released handle, kept strictly inside the clip: at or past the end
 // it becomes duration - 1, at or before 0 it becomes 1.

@@ -1,6 +1,7 @@
 #include "app/run_form.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 
 #include "app/choice_lists.h"
@@ -79,6 +81,17 @@ QImage Background(qreal ratio) {
   return image;
 }
 
+// What a stopped run left: "Stopped: nothing was written." or how many files were written
+// and where the last one is.
+QString StoppedText(const output::GenerationResult& result) {
+  if (result.Written.empty()) return QStringLiteral("Stopped: nothing was written.");
+  const std::size_t n = result.Written.size();
+  return QStringLiteral("Stopped: %1 %2 written, the last is\r%3")
+      .arg(n)
+      .arg(n == 1 ? QStringLiteral("file was") : QStringLiteral("files were"))
+      .arg(QString::fromStdString(result.Written.back()));
+}
+
 controls::TPipButton* MakeButton(QWidget* parent, const char* name, const QRect& rect, const ButtonArt& art,
                                  const QString& hint = {}) {
   auto* button = new controls::TPipButton(parent);
@@ -106,6 +119,17 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, 
   return radio;
 }
 
+// One set of radio buttons that only answer to each other. Qt's own grouping takes every radio
+// button under the same parent, children of child widgets included: the destination's two
+// would count the format pages' buttons as theirs, and a click on a checked one would uncheck
+// it (or uncheck a button of another set) while another set's button stood checked.
+template <std::size_t N>
+void MakeExclusive(QWidget* owner, const std::array<QRadioButton*, N>& radios) {
+  auto* group = new QButtonGroup(owner);
+  group->setExclusive(true);
+  for (QRadioButton* radio : radios) group->addButton(radio);
+}
+
 QGroupBox* MakeGroup(QWidget* parent, const char* name) {
   auto* group = new QGroupBox(QStringLiteral("Setup"), parent);
   group->setObjectName(QLatin1String(name));
@@ -131,6 +155,11 @@ QString DelayTextForPreset(const QString& preset) {
   const QString first = preset.section(QLatin1Char(' '), 0, 0);
   const double value = output::ParseDecimal(first.toStdString()).value_or(0.0);
   return QString::fromStdString(output::FormatDecimal(value));
+}
+
+QString RealTimeDelayText(double imagesPerSecond) {
+  const double hundredths = imagesPerSecond > 0 ? std::max(2.0, std::round(100 / imagesPerSecond)) : 10.0;
+  return QString::fromStdString(output::FormatDecimal(hundredths / 100));
 }
 
 std::optional<QString> ResolveDestinationFolder(const QString& typed, const QString& home) {
@@ -296,6 +325,7 @@ void TRUN_FORM::CreateControls() {
   Label12 = MakeLabel(this, "Label12", QStringLiteral("Speed (Sec.):"), {24, 308, 84, 20});
   QStringList presets;
   for (const char* preset : kDelayPresets) presets << QString::fromUtf8(preset);
+  presets << QString::fromUtf8(kRealTimeItem);
   ani_delay1 = MakeCombo(this, "ani_delay1", {108, 306, 120, 24}, presets, 2);
   ani_delay = new QLineEdit(QStringLiteral("0.1"), this);
   ani_delay->setObjectName(QStringLiteral("ani_delay"));
@@ -311,6 +341,7 @@ void TRUN_FORM::CreateControls() {
   Label1->setProperty("role", QLatin1String("section"));
   RadioButton1 = MakeRadio(this, "RadioButton1", QStringLiteral("Original Image Folder"), {40, 360, 220, 20}, true);
   RadioButton2 = MakeRadio(this, "RadioButton2", QStringLiteral("To Folder "), {40, 384, 86, 20});
+  MakeExclusive(this, std::array{RadioButton1, RadioButton2});
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setFrame(false);
@@ -404,6 +435,68 @@ void TRUN_FORM::CreateControls() {
   ico_size_32 = MakeRadio(Panel1, "ico_size_32", Text(output::kIcoSizeChoices[1]), {146, 2, 86, 20}, true);
   ico_size_64 = MakeRadio(Panel1, "ico_size_64", Text(output::kIcoSizeChoices[2]), {234, 2, 86, 20});
   icoSizes_ = {ico_size_16, ico_size_32, ico_size_64};
+  MakeExclusive(this, bmpColors_);
+  MakeExclusive(this, tgaColors_);
+  MakeExclusive(this, tifColors_);
+  MakeExclusive(this, icoColors_);
+  MakeExclusive(this, icoSizes_);
+
+  // Animated WebP, APNG and AVIF: a quality slider and an effort like the JPEG's and the GIF's pages.
+  const auto quality = [](QGroupBox* box, const char* name, int value) {
+    auto* slider = new QSlider(Qt::Horizontal, box);
+    slider->setObjectName(QLatin1String(name));
+    slider->setRange(0, 100);
+    slider->setValue(value);
+    slider->setGeometry(12, 36, 200, 20);
+    return slider;
+  };
+  const auto effort = [](QGroupBox* box, const char* name, int most, int value) {
+    auto* spin = new QSpinBox(box);
+    spin->setObjectName(QLatin1String(name));
+    spin->setRange(0, most);
+    spin->setValue(value);
+    spin->setGeometry(62, 62, 46, 22);
+    spin->setToolTip(QStringLiteral("0 is fastest; more effort gives a smaller file"));
+    return spin;
+  };
+  const output::AnimatedImageOptions animated;
+  webp_setup = MakeGroup(this, "webp_setup");
+  webp_quality_label = MakeLabel(webp_setup, "webp_quality_label", QString(), {12, 18, 200, 16});
+  webp_quality = quality(webp_setup, "webp_quality", animated.WebPQuality);
+  webp_mode = MakeCombo(webp_setup, "webp_mode", {220, 34, 98, 24}, Texts(output::kWebPModeChoices),
+                        output::IndexOf(output::kWebPModeChoices, animated.WebPMode));
+  webp_effort_label = MakeLabel(webp_setup, "webp_effort_label", QStringLiteral("Effort :"), {12, 64, 50, 18});
+  webp_effort = effort(webp_setup, "webp_effort", output::kMaxWebPSpeed, output::kMaxWebPSpeed - animated.WebPSpeed);
+  webp_sharp = new QCheckBox(QStringLiteral("Sharp Color"), webp_setup);
+  webp_sharp->setObjectName(QStringLiteral("webp_sharp"));
+  webp_sharp->setGeometry(116, 63, 94, 20);
+  webp_sharp->setToolTip(QStringLiteral("Sharper edges of saturated colour (text, lines) for a larger file"));
+
+  apng_setup = MakeGroup(this, "apng_setup");
+  MakeLabel(apng_setup, "apng_colors_label", QStringLiteral("Colors :"), {12, 26, 56, 20});
+  apng_colors = MakeCombo(apng_setup, "apng_colors", {70, 24, 220, 24}, Texts(output::kApngColorChoices),
+                          output::IndexOf(output::kApngColorChoices, animated.Apng));
+  apng_dither = new QCheckBox(QStringLiteral("Dither Color"), apng_setup);
+  apng_dither->setObjectName(QStringLiteral("apng_dither"));
+  apng_dither->setChecked(animated.ApngDither);
+  apng_dither->setGeometry(12, 58, 190, 20);
+
+  avif_setup = MakeGroup(this, "avif_setup");
+  avif_quality_label = MakeLabel(avif_setup, "avif_quality_label", QString(), {12, 18, 200, 16});
+  avif_quality = quality(avif_setup, "avif_quality", animated.AvifQuality);
+  avif_effort_label = MakeLabel(avif_setup, "avif_effort_label", QStringLiteral("Effort :"), {12, 64, 50, 18});
+  avif_effort = effort(avif_setup, "avif_effort", output::kMaxAvifSpeed, output::kMaxAvifSpeed - animated.AvifSpeed);
+  avif_full = new QCheckBox(QStringLiteral("4:4:4 Color"), avif_setup);
+  avif_full->setObjectName(QStringLiteral("avif_full"));
+  avif_full->setGeometry(116, 63, 94, 20);
+  avif_full->setToolTip(QStringLiteral("Colour at full resolution instead of a quarter, for a larger file"));
+
+  // Their estimated size, at the foot of whichever of the three pages is shown.
+  anim_size = MakeLabel(this, "anim_size", QString(), {kFormatBoxAt.x() + 214, kFormatBoxAt.y() + 72, 110, 20});
+  anim_size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  anim_size->setProperty("role", QLatin1String("info"));
+  anim_size->hide();
+  AnimationQualityChange();
 
   // The hint of the animated GIF format, three lines.
   Label13 = MakeLabel(this, "Label13", QStringLiteral("Output progress may take up to 100 seconds. If you want to get faster"),
@@ -432,6 +525,11 @@ void TRUN_FORM::CreateControls() {
   ButtonArt start = Art(QSize(76, 76), Glyph::Convert, QStringLiteral("Start"), ButtonKind::Primary, look::kWindowBody);
   start.bold = true;
   PipButton1 = MakeButton(this, "PipButton1", {kWidth - 92, 548, 76, 76}, start, QStringLiteral("Start / Stop"));
+  PipButton1->setAccessibleName(QStringLiteral("Start"));
+  startFace_ = controls::MakeButtonStrip(start, devicePixelRatioF());
+  ButtonArt stop = Art(QSize(76, 76), Glyph::Stop, QStringLiteral("Stop"), ButtonKind::Primary, look::kWindowBody);
+  stop.bold = true;
+  stopFace_ = controls::MakeButtonStrip(stop, devicePixelRatioF());
 
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -463,6 +561,22 @@ void TRUN_FORM::CreateControls() {
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TRUN_FORM::ScheduleSizeEstimate);
   connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TRUN_FORM::ScheduleSizeEstimate);
   connect(DitherColor, &QCheckBox::toggled, this, &TRUN_FORM::ScheduleSizeEstimate);
+  connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TRUN_FORM::UpdateCycleForFormat);
+  for (QSlider* slider : {webp_quality, avif_quality}) {
+    connect(slider, &QSlider::valueChanged, this, &TRUN_FORM::AnimationQualityChange);
+    connect(slider, &QSlider::valueChanged, this, &TRUN_FORM::ScheduleSizeEstimate);
+  }
+  for (QComboBox* combo : {webp_mode, apng_colors})
+    connect(combo, &QComboBox::currentIndexChanged, this, &TRUN_FORM::ScheduleSizeEstimate);
+  for (QSpinBox* spin : {webp_effort, avif_effort})
+    connect(spin, &QSpinBox::valueChanged, this, &TRUN_FORM::ScheduleSizeEstimate);
+  for (QCheckBox* check : {webp_sharp, apng_dither, avif_full})
+    connect(check, &QCheckBox::toggled, this, &TRUN_FORM::ScheduleSizeEstimate);
+  // Sharp colour is a lossy conversion; lossless frames keep every colour anyway.
+  connect(webp_mode, &QComboBox::currentIndexChanged, this, [this] {
+    webp_sharp->setEnabled(Selected(output::kWebPModeChoices, webp_mode->currentIndex(), output::WebPCompression::Lossy) !=
+                           output::WebPCompression::Lossless);
+  });
 }
 
 // Beside the program, or under the user's configuration folder for an installed copy or a
@@ -488,6 +602,7 @@ void TRUN_FORM::PrepareStrip(const output::StripCounters& counters) {
   // A new strip: the last strip's estimate goes until this one's is made.
   SizeEstimate.reset();
   gif_size->hide();
+  anim_size->hide();
   ScheduleSizeEstimate();
 }
 
@@ -502,6 +617,27 @@ void TRUN_FORM::FormShow() {
   }
   // A value outside the list (a hand-edited file) reads as the first format.
   ComboBox1->setCurrentIndex(output::RowAt(output::kFormatChoices, saved.OutputFormat) ? saved.OutputFormat : 0);
+
+  // The animated formats' pages: a value outside a control's range (a hand-edited file) leaves it as it is.
+  const platform::AnimationSettings pages = platform::ReadAnimationSettings(SetupIniPath());
+  const auto number = [](int value, auto* control) {
+    if (value >= control->minimum() && value <= control->maximum()) control->setValue(value);
+  };
+  const auto row = [](int value, QComboBox* combo) {
+    if (value >= 0 && value < combo->count()) combo->setCurrentIndex(value);
+  };
+  const auto check = [](int value, QCheckBox* box) {
+    if (value == 0 || value == 1) box->setChecked(value == 1);
+  };
+  number(pages.WebPQuality, webp_quality);
+  row(pages.WebPMode, webp_mode);
+  number(pages.WebPEffort, webp_effort);
+  check(pages.WebPSharpColor, webp_sharp);
+  row(pages.ApngColors, apng_colors);
+  check(pages.ApngDither, apng_dither);
+  number(pages.AvifQuality, avif_quality);
+  number(pages.AvifEffort, avif_effort);
+  check(pages.AvifFullColor, avif_full);
 }
 
 void TRUN_FORM::FormActivate() {
@@ -520,13 +656,16 @@ QGroupBox* TRUN_FORM::FormatBox(output::FormatOptions options) const {
     case output::FormatOptions::Tga: return tga_setup;
     case output::FormatOptions::Tif: return TIF_SETUP;
     case output::FormatOptions::Ico: return ICO_SETUP;
+    case output::FormatOptions::WebP: return webp_setup;
+    case output::FormatOptions::Apng: return apng_setup;
+    case output::FormatOptions::Avif: return avif_setup;
     case output::FormatOptions::None: break;
   }
   return nullptr;
 }
 
 void TRUN_FORM::ShowFormatBox(int index, bool withHints) {
-  QGroupBox* boxes[] = {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP};
+  QGroupBox* boxes[] = {gif_setup, jpeg_setup, bmp_setup, tga_setup, TIF_SETUP, ICO_SETUP, webp_setup, apng_setup, avif_setup};
   for (QGroupBox* box : boxes) box->hide();
   if (withHints)
     for (QLabel* hint : {Label13, Label15, Label16}) hint->hide();
@@ -536,9 +675,30 @@ void TRUN_FORM::ShowFormatBox(int index, bool withHints) {
     shown->move(kFormatBoxAt);
     shown->show();
   }
+  anim_size->raise();
+  if (!format || !output::AnimationFormatOf(format->value)) anim_size->hide();
+  UpdateCycleForFormat();
   // The hint on speed and size belongs to the animated GIF's qualities.
   if (withHints && options == output::FormatOptions::AnimatedGif)
     for (QLabel* hint : {Label13, Label15, Label16}) hint->show();
+}
+
+void TRUN_FORM::UpdateCycleForFormat() {
+  const std::optional<output::AnimationFormat> format = output::AnimationFormatOf(SelectedFormat());
+  const bool fixed = format && !output::FactsOf(*format).HonoursPlays;
+  if (fixed) CycleTimes->setCurrentIndex(output::IndexOf(output::kCycleChoices, output::CycleItem::AlwaysCycling));
+  CycleTimes->setEnabled(!fixed);
+  Label18->setEnabled(!fixed);
+  const QString why = fixed ? QStringLiteral("%1 files always repeat endlessly: this system's libavif stores no play count.")
+                                  .arg(QString::fromUtf8(output::FactsOf(*format).Name))
+                            : QString();
+  CycleTimes->setToolTip(why);
+  Label18->setToolTip(why);
+}
+
+void TRUN_FORM::AnimationQualityChange() {
+  webp_quality_label->setText(QStringLiteral("Quality : %1").arg(webp_quality->value()));
+  avif_quality_label->setText(QStringLiteral("Quality : %1").arg(avif_quality->value()));
 }
 
 void TRUN_FORM::ComboBox1Change() { ShowFormatBox(ComboBox1->currentIndex(), true); }
@@ -583,12 +743,21 @@ void TRUN_FORM::openfolderbuttonClick() {
 }
 
 void TRUN_FORM::ani_delay1Select() {
-  ani_delay->setText(DelayTextForPreset(ani_delay1->currentText()));
+  if (ani_delay1->currentText() == QString::fromUtf8(kRealTimeItem)) {
+    realTimeText_ = RealTimeDelayText(conversion_.Attached() ? conversion_.Plan().Generation().IPS : 0);
+    ani_delay->setText(realTimeText_);
+    RealTime = true;
+  } else {
+    RealTime = false;
+    ani_delay->setText(DelayTextForPreset(ani_delay1->currentText()));
+  }
   ani_delay->setFocus();
   ani_delay->selectAll();
 }
 
 void TRUN_FORM::ani_delayChange() {
+  // A delay typed over the real-time one is the delay of every frame.
+  if (RealTime && ani_delay->text() != realTimeText_) RealTime = false;
   Timer2->setInterval(output::PreviewIntervalMs(ani_delay->text().toStdString()));
 }
 
@@ -639,15 +808,32 @@ output::StillImageOptions TRUN_FORM::StillOptions() const {
   return o;
 }
 
+output::AnimatedImageOptions TRUN_FORM::AnimatedOptions() const {
+  const output::AnimatedImageOptions design;
+  output::AnimatedImageOptions o;
+  o.WebPQuality = webp_quality->value();
+  o.WebPMode = Selected(output::kWebPModeChoices, webp_mode->currentIndex(), design.WebPMode);
+  o.WebPSpeed = output::kMaxWebPSpeed - webp_effort->value();
+  o.WebPSharpColor = webp_sharp->isEnabled() && webp_sharp->isChecked();
+  o.Apng = Selected(output::kApngColorChoices, apng_colors->currentIndex(), design.Apng);
+  o.ApngDither = apng_dither->isChecked();
+  o.AvifQuality = avif_quality->value();
+  o.AvifSpeed = output::kMaxAvifSpeed - avif_effort->value();
+  o.AvifFullColor = avif_full->isChecked();
+  return o;
+}
+
 output::PlanError TRUN_FORM::PlanSettings(const QString& folder) {
   output::ConversionPlan& plan = conversion_.Plan();
   plan.SetDelayText(ani_delay->text().toStdString());
+  plan.SetRealTime(RealTime);
   plan.SetDestination(RadioButton2->isChecked(), folder.toStdString());
   const output::PlanError errors[] = {
       plan.SetFormat(SelectedFormat()),
       plan.SetGifQuality(SelectedQuality(), DitherColor->isChecked()),
       plan.SetCycle(SelectedCycle()),
       plan.SetStillOptions(StillOptions()),
+      plan.SetAnimatedOptions(AnimatedOptions()),
   };
   for (const output::PlanError error : errors)
     if (error != output::PlanError::None) return error;
@@ -684,13 +870,29 @@ void TRUN_FORM::PipButton1Click() {
   PipButton8->setEnabled(false);
   SetStripButtonsEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // While the run goes on, the button is its Stop.
+  PipButton1->setPicture(stopFace_);
+  PipButton1->setAccessibleName(QStringLiteral("Stop"));
+  PipButton1->setToolTip(QStringLiteral("Stop"));
   const std::string delayText = conversion_.Plan().DelayText();
+  closeAfterRun_ = false;
   LastResult = conversion_.Generate(events);
   QApplication::restoreOverrideCursor();
+  PipButton1->setPicture(startFace_);
+  PipButton1->setAccessibleName(QStringLiteral("Start"));
+  PipButton1->setToolTip(QStringLiteral("Start / Stop"));
   SetStripButtonsEnabled(true);
   setEnabled(true);
   if (LastResult.DelayText != delayText) ani_delay->setText(QString::fromStdString(LastResult.DelayText));
   SaveSettings();
+  if (closeAfterRun_) {
+    closeAfterRun_ = false;
+    // A run that ended on its own has said so already; a stopped one says what it left.
+    if (LastResult.Outcome == output::GenerationOutcome::Cancelled)
+      Dialogs().ShowSure(this, MessageMode::OkOnly, StoppedText(LastResult));
+    Gauge1->setValue(0);
+    close();
+  }
 }
 
 void TRUN_FORM::SaveSettings() {
@@ -698,17 +900,21 @@ void TRUN_FORM::SaveSettings() {
   settings.OutputDir = Edit1->text();
   settings.OutputOption = RadioButton2->isChecked() ? 1 : 0;
   settings.OutputFormat = ComboBox1->currentIndex();
-  if (!platform::WriteSetupSettings(SetupIniPath(), settings))
+  platform::AnimationSettings pages;
+  pages.WebPQuality = webp_quality->value();
+  pages.WebPMode = webp_mode->currentIndex();
+  pages.WebPEffort = webp_effort->value();
+  pages.WebPSharpColor = webp_sharp->isChecked() ? 1 : 0;
+  pages.ApngColors = apng_colors->currentIndex();
+  pages.ApngDither = apng_dither->isChecked() ? 1 : 0;
+  pages.AvifQuality = avif_quality->value();
+  pages.AvifEffort = avif_effort->value();
+  pages.AvifFullColor = avif_full->isChecked() ? 1 : 0;
+  if (!platform::WriteSetupSettings(SetupIniPath(), settings) || !platform::WriteAnimationSettings(SetupIniPath(), pages))
     Dialogs().ShowNotice(this, QStringLiteral("The settings could not be saved to ") + SetupIniPath() + QStringLiteral("."));
 }
 
-void TRUN_FORM::PipButton2Click() {
-  if (conversion_.State().GenerationRunning) {
-    conversion_.State().GenerationCancel = true;
-    return;
-  }
-  close();
-}
+void TRUN_FORM::PipButton2Click() { close(); }
 
 void TRUN_FORM::StripButtonClick(output::StripButton button) {
   if (conversion_.State().GenerationRunning) return;  // the buttons are disabled then; a queued click changes nothing
@@ -788,8 +994,10 @@ void TRUN_FORM::changeEvent(QEvent* event) {
 }
 
 void TRUN_FORM::closeEvent(QCloseEvent* event) {
+  // Closing during a run stops it; the window closes when the run has ended (PipButton1Click).
   if (conversion_.State().GenerationRunning) {
     conversion_.State().GenerationCancel = true;
+    closeAfterRun_ = true;
     event->ignore();
     return;
   }

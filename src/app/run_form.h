@@ -24,6 +24,7 @@ class QLineEdit;
 class QProgressBar;
 class QRadioButton;
 class QSlider;
+class QSpinBox;
 class QTimer;
 
 namespace controls {
@@ -39,6 +40,14 @@ struct MainState;
 inline constexpr const char* kDelayPresets[] = {"No Time Delay", "0.05 Sec.", "0.1 Sec.", "0.5 Sec.",
                                                 "0.8 Sec.",      "1 Sec.",    "2 Sec.",   "5 Sec."};
 
+// The last item of ani_delay1: the delays play the stretch in real time at the images per
+// second (each frame 1/rate s, the rounding to 1/100 s carried from frame to frame).
+inline constexpr const char* kRealTimeItem = "Real time";
+
+// What the delay field shows for "Real time": one image's delay at the rate, in hundredths
+// of a second as a GIF keeps it (at least 0.02), in normal decimal form ("0.07" for 15).
+QString RealTimeDelayText(double imagesPerSecond);
+
 // The delay text a preset gives: its text up to the first space read as a number (0 when it
 // is not one), in normal decimal form ("0.05 Sec." gives "0.05", "No Time Delay" gives "0").
 QString DelayTextForPreset(const QString& preset);
@@ -48,8 +57,8 @@ QString DelayTextForPreset(const QString& preset);
 // which would depend on the folder the program happened to start in.
 std::optional<QString> ResolveDestinationFolder(const QString& typed, const QString& home);
 
-// The estimated size of a file as the output window shows it: "about 900 bytes", "about 340 KB",
-// "about 1.2 MB" (powers of 1024, as the command line's sizes).
+// The estimated size of a file as the output window shows it: "about 900 bytes", "about 340 KiB",
+// "about 1.2 MiB", "about 4.7 GiB" (powers of 1024, as the command line's sizes).
 QString AboutSizeText(std::uint64_t bytes);
 
 // The strip: a scroll area whose content is IncludedCount thumbnails side by side. Only the
@@ -175,6 +184,25 @@ class TRUN_FORM : public QDialog {
   QProgressBar* Gauge1;
   controls::TPipButton* PipButton1;  // start / stop
   QTimer* Timer2;                    // the preview clock
+  // Animated WebP: quality, compression, effort, sharp colour.
+  QGroupBox* webp_setup;
+  QLabel* webp_quality_label;
+  QSlider* webp_quality;
+  QComboBox* webp_mode;
+  QLabel* webp_effort_label;
+  QSpinBox* webp_effort;
+  QCheckBox* webp_sharp;
+  // Animated PNG: colours and dithering.
+  QGroupBox* apng_setup;
+  QComboBox* apng_colors;
+  QCheckBox* apng_dither;
+  // Animated AVIF: quality, effort, 4:4:4.
+  QGroupBox* avif_setup;
+  QLabel* avif_quality_label;
+  QSlider* avif_quality;
+  QLabel* avif_effort_label;
+  QSpinBox* avif_effort;
+  QCheckBox* avif_full;
 
   // Strip and preview state, set by every extraction.
   output::StripCounters Strip;
@@ -184,6 +212,9 @@ class TRUN_FORM : public QDialog {
   QColor ColorDialogColor{0, 0, 0};           // ColorDialog1's colour, kept between uses
   // The preview's current picture: the entry drawn last (none before the first tick).
   std::optional<std::size_t> PreviewShown;
+  // "Real time" is chosen and the delay field still shows what it put there: the run gives
+  // the frames real-time delays.
+  bool RealTime = false;
   // What the last run did (for the windows and tests).
   output::GenerationResult LastResult;
 
@@ -216,6 +247,7 @@ class TRUN_FORM : public QDialog {
   output::GifQuality SelectedQuality() const;
   output::CycleItem SelectedCycle() const;
   output::StillImageOptions StillOptions() const;
+  output::AnimatedImageOptions AnimatedOptions() const;
   // The window's choices given to the conversion's plan, the destination as typed (Start
   // resolves it first); the first choice the plan refuses, or None.
   output::PlanError PlanSettings(const QString& folder);
@@ -225,6 +257,7 @@ class TRUN_FORM : public QDialog {
   // (the kept output pictures, else a few decoded again), refreshed a moment after the
   // quality, the dithering or the included frames change, so choosing never waits on it.
   QLabel* gif_size;
+  QLabel* anim_size;                          // the same for WebP, APNG and AVIF, inside the shown page
   QTimer* SizeTimer;                          // single shot: the estimate after the last change
   std::optional<std::uint64_t> SizeEstimate;  // bytes; none while no estimate is shown
   void ScheduleSizeEstimate();
@@ -252,10 +285,14 @@ class TRUN_FORM : public QDialog {
   void RefreshStrip(bool toEnd);
   void SetStripButtonsEnabled(bool enabled);
   void SaveSettings();
+  // "Cycle" is the file's play count; an AVIF of this system's libavif always repeats endlessly.
+  void UpdateCycleForFormat();
+  void AnimationQualityChange();
   QString SetupIniPath() const;
 
   output::Conversion& conversion_;
   MainState& state_;
+  QString realTimeText_;  // what "Real time" put into the delay field
   std::array<controls::TPipButton*, output::kStripButtonCount> stripButtons_{};
   // The radio buttons of each option in the order of its table.
   std::array<QRadioButton*, std::size(output::kBmpColorChoices)> bmpColors_{};
@@ -263,6 +300,12 @@ class TRUN_FORM : public QDialog {
   std::array<QRadioButton*, std::size(output::kLayeredColorChoices)> tifColors_{};
   std::array<QRadioButton*, std::size(output::kIcoColorChoices)> icoColors_{};
   std::array<QRadioButton*, std::size(output::kIcoSizeChoices)> icoSizes_{};
+  // The start button's two faces: "Start", and "Stop" while a run goes on.
+  QImage startFace_;
+  QImage stopFace_;
+  // The window was asked to close while a run went on: the run stops, and the window says
+  // what was written and closes once it has ended.
+  bool closeAfterRun_ = false;
 };
 
 }  // namespace app

@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -35,12 +39,15 @@ Windows CreateWindows() {
   return windows;
 }
 
-QString VideoFileArgument(const QStringList& arguments) {
-  if (arguments.size() < 2 || arguments.at(1).isEmpty()) return {};
-  return QFileInfo(arguments.at(1)).absoluteFilePath();
+QByteArray VideoFileArgument(int argc, const char* const* argv) {
+  if (argc < 2 || argv[1] == nullptr || argv[1][0] == '\0') return {};
+  // Kept as the bytes the file system gave: a name need not be UTF-8 to be opened.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(argv[1]), error);
+  return QByteArray::fromStdString(error ? std::string(argv[1]) : absolute.lexically_normal().string());
 }
 
-int RunProgram(QApplication& application, const QString& videoFile) {
+int RunProgram(QApplication& application, const QByteArray& videoFile) {
   application.setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
   application.setWindowIcon(QIcon(QPixmap::fromImage(artwork::ProgramIcon())));
   controls::look::ApplyApplicationLook(application);
@@ -55,7 +62,7 @@ int RunProgram(QApplication& application, const QString& videoFile) {
   windows.Form1->show();
   if (!videoFile.isEmpty()) {
     TForm1* form = windows.Form1.get();
-    QTimer::singleShot(0, form, [form, videoFile] { form->OpenVideoFile(videoFile); });
+    QTimer::singleShot(0, form, [form, videoFile] { form->OpenVideoPath(videoFile); });
   }
   return application.exec();
 }

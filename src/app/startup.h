@@ -38,10 +38,11 @@ Windows CreateWindows();
 // Sets the application's title and look, creates the windows, shows the splash centred
 // and modally until its fade ends, then shows the main window and runs the event loop.
 // A non-empty `videoFile` is loaded once the main window shows, as if chosen with "Load Video".
-int RunProgram(QApplication& application, const QString& videoFile);
+int RunProgram(QApplication& application, const QByteArray& videoFile);
 
 // The video file named on the command line (the first argument after the program, as a
-// desktop's "Open with" passes it), made absolute; empty when there is none.
-QString VideoFileArgument(const QStringList& arguments);
+// desktop's "Open with" passes it), made absolute, as the file system's bytes; empty when there
+// is none.
+QByteArray VideoFileArgument(int argc, const char* const* argv);
 
 }  // namespace app

@@ -87,8 +87,4 @@ void WindowEvents::Finished(const output::Notice& notice, const std::string& fol
   }
 }
 
-void WindowEvents::SetWindowEnabled(bool enabled) {
-  if (window_ != nullptr) window_->setEnabled(enabled);
-}
-
 }  // namespace app

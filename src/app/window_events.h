@@ -42,7 +42,6 @@ class WindowEvents : public output::ConversionEvents {
   // The message box with OK and Cancel; OK opens `folder` with the desktop's file manager, or
   // says where the files are when it cannot.
   void Finished(const output::Notice& notice, const std::string& folder) override;
-  void SetWindowEnabled(bool enabled) override;
 
  private:
   QWidget* window_;

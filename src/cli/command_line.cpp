@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -12,6 +13,8 @@
 #include <CLI/CLI.hpp>
 
 #include "output/conversion_plan.h"
+#include "output/destination_presets.h"
+#include "output/real_time_delays.h"
 #include "output/frame_edits.h"
 #include "output/still_frames.h"
 #include "overlay/caption.h"
@@ -105,8 +108,8 @@ std::optional<Microseconds> ParseSeconds(const std::string& text, bool wholeUnde
 
 struct RawConvert {
   std::string video, start, end, ips, width, height, filter, effect, format, gifQuality, delay, cycle, tvWall,
-      space, jpegQuality, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
-      threads;
+      space, jpegQuality, fps, preset, bmp, tga, tif, tifCompression, icoSize, icoColors, icoTransparent, output, maxSize, report,
+      threads, quality, effort, apngColors;
   // Light editing; dedupe and subtitles may be given without a value.
   std::string crop, speed, dedupe, captionPosition, captionSize, captionFrom, captionTo, subtitles;
   std::vector<std::string> captions;
@@ -115,6 +118,7 @@ struct RawConvert {
   bool measure = false;
   bool probeJson = false;  // probe --json (kept here so the one definition of the commands fills it)
   bool noDither = false, tgaRle = false, overwrite = false, noOverwrite = false, quiet = false;
+  bool lossless = false, mixed = false, sharpColor = false, fullColor = false;
 };
 
 // The report formats of --report.
@@ -125,14 +129,28 @@ constexpr output::Choice<bool> kCaptionPositions[] = {{true, "top", ""}, {false,
 
 using output::kFieldMax;  // the largest value the windows' number fields take
 
-// Options that only mean something for one kind of output are refused elsewhere, so a
+// "discord, github, x or slack-emoji": the keys of the built-in destination presets.
+std::string PresetKeys() {
+  std::string keys;
+  const std::vector<output::DestinationPreset> presets = output::BuiltInPresets();
+  for (std::size_t i = 0; i < presets.size(); ++i)
+    keys += (i == 0 ? "" : i + 1 == presets.size() ? " or " : ", ") + presets[i].key;
+  return keys;
+}
+
+// Options that only mean something for some kinds of output are refused elsewhere, so a
 // mistyped --format does not silently drop what the user asked for.
-void RequireFormat(const std::string& option, bool given, output::OutputFormat format, output::FormatOptions options) {
-  if (!given || output::FormatRow(format).options == options) return;
+void RequireFormat(const std::string& option, bool given, output::OutputFormat format,
+                   std::initializer_list<output::FormatOptions> options) {
+  const auto offered = [&](output::FormatOptions o) { return std::find(options.begin(), options.end(), o) != options.end(); };
+  if (!given || offered(output::FormatRow(format).options)) return;
   std::string formats;
   for (const output::FormatChoice& row : output::kFormatChoices)
-    if (row.options == options) formats += (formats.empty() ? "--format " : " or ") + std::string(row.cliName);
+    if (offered(row.options)) formats += (formats.empty() ? "--format " : " or ") + std::string(row.cliName);
   throw UsageError(option + " applies only to " + formats);
+}
+void RequireFormat(const std::string& option, bool given, output::OutputFormat format, output::FormatOptions options) {
+  RequireFormat(option, given, format, {options});
 }
 
 // The light-editing options: checked here as far as they can be without the clip.
@@ -207,6 +225,7 @@ ConvertOptions Resolve(const RawConvert& raw) {
     if (!o.end) throw UsageError("--end: '" + raw.end + "' is not a time (use seconds like 2.5, hh:mm:ss or hh:mm:ss.mmm)");
   }
   if (o.start && o.end && *o.start >= *o.end) throw UsageError("--start must be before --end");
+  o.rateGiven = !raw.ips.empty() || !raw.fps.empty();
   if (!raw.ips.empty()) o.imagesPerSecond = ParseDecimal("--ips", raw.ips, output::kMinImagesPerSecond, kFieldMax, "0.1 to 10000");
   if (!raw.width.empty()) o.width = ParseInt("--width", raw.width, 1, kFieldMax);
   if (!raw.height.empty()) o.height = ParseInt("--height", raw.height, 1, kFieldMax);
@@ -215,10 +234,18 @@ ConvertOptions Resolve(const RawConvert& raw) {
   if (!raw.format.empty()) o.format = ParseChoice("--format", raw.format, output::kFormatChoices);
 
   using output::FormatOptions;
+  const auto animated = {FormatOptions::AnimatedGif, FormatOptions::WebP, FormatOptions::Apng, FormatOptions::Avif};
   RequireFormat("--gif-quality", !raw.gifQuality.empty(), o.format, FormatOptions::AnimatedGif);
-  RequireFormat("--no-dither", raw.noDither, o.format, FormatOptions::AnimatedGif);
-  RequireFormat("--delay", !raw.delay.empty(), o.format, FormatOptions::AnimatedGif);
-  RequireFormat("--cycle", !raw.cycle.empty(), o.format, FormatOptions::AnimatedGif);
+  RequireFormat("--no-dither", raw.noDither, o.format, {FormatOptions::AnimatedGif, FormatOptions::Apng});
+  RequireFormat("--delay", !raw.delay.empty(), o.format, animated);
+  RequireFormat("--cycle", !raw.cycle.empty(), o.format, animated);
+  RequireFormat("--quality", !raw.quality.empty(), o.format, {FormatOptions::WebP, FormatOptions::Avif});
+  RequireFormat("--effort", !raw.effort.empty(), o.format, {FormatOptions::WebP, FormatOptions::Avif});
+  RequireFormat("--lossless", raw.lossless, o.format, FormatOptions::WebP);
+  RequireFormat("--mixed", raw.mixed, o.format, FormatOptions::WebP);
+  RequireFormat("--sharp-color", raw.sharpColor, o.format, FormatOptions::WebP);
+  RequireFormat("--full-color", raw.fullColor, o.format, FormatOptions::Avif);
+  RequireFormat("--apng-colors", !raw.apngColors.empty(), o.format, FormatOptions::Apng);
   RequireFormat("--jpeg-quality", !raw.jpegQuality.empty(), o.format, FormatOptions::Jpeg);
   RequireFormat("--bmp", !raw.bmp.empty(), o.format, FormatOptions::Bmp);
   RequireFormat("--tga", !raw.tga.empty(), o.format, FormatOptions::Tga);
@@ -231,14 +258,28 @@ ConvertOptions Resolve(const RawConvert& raw) {
 
   if (!raw.gifQuality.empty()) o.gifQuality = ParseChoice("--gif-quality", raw.gifQuality, output::kGifQualityChoices);
   if (!raw.maxSize.empty()) {
-    RequireFormat("--max-size", true, o.format, FormatOptions::AnimatedGif);
+    RequireFormat("--max-size", true, o.format, animated);
     const std::optional<std::uint64_t> bytes = ParseByteSize(raw.maxSize);
     if (!bytes) throw UsageError("--max-size: '" + raw.maxSize + "' is not a size (use bytes or a number with K, M or G, like 500K or 8M)");
-    // The size search works in High Fidelity; it is the quality --max-size picks.
-    if (raw.gifQuality.empty()) o.gifQuality = output::GifQuality::HighFidelity;
-    if (o.gifQuality != output::GifQuality::HighFidelity) throw UsageError("--max-size works with --gif-quality hifi");
+    // A GIF's size search works in High Fidelity; it is the quality --max-size picks. The
+    // other formats search over their own quality (APNG and lossless WebP have one size).
+    if (o.format == output::OutputFormat::AnimatedGif) {
+      if (raw.gifQuality.empty()) o.gifQuality = output::GifQuality::HighFidelity;
+      if (o.gifQuality != output::GifQuality::HighFidelity) throw UsageError("--max-size works with --gif-quality hifi");
+    } else if (!raw.quality.empty() && !raw.lossless) {
+      throw UsageError("--quality and --max-size exclude each other: --max-size chooses the quality");
+    }
     o.maxBytes = *bytes;
   }
+  if (!raw.preset.empty()) {
+    RequireFormat("--preset", true, o.format, FormatOptions::AnimatedGif);
+    if (raw.gifQuality.empty()) o.gifQuality = output::GifQuality::HighFidelity;
+    if (o.gifQuality != output::GifQuality::HighFidelity) throw UsageError("--preset works with --gif-quality hifi");
+    // The key is looked up once the presets are read (the user's own file may add keys).
+    o.preset = raw.preset;
+  }
+  if (!raw.tvWall.empty() && (!raw.preset.empty() || !raw.maxSize.empty()))
+    throw UsageError(std::string(raw.preset.empty() ? "--max-size" : "--preset") + " does not apply with --tv-wall");
   if (!raw.report.empty()) {
     ParseChoice("--report", raw.report, kReports);
     o.reportJson = true;
@@ -252,6 +293,42 @@ ConvertOptions Resolve(const RawConvert& raw) {
     o.delayText = raw.delay;
   }
   if (!raw.cycle.empty()) o.cycle = ParseChoice("--cycle", raw.cycle, output::kCycleChoices);
+  if (const auto format = output::AnimationFormatOf(o.format);
+      format && !output::FactsOf(*format).HonoursPlays && o.cycle != output::CycleItem::AlwaysCycling)
+    throw UsageError("--cycle: " + std::string(output::FactsOf(*format).Name) +
+                     " files always repeat endlessly (this system's libavif stores no play count); give always or leave it out");
+
+  output::AnimatedImageOptions& a = o.animated;
+  if (!raw.quality.empty()) {
+    const int quality = ParseInt("--quality", raw.quality, 0, 100);
+    (o.format == output::OutputFormat::AnimatedAvif ? a.AvifQuality : a.WebPQuality) = quality;
+  }
+  if (!raw.effort.empty()) {
+    // The encoders' speed turned round, so that more effort is slower for both formats: WebP's
+    // effort is libwebp's method, AVIF's the AV1 encoder's speed taken from its fastest.
+    const bool avif = o.format == output::OutputFormat::AnimatedAvif;
+    const int most = avif ? output::kMaxAvifSpeed : output::kMaxWebPSpeed;
+    const int effort = ParseInt("--effort", raw.effort, 0, most);
+    (avif ? a.AvifSpeed : a.WebPSpeed) = most - effort;
+  }
+  if (raw.lossless && raw.mixed) throw UsageError("--lossless and --mixed exclude each other");
+  a.WebPMode = raw.lossless ? output::WebPCompression::Lossless
+               : raw.mixed  ? output::WebPCompression::Mixed
+                            : output::WebPCompression::Lossy;
+  if (raw.sharpColor && raw.lossless) throw UsageError("--sharp-color applies only to lossy WebP, not with --lossless");
+  a.WebPSharpColor = raw.sharpColor;
+  a.AvifFullColor = raw.fullColor;
+  if (!raw.apngColors.empty()) a.Apng = ParseChoice("--apng-colors", raw.apngColors, output::kApngColorChoices);
+  a.ApngDither = !raw.noDither;
+
+  if (!raw.fps.empty()) {
+    RequireFormat("--fps", true, o.format, FormatOptions::AnimatedGif);
+    if (!raw.ips.empty()) throw UsageError("--fps and --ips exclude each other (--fps sets the images per second)");
+    if (!raw.delay.empty()) throw UsageError("--fps and --delay exclude each other (--fps sets the delays)");
+    // Above 50 a second the GIF's shortest delay, 2/100 s, would make the file last longer.
+    o.imagesPerSecond = ParseDecimal("--fps", raw.fps, output::kMinImagesPerSecond, output::kMostRealTimeRate, "0.1 to 50");
+    o.realTime = true;
+  }
 
   if (!raw.tvWall.empty()) {
     const std::string lower = Lower(raw.tvWall);
@@ -327,12 +404,21 @@ void DefineCommands(CLI::App& app, std::string& probeVideo, RawConvert& raw, CLI
   convert->add_option("--effect", raw.effect, "Effect: " + Listed(output::kEffectChoices, &output::kEffectChoices[0].value))->type_name("NAME");
   convert->add_option("--format", raw.format, Listed(output::kFormatChoices, &d.format))->type_name("NAME");
   convert->add_option("--gif-quality", raw.gifQuality, "Animated GIF colours: " + Listed(output::kGifQualityChoices, &d.gifQuality))->type_name("NAME");
-  convert->add_option("--max-size", raw.maxSize, "Animated GIF: the largest file wanted (like 8M or 500K); picks hifi and the best quality that fits")->type_name("SIZE");
-  convert->add_option("--report", raw.report, "json: print one JSON object (files, size, frames, delays, choices) instead of the file names")->type_name("FORMAT");
+  convert->add_option("--max-size", raw.maxSize, "Animated GIF, WebP, APNG or AVIF: the largest file wanted (like 8M or 500K), else nothing and exit 5; a GIF picks hifi, and the size, rate and quality with the best pictures that fit (those not given by --width, --height, --ips or --fps); WebP and AVIF the best quality that fits")->type_name("SIZE");
+  convert->add_option("--preset", raw.preset, "Animated GIF: fit where it is going: " + PresetKeys() + " (or a key of the destinations.ini in the settings folder); picks hifi, and the size, rate and quality with the best pictures within its limits; --max-size lowers its byte limit")->type_name("NAME");
+  convert->add_option("--report", raw.report, "json: print one JSON object (files, format, size, frames, delays, choices) instead of the file names")->type_name("FORMAT");
   convert->add_flag("--measure", raw.measure, "Animated GIF: measure PSNR and SSIM against the unreduced frames (shown with --report json, else on standard error)");
-  convert->add_flag("--no-dither", raw.noDither, "Animated GIF: do not dither colours");
-  convert->add_option("--delay", raw.delay, "Animated GIF: seconds between frames; default 0.1")->type_name("SECONDS");
-  convert->add_option("--cycle", raw.cycle, "Animated GIF: repeats, " + Listed(output::kCycleChoices, &d.cycle))->type_name("TIMES");
+  convert->add_flag("--no-dither", raw.noDither, "Animated GIF, and APNG with a palette: do not dither colours");
+  convert->add_option("--delay", raw.delay, "Animated formats: seconds between frames; default 0.1")->type_name("SECONDS");
+  convert->add_option("--fps", raw.fps, "Animated GIF: N images per second played in real time (delays of 1/N s, rounded so the GIF lasts as long as the stretch), 0.1 to 50")->type_name("N");
+  convert->add_option("--cycle", raw.cycle, "Animated formats: how often the animation plays, " + Listed(output::kCycleChoices, &d.cycle) + " (AVIF: always)")->type_name("TIMES");
+  convert->add_option("--quality", raw.quality, "WebP and AVIF quality, 0 (smallest file) to 100 (best picture); default " + std::to_string(d.animated.WebPQuality) + " (WebP), " + std::to_string(d.animated.AvifQuality) + " (AVIF); lossless WebP: how hard the encoder tries")->type_name("N");
+  convert->add_flag("--lossless", raw.lossless, "WebP: lossless frames");
+  convert->add_flag("--mixed", raw.mixed, "WebP: each frame lossy or lossless, whichever is smaller");
+  convert->add_option("--effort", raw.effort, "WebP and AVIF encoder effort, 0 (fastest) to 6 (WebP, libwebp's method) or 10 (AVIF, its AV1 speed 10 - N), more for a smaller file; default " + std::to_string(output::kMaxWebPSpeed - d.animated.WebPSpeed) + " (WebP), " + std::to_string(output::kMaxAvifSpeed - d.animated.AvifSpeed) + " (AVIF)")->type_name("N");
+  convert->add_flag("--sharp-color", raw.sharpColor, "Lossy WebP: sharper edges of saturated colour (text, lines) for a larger file");
+  convert->add_flag("--full-color", raw.fullColor, "AVIF: colour at full resolution (4:4:4) instead of a quarter (4:2:0)");
+  convert->add_option("--apng-colors", raw.apngColors, "APNG colours: " + Listed(output::kApngColorChoices, &d.animated.Apng) + " (a palette makes an 8-bit file)")->type_name("COLORS");
   convert->add_option("--tv-wall", raw.tvWall, "Tile the frames into one picture of ROWSxCOLS cells (for example 5x5)")->type_name("ROWSxCOLS");
   convert->add_option("--space", raw.space, "TV Wall spacing in pixels; default 8")->type_name("N");
   convert->add_option("--jpeg-quality", raw.jpegQuality, "JPEG quality 1 to 100; default 80")->type_name("N");
@@ -469,6 +555,9 @@ std::vector<std::string> ChoicesOf(const std::string& option) {
   if (option == "--ico-size") return Names(output::kIcoSizeChoices);
   if (option == "--ico-colors") return Names(output::kIcoColorChoices);
   if (option == "--report") return Names(kReports);
+  if (option == "--apng-colors") return Names(output::kApngColorChoices);
+  // --preset is not a closed list: the user's own presets file may add keys (its help names
+  // the built-in ones).
   if (option == "--caption-position") return Names(kCaptionPositions);
   return {};
 }

@@ -52,10 +52,15 @@ struct ConvertOptions {
   std::string effect = "None";  // one of output::kEffectChoices, spelled as the windows spell it
   output::OutputFormat format = output::OutputFormat::AnimatedGif;
   output::GifQuality gifQuality = output::GifQuality::BestQuality;
-  std::uint64_t maxBytes = 0; // --max-size: the largest animated GIF wanted (High Fidelity), 0 for no limit
+  std::uint64_t maxBytes = 0; // --max-size: the largest animated file wanted (a GIF in High Fidelity), 0 for no limit
+  std::string preset;         // --preset: the key of the destination preset to fit (High Fidelity); empty for none
+  bool rateGiven = false;     // --ips or --fps was given: the size search keeps that rate
   bool reportJson = false;    // --report json: one JSON object on standard output instead of the file names
   bool measure = false;       // --measure: PSNR and SSIM of the GIF against the unreduced frames
   bool dither = true;
+  // --fps: images per second and real-time delays (each frame 1/N s, the rounding to 1/100 s
+  // carried so the animation lasts as long as the stretch); --ips and --delay are then not given.
+  bool realTime = false;
   double delaySeconds = 0.1;
   std::string delayText = "0.1";  // as typed, for the delay field
   output::CycleItem cycle = output::CycleItem::AlwaysCycling;
@@ -64,6 +69,7 @@ struct ConvertOptions {
   int columns = 5;
   int spacing = 8;
   int jpegQuality = 80;       // 1..100
+  output::AnimatedImageOptions animated;  // --quality, --lossless, --mixed, --effort, --sharp-color, --full-color, --apng-colors
   output::BmpColors bmpColors = output::BmpColors::TrueColor24;
   output::LayeredColors tgaColors = output::LayeredColors::TrueColor24;
   bool tgaCompression = false;

@@ -1,6 +1,8 @@
 #include "cli/convert.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -60,20 +62,15 @@ int OpenClip(output::Conversion& conversion, const std::string& path, std::strin
   named = false;
   switch (error) {
     case output::OpenError::None: return kExitDone;
-    case output::OpenError::NoSuchFile: message = path + ": no such file"; break;
+    case output::OpenError::NoSuchFile:
+    case output::OpenError::Unreadable: message = output::OpenRefusalLine(error, path, conversion.OpenDetail()); break;
     case output::OpenError::PictureTooLarge:
-      message = conversion.OpenDetail();
+      message = output::OpenRefusalLine(error, path, conversion.OpenDetail());
       named = true;
       break;
-    case output::OpenError::Unreadable: {
-      // The system's reason, as a clause: "too many levels of symbolic links".
-      std::string reason = conversion.OpenDetail();
-      if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-      message = path + ": " + reason;
-      break;
-    }
     case output::OpenError::NotAVideo:
-      message = conversion.OpenDetail() + "; --input-format names its format to read it all the same";
+      message = output::OpenRefusalLine(error, path, conversion.OpenDetail()) +
+                "; --input-format names its format to read it all the same";
       break;
     case output::OpenError::Stopped: message = output::OpenErrorText(error); return kExitStopped;
     default: message = output::OpenErrorText(error); break;
@@ -180,19 +177,39 @@ class Said {
   std::string text_;
 };
 
-// The --report json object of a conversion, however it ended: the exit status, the files
-// written, what was said on standard error and, when the generation ran, what it made.
+// The --report json object of a conversion, however it ended: the exit status, the format, the
+// files written, what was said on standard error and, when the generation ran, what it made.
 void PrintReport(std::ostream& out, const ConvertOptions& options, const output::GenerationResult* result,
-                 const std::string& message, int exitCode, const std::string& edits) {
-  out << "{\"exitCode\":" << exitCode << ","
-      << JsonPathList("files", result ? result->Written : std::vector<std::string>{});
+                 const output::FitReport* fit, const std::string& message, int exitCode, const std::string& edits) {
+  out << "{\"exitCode\":" << exitCode << ",\"format\":" << JsonText(std::string(output::FormatRow(options.format).cliName))
+      << "," << JsonPathList("files", result ? result->Written : std::vector<std::string>{});
   if (!edits.empty()) out << ",\"edits\":{" << edits << "}";
-  if (result && result->GifBytes >= 0) {
-    out << ",\"bytes\":" << result->GifBytes << ",\"frames\":" << result->GifFrames << ",\"delays\":[";
-    for (std::size_t i = 0; i < result->GifDelays.size(); ++i) out << (i ? "," : "") << result->GifDelays[i];
+  // The frames' delays as the file stores them: a GIF's in hundredths of a second ("delays"),
+  // every animation's in milliseconds ("delaysMs").
+  const auto list = [&out](const char* name, const std::vector<int>& values, int factor) {
+    out << ",\"" << name << "\":[";
+    for (std::size_t i = 0; i < values.size(); ++i) out << (i ? "," : "") << values[i] * factor;
     out << "]";
+  };
+  if (result && result->GifBytes >= 0) {
+    out << ",\"bytes\":" << result->GifBytes << ",\"frames\":" << result->GifFrames;
+    list("delays", result->GifDelays, 1);
+    list("delaysMs", result->GifDelays, 10);
   }
-  if (result && options.maxBytes > 0) {
+  if (result && result->AnimationBytes >= 0) {
+    out << ",\"bytes\":" << result->AnimationBytes << ",\"frames\":" << result->AnimationFrames;
+    list("delaysMs", result->AnimationDelaysMs, 1);
+  }
+  if (result && fit && fit->used) {
+    const output::FitCandidate& c = fit->choice;
+    out << ",\"maxBytes\":" << fit->maxBytes << ",\"fits\":" << (fit->fits ? "true" : "false")
+        << ",\"chosen\":" << JsonText(fit->text) << ",\"fit\":{\"preset\":" << JsonText(fit->preset)
+        << ",\"format\":" << JsonText(std::string(output::AnimatedFormatKey(c.format))) << ",\"width\":" << c.width
+        << ",\"height\":" << c.height << ",\"imagesPerSecond\":" << JsonNumber(c.imagesPerSecond)
+        << ",\"level\":" << c.level << ",\"quality\":" << JsonText(fit->quality)
+        << ",\"predictedBytes\":" << fit->predicted.bytes << ",\"predictedSsim\":" << JsonNumber(fit->predicted.ssim)
+        << ",\"trials\":" << fit->trials << ",\"fullEncodes\":" << fit->fullEncodes << "}";
+  } else if (result && options.maxBytes > 0) {
     out << ",\"maxBytes\":" << options.maxBytes
         << ",\"fits\":" << (result->Outcome == output::GenerationOutcome::DoesNotFit ? "false" : "true");
     if (!result->FitChoice.empty()) out << ",\"chosen\":" << JsonText(result->FitChoice);
@@ -285,7 +302,7 @@ int GenerationExitCode(const ConvertOptions& options, Said& said, const output::
 // The conversion behind RunConvert: its exit status; what it said is in said, and the
 // generation's result in result once it ran (generated is then true).
 int Convert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted, Said& said,
-            output::GenerationResult& result, bool& generated, std::string& edits) {
+            output::GenerationResult& result, output::FitReport& fit, bool& generated, std::string& edits) {
   try {
     RequireKnownFormat(options.inputFormat);
   } catch (const UsageError& e) {
@@ -307,7 +324,13 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
     return kExitInput;
   }
   try {
-    ApplyOptions(options, conversion.Plan(), [&conversion] { return conversion.DetectCrop(); });
+    std::vector<output::DestinationPreset> presets = output::BuiltInPresets();
+    if (!options.preset.empty()) {
+      output::PresetFile file = output::LoadDestinationPresets(UserPresetFile());
+      for (const output::PresetError& error : file.errors) said.Line("--preset: " + error.Text());
+      presets = std::move(file.presets);
+    }
+    ApplyOptions(options, conversion.Plan(), [&conversion] { return conversion.DetectCrop(); }, presets);
   } catch (const UsageError& e) {
     said.Line(e.what());
     return kExitUsage;
@@ -356,12 +379,14 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
     }
   }
   result = run.Generation;
+  fit = run.Fit;
   generated = true;
+  const std::string fitOption = options.preset.empty() ? "--max-size" : "--preset";
   if (result.Outcome == output::GenerationOutcome::DoesNotFit) {
-    said.Line("--max-size: " + result.Message);
+    said.Line(fitOption + ": " + result.Message);
     return kExitTooLarge;
   }
-  if (!result.FitChoice.empty()) said.Line("--max-size: chose " + result.FitChoice);
+  if (!result.FitChoice.empty()) said.Line(fitOption + ": chose " + result.FitChoice);
   if (result.Measured && !options.reportJson) {
     said.Line("PSNR " + JsonNumber(result.Psnr) + " dB, SSIM " + JsonNumber(result.Ssim) + " against the unreduced frames");
   }
@@ -370,13 +395,22 @@ int Convert(const ConvertOptions& options, Console& console, const std::atomic<b
 
 }  // namespace
 
+std::string UserPresetFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return std::string(config) + "/mottlecast/" + std::string(output::kUserPresetFileName);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') return std::string(home) + "/.config/mottlecast/" + std::string(output::kUserPresetFileName);
+  return {};
+}
+
 // "W:H:X:Y", as --crop takes it.
 std::string CropText(const output::CropRect& crop) {
   return std::to_string(crop.Width) + ":" + std::to_string(crop.Height) + ":" + std::to_string(crop.X) + ":" +
          std::to_string(crop.Y);
 }
 
-void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const CropDetector& detectCrop) {
+void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const CropDetector& detectCrop,
+                  const std::vector<output::DestinationPreset>& presets) {
   const Microseconds duration = plan.Facts().duration;
   const Microseconds start = o.start.value_or(0);
   const Microseconds end = o.end.value_or(duration);
@@ -436,6 +470,7 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const C
   Require(plan.SetFormat(o.format), "--format: unknown value");
   Require(plan.SetGifQuality(o.gifQuality, o.dither), "--gif-quality: unknown value");
   Require(plan.SetDelaySeconds(o.delaySeconds), "--delay: " + o.delayText + " is out of range (0 to 655.35 seconds)");
+  plan.SetRealTime(o.realTime);
   Require(plan.SetCycle(o.cycle), "--cycle: unknown value");
 
   output::StillImageOptions still;
@@ -450,8 +485,37 @@ void ApplyOptions(const ConvertOptions& o, output::ConversionPlan& plan, const C
   still.IcoTransparent = o.icoTransparent.has_value();
   if (o.icoTransparent) still.IcoTransparentColor = *o.icoTransparent;
   Require(plan.SetStillOptions(still), "a still-picture option is out of range");
+  Require(plan.SetAnimatedOptions(o.animated), "--quality or --effort is out of range");
   plan.SetDestination(!o.outputDir.empty(), o.outputDir);
-  plan.SetMaxBytes(o.maxBytes);
+  // A GIF fits by the size search; WebP and AVIF by their quality alone, APNG and lossless
+  // WebP are written when their one size fits.
+  if (o.format != output::OutputFormat::AnimatedGif) {
+    plan.SetMaxBytes(o.maxBytes);
+  } else if (!o.preset.empty() || o.maxBytes > 0) {
+    const bool sizeGiven = o.width.has_value() || o.height.has_value();
+    if (o.preset.empty() && o.rateGiven && sizeGiven) {
+      // Only the quality is left to choose: the ladder is searched on the whole stretch.
+      plan.SetMaxBytes(o.maxBytes);
+    } else {
+      output::FitTarget target;
+      if (!o.preset.empty()) {
+        const output::DestinationPreset* preset = output::FindPreset(presets, o.preset);
+        if (preset == nullptr) {
+          std::string keys;
+          for (const output::DestinationPreset& p : presets)
+            if (!p.key.empty()) keys += (keys.empty() ? "" : ", ") + p.key;
+          throw UsageError("--preset: unknown destination '" + o.preset + "' (choose " + keys + ")");
+        }
+        target.preset = *preset;
+        if (o.maxBytes > 0) target.preset.maxBytes = std::min(target.preset.maxBytes, o.maxBytes);
+      } else {
+        target.preset = output::CustomSizePreset(o.maxBytes, {output::AnimatedFormat::Gif});
+      }
+      target.keepRate = o.rateGiven;
+      target.keepSize = sizeGiven;
+      plan.SetFit(target);
+    }
+  }
   plan.SetMeasure(o.measure);
   plan.SetThreads(o.threads);
 
@@ -504,14 +568,20 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
   }
   // Facts of a file without pictures would be made up.
   if (!conversion.HasVideo()) {
-    console.err << path << ": no video stream\n";
+    console.err << output::NoVideoStreamLine(path) << "\n";
     return kExitInput;
   }
   if (json) {
     const output::ClipFacts& f = conversion.Facts();
     console.out << "{" << JsonPathField("file", path) << ",\"durationMicroseconds\":" << f.duration
                 << ",\"duration\":" << JsonText(FormatLongTime(f.duration)) << ",\"width\":" << f.width
-                << ",\"height\":" << f.height << ",\"frameRate\":" << f.frameRate << ",\"frameCount\":" << f.frameCount
+                << ",\"height\":" << f.height
+                << ",\"aspect\":" << static_cast<double>(f.width) / static_cast<double>(f.height)
+                << ",\"storedWidth\":" << f.storedWidth << ",\"storedHeight\":" << f.storedHeight
+                << ",\"rotation\":" << f.rotation << ",\"mirrored\":" << (f.mirrored ? "true" : "false")
+                << ",\"interlaced\":" << (f.interlaced ? "true" : "false")
+                << ",\"dynamicRange\":" << JsonText(output::DynamicRangeText(f.dynamicRange))
+                << ",\"frameRate\":" << f.exactFrameRate << ",\"frameCount\":" << f.frameCount
                 << ",\"frameStepMicroseconds\":" << f.frameStep << ",\"hasVideo\":" << (conversion.HasVideo() ? "true" : "false")
                 << "}\n";
     return kExitDone;
@@ -523,10 +593,13 @@ int RunProbe(const std::string& path, Console& console, bool json, const std::at
 int RunConvert(const ConvertOptions& options, Console& console, const std::atomic<bool>& interrupted) {
   Said said(console.err);
   output::GenerationResult result;
+  output::FitReport fit;
   bool generated = false;
   std::string edits;
-  const int code = Convert(options, console, interrupted, said, result, generated, edits);
-  if (options.reportJson) PrintReport(console.out, options, generated ? &result : nullptr, said.Text(), code, edits);
+  const int code = Convert(options, console, interrupted, said, result, fit, generated, edits);
+  if (options.reportJson)
+    PrintReport(console.out, options, generated ? &result : nullptr, generated ? &fit : nullptr, said.Text(), code,
+                edits);
   return code;
 }
 

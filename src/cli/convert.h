@@ -6,19 +6,28 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "output/clip_facts.h"
 #include "output/conversion_plan.h"
+#include "output/destination_presets.h"
 
 namespace cli {
 
 // Sets the plan from the options, word for word as the windows would hold the same choices.
 // Throws UsageError, naming the option, for a value the plan refuses (a stretch that does not
 // fit the clip, a size that collapses, a value out of range). --crop auto asks detectCrop
-// (Conversion::DetectCrop) for the rectangle, once the stretch is set.
+// (Conversion::DetectCrop) for the rectangle, once the stretch is set. presets: the destination
+// presets --preset names one of (the built-in ones and the user's).
 using CropDetector = std::function<std::optional<output::CropRect>()>;
-void ApplyOptions(const ConvertOptions& options, output::ConversionPlan& plan, const CropDetector& detectCrop = {});
+void ApplyOptions(const ConvertOptions& options, output::ConversionPlan& plan, const CropDetector& detectCrop = {},
+                  const std::vector<output::DestinationPreset>& presets = output::BuiltInPresets());
+
+// The user's own destination presets file: destinations.ini in the settings folder the
+// installed program keeps ($XDG_CONFIG_HOME/mottlecast, or ~/.config/mottlecast); empty when
+// neither variable is set.
+std::string UserPresetFile();
 
 // Where a command reads and writes, and what it may do there.
 struct Console {

@@ -125,6 +125,13 @@ void TPipButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void TPipButton::mouseMoveEvent(QMouseEvent* event) { emit OnMouseMove(event); }
 
+void TPipButton::hideEvent(QHideEvent* event) {
+  StopFade();
+  fadeLevel_ = 0;
+  Paint();
+  QWidget::hideEvent(event);
+}
+
 void TPipButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) {
     // A fade left running would go on drawing the enabled looks over a disabled button.

@@ -62,6 +62,10 @@ class TPipButton : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Hidden with its window (a close button closes the window under the mouse, and no leave
+  // follows): the hover and pressed looks are dropped, so the button shows its normal look
+  // when the window opens again.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // A full repaint: state 0 when enabled, state 3 when disabled.

@@ -228,27 +228,8 @@ void DrawFrameWithEffect(platform::Picture& target, platform::Picture& frame, st
     resized.PaintAt(frame, 0, 0);
   }
 
-  const int tag = EffectTag(effectName);
-  switch (tag) {
-    case kNone: break;
-    case kBlackWhite: ReduceToBlackWhite(frame); break;
-    case kGrayScale: {
-      TPixelBuffer colour;
-      colour.LoadFromPicture(frame);
-      TPixelBuffer grey;
-      MakeGrayInto(colour, grey);
-      grey.PaintAt(frame, 0, 0);
-      break;
-    }
-    case kBrighten: ScreenBlendSelf(frame); break;
-    default: {
-      TPixelBuffer dib;
-      dib.LoadFromPicture(frame);
-      RunBufferFilter(dib, tag);
-      dib.PaintAt(frame, 0, 0);
-      break;
-    }
-  }
+  // The effect the output gives a picture, by the same code.
+  ApplyEffectInPlace(frame, effectName);
   DrawPicture(target, frame, fitted.Left, fitted.Top);
 }
 

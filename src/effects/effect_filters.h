@@ -35,8 +35,9 @@ struct TRect {
 TRect FitPictureRect(const TRect& picture, const TRect& frame);
 
 // Shows frame (24 or 32 bits; 8 bits is taken as 32) in target: fills target black, fits and
-// resamples the frame, applies the named effect and draws it at the fitted place. Afterwards
-// frame holds the fitted, effect-applied picture. An empty frame or target draws nothing.
+// resamples the frame, applies the named effect exactly as ApplyEffectInPlace does and draws it
+// at the fitted place. Afterwards frame holds the fitted, effect-applied picture. An empty
+// frame or target draws nothing.
 void DrawFrameWithEffect(platform::Picture& target, platform::Picture& frame, std::string_view effectName);
 
 // Applies the named effect to a full-size working picture (24 bits; 32 works too) in place;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "effects/effect_filters.h"
+#include "output/animation_options.h"
 #include "output/output_types.h"
 #include "output/still_options.h"
 
@@ -31,7 +32,7 @@ struct Choice {
 
 // The options a format offers: the output window's page under the format list and the
 // command line's format options.
-enum class FormatOptions { None, AnimatedGif, Jpeg, Bmp, Tga, Tif, Ico };
+enum class FormatOptions { None, AnimatedGif, Jpeg, Bmp, Tga, Tif, Ico, WebP, Apng, Avif };
 
 struct FormatChoice {
   OutputFormat value;
@@ -52,6 +53,9 @@ inline constexpr FormatChoice kFormatChoices[] = {
     {OutputFormat::Pcx, "pcx", "PaintBrush (*.pcx)", "pcx", FormatOptions::None},
     {OutputFormat::Png, "png", "Portable Network Graphics (*.png)", "png", FormatOptions::None},
     {OutputFormat::Ico, "ico", "Windows Icon (*.ico)", "ico", FormatOptions::Ico},
+    {OutputFormat::AnimatedWebP, "webp", "Animated WebP (*.webp)", "webp", FormatOptions::WebP},
+    {OutputFormat::AnimatedPng, "apng", "Animated PNG (*.png)", "png", FormatOptions::Apng},
+    {OutputFormat::AnimatedAvif, "avif", "Animated AVIF (*.avif)", "avif", FormatOptions::Avif},
 };
 
 // ComboBox2 of the output window; --gif-quality.
@@ -64,6 +68,25 @@ inline constexpr Choice<GifQuality> kGifQualityChoices[] = {
     {GifQuality::Windows4Gray, "gray4", "Windows 4 GrayScale "},
     {GifQuality::Monochrome, "mono", "Monochrome B/W"},
     {GifQuality::HighFidelity, "hifi", "High Fidelity"},
+};
+
+// The compression of an animated WebP (webp_mode); --lossless and --mixed.
+inline constexpr Choice<WebPCompression> kWebPModeChoices[] = {
+    {WebPCompression::Lossy, "lossy", "Lossy"},
+    {WebPCompression::Lossless, "lossless", "Lossless"},
+    {WebPCompression::Mixed, "mixed", "Mixed"},
+};
+
+// The colours of an animated PNG (apng_colors); --apng-colors. The palettes are the GIF's
+// fixed ones, under the GIF's texts.
+inline constexpr Choice<ApngColors> kApngColorChoices[] = {
+    {ApngColors::TrueColor24, "24", "24-Bit True Color"},
+    {ApngColors::Windows256, "win256", "Windows 256 Colors"},
+    {ApngColors::Netscape216, "web216", "Netscape 216 Colors"},
+    {ApngColors::GrayScale, "gray", "GrayScale "},
+    {ApngColors::Windows20, "win20", "Windows 20 Colors"},
+    {ApngColors::Windows4Gray, "gray4", "Windows 4 GrayScale "},
+    {ApngColors::Monochrome, "mono", "Monochrome B/W"},
 };
 
 // ComboBox1 of the main window ("Interpolation Option for resize"); --filter.

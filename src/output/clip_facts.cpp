@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "video/ff_decoder.h"
+
 namespace output {
 
 using platform::Microseconds;
@@ -26,11 +28,40 @@ std::optional<ClipFacts> DeriveClipFacts(Microseconds duration, int width, int h
   facts.exactFrameRate = rateNumerator > 0 && rateDenominator > 0
                              ? static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator)
                              : static_cast<double>(facts.frameRate);
-  facts.frameCount = RoundHalfEven(static_cast<double>(facts.frameRate) * (static_cast<double>(duration) / 1'000'000.0));
+  // The frames the clip holds, at its exact rate: a 30000/1001 clip of 10.01 s has 300, where
+  // the whole-number rate would count 290.
+  facts.frameCount = RoundHalfEven(facts.exactFrameRate * (static_cast<double>(duration) / 1'000'000.0));
   // The frame step divides by the count; a clip without a positive count cannot be worked with.
   if (facts.frameCount <= 0) return std::nullopt;
   facts.frameStep = duration / facts.frameCount;
   return facts;
+}
+
+std::optional<ClipFacts> DeriveClipFacts(const video::TFileStreamInfo& file, const video::TVideoStreamInfo& stream) {
+  std::optional<ClipFacts> facts =
+      DeriveClipFacts(file.Duration, stream.ShownWidth, stream.ShownHeight, stream.FrameRateNum, stream.FrameRateDen);
+  if (!facts) return facts;
+  facts->storedWidth = stream.Width;
+  facts->storedHeight = stream.Height;
+  facts->rotation = std::max(stream.Rotation, 0);
+  facts->mirrored = stream.Mirrored;
+  facts->interlaced = stream.Interlaced;
+  facts->dynamicRange = stream.Range;
+  return facts;
+}
+
+std::string DynamicRangeText(video::DynamicRange range) {
+  switch (range) {
+    case video::DynamicRange::Pq: return "HDR (PQ)";
+    case video::DynamicRange::Hlg: return "HDR (HLG)";
+    default: return "SDR";
+  }
+}
+
+std::string SizeFact(const ClipFacts& facts) {
+  std::string text = std::to_string(facts.width) + " x " + std::to_string(facts.height);
+  if (facts.dynamicRange != video::DynamicRange::Standard) text += ", " + DynamicRangeText(facts.dynamicRange);
+  return text;
 }
 
 std::string FormatLongTime(Microseconds time) {
@@ -63,14 +94,24 @@ std::string FormatRatio(double value) {
   return text;
 }
 
+std::string FormatFrameRate(double rate) {
+  std::string text = FormatRatio(rate);
+  if (text.front() == '.') text.insert(text.begin(), '0');
+  return text;
+}
+
 std::vector<std::string> ProbeLines(const ClipFacts& facts) {
-  return {
+  std::vector<std::string> lines = {
       "Duration: " + FormatLongTime(facts.duration),
       "Total frames: " + std::to_string(facts.frameCount),
       "Size: " + std::to_string(facts.width) + " x " + std::to_string(facts.height),
       "Aspect: " + FormatRatio(static_cast<double>(facts.width) / static_cast<double>(facts.height)) + " : 1",
-      "Frame Rate: " + std::to_string(facts.frameRate) + " FPS",
+      "Frame Rate: " + FormatFrameRate(facts.exactFrameRate) + " FPS",
   };
+  if (facts.dynamicRange != video::DynamicRange::Standard) {
+    lines.push_back("Dynamic Range: " + DynamicRangeText(facts.dynamicRange));
+  }
+  return lines;
 }
 
 namespace {

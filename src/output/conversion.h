@@ -26,6 +26,7 @@
 #include "output/conversion_events.h"
 #include "output/conversion_plan.h"
 #include "output/extraction.h"
+#include "output/fit_search.h"
 #include "output/frame_list.h"
 #include "output/frame_source.h"
 #include "output/frame_strip.h"
@@ -55,6 +56,22 @@ enum class OpenError {
 std::string OpenErrorText(OpenError error);
 // The text for a loaded file without a video stream, which the windows load but do not convert.
 std::string NoVideoStreamText();
+// The lines both front ends give for a file that is not there and for one without a video
+// stream: "<path>: no such file", "<path>: no video stream".
+std::string NoSuchFileLine(const std::string& path);
+std::string NoVideoStreamLine(const std::string& path);
+// Whether nothing is at path. A name that cannot be followed (a loop of links, a folder without
+// permission) is there: opening it says why it cannot be read.
+bool NothingAt(const std::string& path);
+// Why decoder's last open failed, as an OpenError (NotRecognised for a failure it has no
+// words of its own for).
+OpenError OpenErrorOf(const video::TFFDecoder& decoder);
+// The line both front ends give for a refused open that names its cause: "<path>: no such
+// file", the size limit the pictures pass, "<path>: too many levels of symbolic links" (the
+// system's reason for a file that cannot be read), text that is not a video. detail is
+// Conversion::OpenDetail() (the decoder's words). Empty for the other errors, which
+// OpenErrorText words.
+std::string OpenRefusalLine(OpenError error, const std::string& path, const std::string& detail);
 
 // How a one-call conversion ended.
 enum class RunOutcome {
@@ -66,12 +83,30 @@ enum class RunOutcome {
   OutOfMemory,       // memory ran out while the stretch was read; nothing was written
 };
 
+// What the size search chose for a run fitted to a destination (ConversionPlan::SetFit).
+struct FitReport {
+  bool used = false;             // the run was fitted
+  std::string preset;            // the preset's name
+  std::uint64_t maxBytes = 0;    // its limit
+  bool fits = false;             // a file within the limit was written
+  FitCandidate choice;           // what was encoded last: the file written when it fits
+  std::string quality;           // its level in its encoder's words
+  std::string text;              // "GIF, 640×360, 15 images/s, 256 colours, ...: 9.6 MB" (its encoded size)
+  TrialResult predicted;         // the search's prediction for its first choice
+  int trials = 0;                // trial encodes on the sample
+  int fullEncodes = 0;           // encodes of the whole stretch
+};
+
 struct ConversionResult {
   RunOutcome Outcome = RunOutcome::Generated;
   ExtractionResult Extraction;
   StillFramesResult StillFrames;  // with a still-frame threshold in the plan
   GenerationResult Generation;
+  FitReport Fit;
 };
+
+// The most times a fitted run encodes the whole stretch before it gives up.
+inline constexpr int kMostFullEncodes = 6;
 
 class Conversion {
  public:
@@ -129,11 +164,20 @@ class Conversion {
   // pictures, else the same frames decoded again. 0 when the plan writes no animated GIF or a
   // TV Wall, no frame is included, or the sample cannot be made.
   std::uint64_t EstimateGifSize(const StripCounters& strip);
+  // The same for the animated WebP, APNG or AVIF of the plan (EstimateAnimationSize, the sample
+  // reduced first for an animated PNG with a palette); 0 for any other output.
+  std::uint64_t EstimateAnimationSize(const StripCounters& strip);
 
   // The whole conversion in one call: extraction without thumbnails, the still frames removed
   // when the plan has a threshold, then generation from the frames it kept, so the stretch is
   // decoded once (twice only when the kept pictures would pass the budget). With no strip to show, the extraction reads the stretch alone
   // and, for an animated GIF whose frames are reduced each on its own, keeps them reduced.
+  // Fitted to a destination (Plan().Fit()), an animated GIF is made in High Fidelity: a
+  // sample of the stretch is read, the size search chooses on it (SearchFit), the choice is
+  // encoded in full and written when it keeps within the limit, else the next smaller
+  // candidate (CorrectAfterFull), at most kMostFullEncodes times; the same clip, stretch and
+  // preset give the same file. Nothing is written when nothing fits (DoesNotFit, and Fit says
+  // what was tried). The plan is left as it was given.
   ConversionResult Run(ConversionEvents& events);
 
   // Asks the running stage to stop; lock-free, so a signal handler may call it.
@@ -143,6 +187,8 @@ class Conversion {
 
  private:
   ExtractionResult Extract(const ExtractionSettings& settings, ConversionEvents& events);
+  ConversionResult RunPlanned(ConversionEvents& events);
+  ConversionResult RunFitted(ConversionEvents& events);
 
   std::unique_ptr<video::TFFDecoder> decoder_;
   std::unique_ptr<FrameSource> ownSource_;

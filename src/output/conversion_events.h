@@ -64,8 +64,6 @@ class ConversionEvents {
   // pictures failed though files were written): the windows ask whether to open folder, the
   // destination of the last file, and open it themselves.
   virtual void Finished(const Notice& notice, const std::string& folder) {}
-  // The output window takes no input while the animated GIF is finished.
-  virtual void SetWindowEnabled(bool enabled) {}
 };
 
 }  // namespace output

@@ -29,6 +29,8 @@ std::string PlanErrorText(PlanError error) {
     case PlanError::DelayOutOfRange: return "The delay must be 0 to 655.35 seconds.";
     case PlanError::CycleOutOfRange: return "The number of repeats is not one of the list's.";
     case PlanError::ChoiceOutOfRange: return "An output option is not one of its list's.";
+    case PlanError::AnimationOptionOutOfRange:
+      return "The quality must be 0 to 100, the speed 0 to 6 for WebP and 0 to 10 for AVIF.";
     case PlanError::UnknownEffect: return "The effect is not one of the twelve.";
     case PlanError::CropTooSmall: return "The crop rectangle must be at least 1 pixel wide and high.";
     case PlanError::CropOutsidePicture: return "The crop rectangle must lie inside the clip's picture.";
@@ -64,6 +66,14 @@ PlanError CheckStillOptions(const StillImageOptions& o) {
                   RowOf(kTifCompressionChoices, o.TifCompressionKind) && RowOf(kIcoColorChoices, o.Ico) &&
                   RowOf(kIcoSizeChoices, o.IcoSize);
   return ok ? PlanError::None : PlanError::ChoiceOutOfRange;
+}
+
+PlanError CheckAnimatedOptions(const AnimatedImageOptions& o) {
+  const auto within = [](int value, int high) { return value >= 0 && value <= high; };
+  const bool ok = within(o.WebPQuality, 100) && within(o.WebPSpeed, kMaxWebPSpeed) && within(o.AvifQuality, 100) &&
+                  within(o.AvifSpeed, kMaxAvifSpeed) && RowOf(kApngColorChoices, o.Apng) &&
+                  RowOf(kWebPModeChoices, o.WebPMode);
+  return ok ? PlanError::None : PlanError::AnimationOptionOutOfRange;
 }
 
 ConversionPlan::ConversionPlan(const ClipFacts& facts, const std::string& videoPath) : facts_(facts) {
@@ -269,6 +279,12 @@ PlanError ConversionPlan::SetCycle(CycleItem cycle) {
 PlanError ConversionPlan::SetStillOptions(const StillImageOptions& options) {
   if (const PlanError e = CheckStillOptions(options); e != PlanError::None) return e;
   generation_.Still = options;
+  return PlanError::None;
+}
+
+PlanError ConversionPlan::SetAnimatedOptions(const AnimatedImageOptions& options) {
+  if (const PlanError e = CheckAnimatedOptions(options); e != PlanError::None) return e;
+  generation_.Animated = options;
   return PlanError::None;
 }
 

@@ -9,6 +9,7 @@
 
 #include "output/clip_facts.h"
 #include "output/crop.h"
+#include "output/destination_presets.h"
 #include "output/extraction.h"
 #include "output/generation.h"
 #include "output/output_naming.h"
@@ -18,6 +19,15 @@
 #include "platform/timing.h"
 
 namespace output {
+
+// A destination the conversion is fitted to: the size search chooses the output size, the
+// images per second and the quality for the best pictures whose file keeps within the
+// preset's limits, unless the user fixed the rate or the size.
+struct FitTarget {
+  DestinationPreset preset;
+  bool keepRate = false;  // the plan's images per second is the only rate tried
+  bool keepSize = false;  // the plan's output size is the only size tried
+};
 
 // Why a choice was refused; None when it was taken. A refused choice leaves the plan as it was.
 enum class PlanError {
@@ -33,6 +43,7 @@ enum class PlanError {
   DelayOutOfRange,    // a delay outside 0..kMaxDelaySeconds
   CycleOutOfRange,    // not one of the CycleTimes items
   ChoiceOutOfRange,   // a format, quality, filter or still-picture option outside its list or range
+  AnimationOptionOutOfRange,  // an animated WebP, APNG or AVIF option outside its list or range
   UnknownEffect,      // not one of the effect names
   CropTooSmall,       // a crop side below kMinCropSide
   CropOutsidePicture, // the crop rectangle reaches outside the clip's picture
@@ -68,6 +79,7 @@ PlanError CheckSide(int side);
 PlanError CheckGrid(int rows, int columns, int spacing);
 PlanError CheckDelaySeconds(double seconds);
 PlanError CheckStillOptions(const StillImageOptions& options);
+PlanError CheckAnimatedOptions(const AnimatedImageOptions& options);
 
 class ConversionPlan {
  public:
@@ -111,8 +123,13 @@ class ConversionPlan {
   PlanError SetDelaySeconds(double seconds);
   // The delay field's text as typed, read as generation reads it (0.1 s when not a number).
   void SetDelayText(const std::string& text);
+  // Real time: the delays play the stretch as long as it lasts at the images per second
+  // (the delay text is then not used); off gives every frame the delay text's delay.
+  void SetRealTime(bool realTime) { generation_.RealTime = realTime; }
+  bool RealTime() const { return generation_.RealTime; }
   PlanError SetCycle(CycleItem cycle);
   PlanError SetStillOptions(const StillImageOptions& options);
+  PlanError SetAnimatedOptions(const AnimatedImageOptions& options);
   // toFolder false: beside the video; true: into folder (generation refuses an empty one).
   void SetDestination(bool toFolder, const std::string& folder);
   // The animation's timing: Speed times as fast (kMinSpeed..kMaxSpeed), backwards, forwards
@@ -124,8 +141,20 @@ class ConversionPlan {
   // extraction (still_frames.h); nullopt for none.
   PlanError SetStillThreshold(std::optional<double> threshold);
   std::optional<double> StillThreshold() const { return stillThreshold_; }
-  // High Fidelity animated GIF: the largest file wanted in bytes, 0 for no limit.
+  // High Fidelity animated GIF, animated WebP, APNG and AVIF: the largest file wanted in
+  // bytes, 0 for no limit.
   void SetMaxBytes(std::uint64_t bytes) { generation_.MaxBytes = bytes; }
+  // Fitted to a destination (a preset, or a custom size for --max-size), or not (none).
+  // Applies to an animated GIF that is not a TV Wall.
+  void SetFit(std::optional<FitTarget> target) { fit_ = std::move(target); }
+  const std::optional<FitTarget>& Fit() const { return fit_; }
+  // High Fidelity at one step of the quality ladder the size search chose, encoded once and
+  // written only when it keeps within `maxBytes` (GenerationSettings::EncodeOnce).
+  void SetHifiChoice(const gif::HifiSettings& settings, std::uint64_t maxBytes) {
+    generation_.Hifi = settings;
+    generation_.MaxBytes = maxBytes;
+    generation_.EncodeOnce = true;
+  }
   // Animated GIF: measure PSNR and SSIM of the GIF against the unreduced frames.
   void SetMeasure(bool measure) { generation_.Measure = measure; }
 
@@ -156,6 +185,7 @@ class ConversionPlan {
   ClipFacts facts_;
   GenerationSettings generation_;
   std::int64_t keepBudget_ = kDefaultKeepBudgetBytes;
+  std::optional<FitTarget> fit_;
   std::optional<double> stillThreshold_;
   std::vector<overlay::Caption> captions_;
   std::shared_ptr<overlay::TextOverlay> captionOverlay_;

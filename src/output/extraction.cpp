@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
+#include "effects/effect_filters.h"
 #include "effects/pixel_buffer.h"
 #include "output/clip_facts.h"
 #include "output/frame_pipeline.h"
@@ -22,15 +24,12 @@ class Keeper {
         reduce_(settings.Reduce),
         budget_(settings.KeepBudgetBytes) {}
   bool On() const { return on_; }
-  // Makes the picture to keep (on any thread); calls doneWithFrame once frame is no longer
-  // needed, which may be before the picture is finished.
-  template <typename DoneWithFrame>
-  std::shared_ptr<PreparedFrame> Make(const platform::Picture& frame, platform::Microseconds time,
-                                      DoneWithFrame doneWithFrame) const {
+  const FrameLook& Look() const { return look_; }
+  // The picture to keep (on any thread) from the output picture `made` with Look().
+  std::shared_ptr<PreparedFrame> Make(platform::Picture made) const {
     auto prepared = std::make_shared<PreparedFrame>();
     prepared->Look = look_;
-    prepared->Picture = PrepareFrame(frame, look_, time);
-    doneWithFrame();
+    prepared->Picture = std::move(made);
     // Pictures the GIF format cannot hold stay unreduced: the generation reports them.
     if (reduce_ && prepared->Picture.width() <= 0xFFFF && prepared->Picture.height() <= 0xFFFF) {
       prepared->Picture = palette::ReducePicture(prepared->Picture, reduce_->Mode, reduce_->Dither, reduce_->PaletteBits);
@@ -59,16 +58,28 @@ class Keeper {
   std::int64_t used_ = 0;
 };
 
-// The thumbnail of a frame: black, 100 x stripHeight, with the frame resampled to
-// 95 x (stripHeight - 2) at (1, 1).
-void MakeThumbnail(const platform::Picture& frame, int stripHeight, platform::Picture& thumbnail) {
-  if (stripHeight <= 2) return;
+// The thumbnail of a picture, which is black, 100 x stripHeight: the picture resampled into the
+// cell of 95 x (stripHeight - 2) at (1, 1) with the proportion of width x height kept, centred,
+// and given `effect` there (the output pictures have theirs already).
+void MakeThumbnail(const platform::Picture& picture, int width, int height, const std::string& effect,
+                   int stripHeight, platform::Picture& thumbnail) {
+  if (stripHeight <= 2 || width <= 0 || height <= 0) return;
+  const effects::TRect cell{1, 1, kThumbnailWidth - 4, stripHeight - 1};
+  const effects::TRect fitted = effects::FitPictureRect({0, 0, width, height}, cell);
+  if (fitted.Width() <= 0 || fitted.Height() <= 0) return;
   effects::TPixelBuffer whole;
-  whole.LoadFromPicture(frame);
+  whole.LoadFromPicture(picture);
   effects::TPixelBuffer small;
-  small.SetGeometry(kThumbnailWidth - 5, stripHeight - 2, static_cast<std::uint8_t>(whole.BitsPerPixel()));
+  small.SetGeometry(fitted.Width(), fitted.Height(), static_cast<std::uint8_t>(whole.BitsPerPixel()));
   whole.ResampleInto(small);
-  small.PaintAt(thumbnail, 1, 1);
+  if (effects::EffectTag(effect) == 0) {
+    small.PaintAt(thumbnail, fitted.Left, fitted.Top);
+    return;
+  }
+  platform::Picture piece(fitted.Width(), fitted.Height(), 32);
+  small.PaintAt(piece, 0, 0);
+  effects::ApplyEffectInPlace(piece, effect);
+  DrawPicture(thumbnail, piece, fitted.Left, fitted.Top);
 }
 
 // One kept picture on its way into the list: its thumbnail and its output picture are made on
@@ -107,6 +118,23 @@ std::int64_t PlannedPictureCount(const SteppingPlan& plan) {
   const double length = static_cast<double>(plan.RangeEnd - plan.RangeStart);
   if (!(length > 0)) return 0;
   return static_cast<std::int64_t>(std::ceil(length / spacing - 1e-9));
+}
+
+std::int64_t IncludedPictureCount(const SteppingPlan& plan, platform::Microseconds lastTime) {
+  if (lastTime < 0) return 0;
+  const double frameDuration = 1e6 / std::max(plan.FrameRate, 1e-3);
+  const double spacing = plan.IPS > 0 ? std::max(1e6 / plan.IPS, frameDuration) : frameDuration;
+  const double tolerance = ReachTolerance(frameDuration);
+  const double start = static_cast<double>(plan.RangeStart);
+  // The last picture that may be included: the last of the video, or the last not past the
+  // end (times within the tolerance count as reaching it).
+  const double last = std::min(static_cast<double>(lastTime), static_cast<double>(plan.RangeEnd));
+  const double lastFrame = std::floor((last + tolerance) / frameDuration + 1e-9) * frameDuration;
+  // Sampling time start + n x spacing takes the first picture at or after it (within the
+  // tolerance): that picture is at most lastFrame while start + n x spacing <= lastFrame + tolerance.
+  const double n = std::floor((lastFrame + tolerance - start) / spacing + 1e-9);
+  if (!(n >= 0)) return 0;
+  return n >= 9e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(n) + 1;
 }
 
 bool EndedBeforeStretch(const SteppingPlan& plan, platform::Microseconds lastTime) {
@@ -209,21 +237,40 @@ ExtractionResult ExtractFrames(FrameSource& source, const ExtractionSettings& se
       std::int64_t bytes = 0;
       if (grab->Frame) {
         bytes = static_cast<std::int64_t>(grab->Frame->byteCount());
-        work = [grab, &keeper, &pool, stripHeight = settings.StripHeight, thumbnail = settings.MakeThumbnails] {
+        work = [grab, &keeper, &pool, &look = settings.Look, stripHeight = settings.StripHeight,
+                thumbnail = settings.MakeThumbnails] {
           std::shared_ptr<platform::Picture> frame = std::move(grab->Frame);
           struct GiveBack {
             PicturePool& pool;
             std::shared_ptr<platform::Picture>& frame;
             ~GiveBack() { pool.Give(std::move(frame)); }
           } giveBack{pool, frame};
-          if (thumbnail) MakeThumbnail(*frame, stripHeight, grab->Entry.Thumbnail);
-          // A picture that cannot be made is left to the generation, which reports it.
-          if (grab->Keep) {
+          // The output picture, when it is kept or when the thumbnail shows it: the strip shows
+          // the frames as the output will be, an effect at the output's scale included.
+          const bool sized = look.Width > 0 && look.Height > 0;
+          platform::Picture made;
+          const bool shaped = effects::EffectTag(look.Effect) != 0 || !(look.Crop == CropRect{}) || !(look.Text == Overlays{});
+          if (sized && (grab->Keep || (thumbnail && shaped))) {
+            // A picture that cannot be made is left to the generation, which reports it.
             try {
-              grab->Prepared = keeper.Make(*frame, grab->Entry.Time, [&] {
-                pool.Give(std::move(frame));
-                FramePipeline::InputReleased();
-              });
+              made = PrepareFrame(*frame, look, grab->Entry.Time);
+            } catch (const std::exception&) {
+              made = platform::Picture();
+            }
+          }
+          if (thumbnail) {
+            if (!made.empty()) {
+              MakeThumbnail(made, made.width(), made.height(), "None", stripHeight, grab->Entry.Thumbnail);
+            } else {
+              MakeThumbnail(*frame, sized ? look.Width : frame->width(), sized ? look.Height : frame->height(),
+                            look.Effect, stripHeight, grab->Entry.Thumbnail);
+            }
+          }
+          pool.Give(std::move(frame));
+          FramePipeline::InputReleased();
+          if (grab->Keep && !made.empty()) {
+            try {
+              grab->Prepared = keeper.Make(std::move(made));
             } catch (const std::exception&) {
             }
           }

@@ -16,7 +16,7 @@
 namespace output {
 
 // The memory the kept output pictures of one extraction may take by default.
-inline constexpr std::int64_t kDefaultKeepBudgetBytes = 512LL * 1024 * 1024;
+inline constexpr std::int64_t kDefaultKeepBudgetBytes = 192LL * 1024 * 1024;
 
 // What one extraction reads: the stretch, the rate and the look of the frames it keeps.
 struct ExtractionSettings {
@@ -68,6 +68,11 @@ struct ExtractionResult {
 // Pictures the stretch of plan gives when the video runs through it: one per sampling time in
 // [start, end), every frame when the images per second reach the frame rate.
 std::int64_t PlannedPictureCount(const SteppingPlan& plan);
+// The pictures the stretch of plan includes from a video of constant rate (plan's FrameRate)
+// whose pictures show at 0, 1 / rate, ... up to lastTime: one per sampling time in [start, end]
+// whose picture (the first at or after it) is there and not past the end; every frame in the
+// stretch when the images per second reach the frame rate. 0 when lastTime is before 0.
+std::int64_t IncludedPictureCount(const SteppingPlan& plan, platform::Microseconds lastTime);
 // Whether a video whose last picture shows at lastTime ended before plan's stretch did: by more
 // than a second and two frames, so a container a little longer than its video (sound that runs
 // on) is no early end.

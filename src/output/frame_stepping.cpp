@@ -7,6 +7,8 @@ namespace output {
 
 using platform::Microseconds;
 
+double ReachTolerance(double frameDuration) { return std::min(1000.0, std::max(frameDuration, 0.0) / 4); }
+
 float ComputeSampleStep(double frameRate, double ips) {
   if (!(ips > 0)) return 1.0f;
   const float step = static_cast<float>(frameRate / ips);
@@ -35,7 +37,7 @@ StretchStepper::StretchStepper(const SteppingPlan& plan)
       seekTarget_(static_cast<double>(plan.SeekTarget)),
       frameDuration_(1e6 / plan.FrameRate),
       spacing_(plan.IPS > 0 && plan.IPS < plan.FrameRate ? 1e6 / plan.IPS : 0.0),
-      tolerance_(std::min(1000.0, frameDuration_ / 4)) {
+      tolerance_(ReachTolerance(frameDuration_)) {
   // The first sampling time at or after the seek target.
   next_ = spacing_ > 0 ? -static_cast<std::int64_t>(std::floor((start_ - seekTarget_ + tolerance_) / spacing_)) : 0;
 }
@@ -74,7 +76,7 @@ bool StretchReader::Next() {
 }
 
 bool StretchReader::LandedBy(Microseconds time, Microseconds target) const {
-  return time <= target + static_cast<Microseconds>(std::min(1000.0, 250000.0 / plan_.FrameRate));
+  return time <= target + static_cast<Microseconds>(ReachTolerance(1e6 / plan_.FrameRate));
 }
 
 bool StretchReader::SeekAndDecode(Microseconds target) {

@@ -30,6 +30,12 @@ struct SteppingPlan {
                                     // extraction stops at the first kept picture counted past it
 };
 
+// How much earlier than a time a picture's time may be and still count as reaching it, for a
+// clip whose frames last frameDuration microseconds: times are rounded to whole microseconds,
+// so a quarter of a frame, at most 1 ms. The first picture of a stretch starting at t is the
+// first whose time reaches t; the preview shows the same one after a seek to t.
+double ReachTolerance(double frameDuration);
+
 // Computes the plan for a stretch; ips of 0 or less counts as "keep every frame".
 SteppingPlan PlanStepping(platform::Microseconds rangeStart, platform::Microseconds rangeEnd, double frameRate,
                           double ips);

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -17,9 +16,11 @@
 #include "gif/frame_compression.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
+#include "gif/gif_stream_writer.h"
 #include "gif/hifi_encoder.h"
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
+#include "output/animation_file.h"
 #include "output/extraction.h"
 #include "output/frame_pipeline.h"
 #include "output/output_timeline.h"
@@ -27,11 +28,14 @@
 #include "output/output_naming.h"
 #include "output/picture_metrics.h"
 #include "output/picture_ops.h"
+#include "output/real_time_delays.h"
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
 #include "output/tv_wall.h"
 #include "palette/color_reduction.h"
 #include "platform/atomic_file.h"
+#include "platform/scratch_file.h"
+#include "platform/write_failure.h"
 
 namespace output {
 
@@ -92,6 +96,7 @@ class Generation {
  private:
   bool CheckDestination();
   std::optional<std::string> CheckSizes() const;
+  std::optional<std::string> CheckSpillSpace() const;
   void FrameLoop();
   bool Produce(Pass& pass, int& pictures);
   void Work(Pass& pass);
@@ -106,12 +111,20 @@ class Generation {
   // Adds the picture as a frame, reduced with the run's settings unless already indexed.
   int AppendIndexed(const platform::Picture& picture);
   void AppendTimed(const platform::Picture& picture, std::uint32_t delay);
-  void Decorate(int index, std::uint32_t delay);
+  void Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t delay);
+  void Spill(const platform::Picture& band);
+  // The delay of frame `index` in hundredths: its real-time delay, else the delay field's.
+  std::uint32_t FrameDelay(int index) const {
+    if (realDelays_.empty()) return delay_.Hundredths;
+    const std::size_t at = std::min(static_cast<std::size_t>(index), realDelays_.size() - 1);
+    return static_cast<std::uint32_t>(realDelays_[at]);
+  }
   void FinishAnimatedGif();
   void FinishBestQuality();
-  void MeasureBestQuality(const std::vector<platform::Picture>& mapped);
   void FinishHighFidelity();
   void SaveDocument();
+  void AddStreamedFrame(const platform::Picture& picture, const std::string& name, Pass* pass);
+  void FinishAnimation();
   void Fail(const std::string& what) {
     ++result_.Failed;
     result_.Failures.push_back(what);
@@ -143,6 +156,8 @@ class Generation {
   std::string base_;
   std::string ext_;
   bool animated_ = false;
+  bool streamed_ = false;   // animated WebP, APNG or AVIF: frames go to animation_
+  std::unique_ptr<AnimationFile> animation_;
   bool bestStrip_ = false;  // best-quality animated GIF without TV Wall: frames collect in a strip
   bool hifi_ = false;       // High Fidelity animated GIF: frames collect in hifiFrames_
   std::vector<platform::Picture> hifiFrames_;
@@ -157,13 +172,18 @@ class Generation {
   std::unique_ptr<StretchReader> reader_;
   std::unique_ptr<StretchStepper> stepper_;
   std::unique_ptr<gif::TGIFImage> document_;
-  // The best-quality frames, bands_ of them so far, on their way into one palette: the kept
-  // pictures themselves, or the run's own copies.
+  // The best-quality frames, bands_ of them so far, on their way into one palette, in order:
+  // a kept picture of the list (held until the GIF is written), or, where keptBands_ holds
+  // none, the next record of the scratch file beside the output (the frame's bucket codes, or
+  // its pixels when the run measures), so the frames take no memory however many they are.
   std::unique_ptr<StripPalette> palette_;
-  std::deque<platform::Picture> ownedBands_;
   std::vector<std::shared_ptr<const PreparedFrame>> keptBands_;
-  std::vector<const platform::Picture*> bandRefs_;
+  std::unique_ptr<platform::ScratchFile> spill_;
+  std::vector<std::uint16_t> codes_;
   int bands_ = 0;
+  // A write failed in a way every later write to the folder would repeat (a full disk): the
+  // run writes nothing more.
+  bool writesFailForGood_ = false;
   platform::Picture wall_;
   bool wallPending_ = false;
   bool mayReplace_ = false;  // the file being made existed and may be replaced (asked, or all allowed)
@@ -172,6 +192,7 @@ class Generation {
   std::unique_ptr<TvWallCursor> cursor_;
   std::string passName_;  // the file name built in the current pass, for its failure message
   GifDelay delay_;
+  std::vector<int> realDelays_;  // with RealTime: the delay of each frame, in hundredths
   FrameLook look_;
   bool prepared_ = false;  // every included entry holds its picture: nothing is decoded
   // Animated GIF frames are reduced on the workers, with the run's reduction settings.
@@ -240,8 +261,12 @@ std::optional<std::string> Generation::CheckSizes() const {
       return "The TV Wall picture of " + SizeText(wall.Width, wall.Height) +
              " pixels is too large for a GIF file, which stores at most 65535 pixels on a side.";
     // The still writers' own limits, known before any frame is decoded.
-    if (!animated_) {
+    if (!animated_ && !streamed_) {
       const std::string problem = StillSizeProblem(wall.Width, wall.Height, s_.Format);
+      if (!problem.empty()) return "The TV Wall: " + problem;
+    }
+    if (const auto format = AnimationFormatOf(s_.Format)) {
+      const std::string problem = AnimationSizeProblem(*format, wall.Width, wall.Height);
       if (!problem.empty()) return "The TV Wall: " + problem;
     }
     return std::nullopt;
@@ -249,20 +274,19 @@ std::optional<std::string> Generation::CheckSizes() const {
   if (gifFile && (width > kMaxGifSide || height > kMaxGifSide))
     return "The output size " + SizeText(width, height) +
            " is too large for a GIF file, which stores at most 65535 pixels on a side.";
-  if (bestStrip_ && width * height > 0) {
-    // Every frame is held at 24 bits until the palette over all of them is known; they may
-    // take the memory the setting allows, by default half of what the machine has.
-    const std::int64_t budget = s_.StripBudgetBytes > 0 ? s_.StripBudgetBytes : DefaultStripBudgetBytes();
-    const std::int64_t frameBytes = static_cast<std::int64_t>(platform::Picture::strideFor(static_cast<int>(width), 24)) * height;
-    if (static_cast<std::int64_t>(total_) > budget / frameBytes)
-      return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
-             " pixels are too many to choose one palette over: at most " +
-             std::to_string(budget / frameBytes * width * height) +
-             " pixels in all. Choose fewer frames, a smaller size or another GIF quality.";
-  }
-  if (!animated_) {
+  if (!animated_ && !streamed_) {
     const std::string problem = StillSizeProblem(width, height, s_.Format);
     if (!problem.empty()) return problem;
+  }
+  if (const auto format = AnimationFormatOf(s_.Format)) {
+    const std::string problem = AnimationSizeProblem(*format, width, height);
+    if (!problem.empty()) return problem;
+    // With a size limit every frame is held until the quality that fits is known.
+    if (s_.MaxBytes > 0 && width * height > 0 &&
+        static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
+      return "The " + std::to_string(total_) + " frames of " + SizeText(width, height) +
+             " pixels are too many to hold while the quality that fits the size is searched for: at most " +
+             std::to_string(platform::Picture::kMaxPixels) + " pixels in all. Choose fewer frames or a smaller size.";
   }
   if (hifi_ && width * height > 0 &&
       static_cast<std::int64_t>(total_) > platform::Picture::kMaxPixels / (width * height))
@@ -272,13 +296,28 @@ std::optional<std::string> Generation::CheckSizes() const {
   return std::nullopt;
 }
 
+// Decoded best-quality frames wait on disk beside the output until their palette is chosen:
+// refused at once when they could not all fit there.
+std::optional<std::string> Generation::CheckSpillSpace() const {
+  if (!bestStrip_ || prepared_ || total_ == 0 || width_ <= 0 || height_ <= 0) return std::nullopt;
+  const std::string folder = FolderOf(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_));
+  const std::int64_t room = s_.StripBudgetBytes > 0 ? s_.StripBudgetBytes : FreeSpaceBytes(folder);
+  if (room < 0) return std::nullopt;  // not known: a full disk is met and said when it comes
+  const std::int64_t frameBytes = static_cast<std::int64_t>(width_) * height_ * (s_.Measure ? 3 : 2);
+  if (static_cast<std::int64_t>(total_) <= room / frameBytes) return std::nullopt;
+  return "The " + std::to_string(total_) + " frames of " + SizeText(width_, height_) + " pixels need " +
+         std::to_string(total_ * frameBytes) + " bytes beside the output while their palette is chosen, and " +
+         std::to_string(room) + " are free there. Choose fewer frames, a smaller size or another GIF quality.";
+}
+
 GenerationResult Generation::Run() {
   result_.DelayText = s_.DelayText;
   state_.OverwriteAll = false;
   if (!CheckDestination()) return result_;
 
   animated_ = s_.Format == OutputFormat::AnimatedGif;
-  singleFile_ = animated_ || s_.TvWall;
+  streamed_ = AnimationFormatOf(s_.Format).has_value();
+  singleFile_ = animated_ || streamed_ || s_.TvWall;
   bestStrip_ = animated_ && s_.Quality == GifQuality::BestQuality && !s_.TvWall;
   hifi_ = animated_ && s_.Quality == GifQuality::HighFidelity;
   ext_ = ExtensionFor(s_.Format);
@@ -306,6 +345,11 @@ GenerationResult Generation::Run() {
   const std::optional<FrameReduction> reducedAhead = ReductionAhead(s_);
   prepared_ = PreparedForAll(frames_, look_, reducedAhead ? &*reducedAhead : nullptr);
   result_.FromKeptFrames = prepared_;
+  if (const auto refusal = CheckSpillSpace()) {
+    result_.PictureTotal = total_;
+    Refuse(NoticeCode::TooLarge, *refusal, GenerationOutcome::Refused);
+    return result_;
+  }
 
   if (!prepared_) {
     const double rate = s_.FrameRate > 0 ? s_.FrameRate : std::max(s_.ClipFrameRate, 1);
@@ -316,6 +360,8 @@ GenerationResult Generation::Run() {
   }
   state_.GenerationCancel = false;
   delay_ = ReadDelay(s_.DelayText);
+  if (animated_ && s_.RealTime && total_ > 0)
+    realDelays_ = RealTimeDelays(total_, s_.IPS, static_cast<double>(s_.RangeEnd - s_.RangeStart) / 1e6);
 
   if (animated_) {
     document_ = std::make_unique<gif::TGIFImage>();
@@ -323,7 +369,16 @@ GenerationResult Generation::Run() {
     reduction_ = ReductionFor(s_.Quality);
     dither_ = DitherFor(s_);
   }
-  // The best-quality frames gather here (their memory was checked against the budget).
+  if (streamed_) {
+    animation_ = std::make_unique<AnimationFile>(s_);
+    // An animated PNG's palette is applied on the workers, as a GIF's fixed palettes are.
+    if (animation_->Reduction() && !s_.TvWall) {
+      reduceAhead_ = true;
+      reduction_ = animation_->Reduction()->Mode;
+      dither_ = animation_->Reduction()->Dither;
+      paletteBits_ = animation_->Reduction()->PaletteBits;
+    }
+  }
   if (bestStrip_) palette_ = std::make_unique<StripPalette>(width_, height_);
   if (s_.TvWall) {
     const TvWallGeometry wall = ComputeTvWall(s_.PicWidth, s_.PicHeight, s_.Rows, s_.Columns, s_.Spacing);
@@ -342,32 +397,28 @@ GenerationResult Generation::Run() {
     result_.Outcome = GenerationOutcome::Cancelled;
     return result_;
   }
-  cb_.SetWindowEnabled(false);
-  if (result_.Declined == 0 && animated_ && number_ > 0) {
+  if (result_.Declined == 0 && animated_ && number_ > 0 && !writesFailForGood_) {
     FinishAnimatedGif();
   }
+  if (result_.Declined == 0 && streamed_ && number_ > 0) FinishAnimation();
+  animation_.reset();  // an animation not finished leaves nothing behind
   palette_.reset();
-  ownedBands_.clear();
   keptBands_.clear();
-  bandRefs_.clear();
+  spill_.reset();
   wall_ = platform::Picture();
   document_.reset();
-  // The window cannot ask for a stop while the GIF is finished, but the command line's
-  // Ctrl-C can: heard before the file is in place, the finish writes nothing and the run ends
-  // as a cancelled one; once the file is in place the run is complete, and reported so.
-  const bool finalFileWritten = animated_ && !result_.Written.empty();
+  // A stop heard while the GIF is finished, before the file is in place, writes nothing and the
+  // run ends as a cancelled one; once the file is in place the run is complete, and reported so.
+  const bool finalFileWritten = (animated_ || streamed_) && !result_.Written.empty();
   if (Cancelled() && !finalFileWritten) {
     result_.Outcome = GenerationOutcome::Cancelled;
-    cb_.SetWindowEnabled(true);
     return result_;
   }
   if (result_.Outcome == GenerationOutcome::DoesNotFit) {
-    cb_.SetWindowEnabled(true);  // the notice was given; nothing was written to offer
-    return result_;
+    return result_;  // the notice was given; nothing was written to offer
   }
   NoteEarlyEnd();
   ReportEnd();
-  cb_.SetWindowEnabled(true);
   cb_.LetEventsRun();
   return result_;
 }
@@ -378,7 +429,7 @@ GenerationResult Generation::Run() {
 void Generation::ReportEnd() {
   if (result_.Failed > 0) {
     cb_.LetEventsRun();
-    const std::string notice = FailureNotice(result_);
+    const std::string notice = FailureNotice(result_, animated_);
     if (result_.Written.empty()) {
       cb_.Notify(Notice{NoticeCode::PicturesFailed, notice});
       return;
@@ -421,7 +472,7 @@ void Generation::FrameLoop() {
   result_.Processed = number_;
   // A wall whose last frame failed, or whose video ended early, still holds the frames drawn
   // so far: it is finished like any other output rather than lost.
-  if (wallPending_ && !Cancelled() && result_.Declined == 0) {
+  if (wallPending_ && !Cancelled() && result_.Declined == 0 && !writesFailForGood_) {
     wallPending_ = false;
     const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
     try {
@@ -538,13 +589,22 @@ bool Generation::Deliver(Pass& pass) {
     result_.OutOfMemory = true;
     Fail(passName_.empty() ? std::string(kOutOfMemory) : passName_ + ": " + kOutOfMemory);
     leave = true;
+  } catch (const platform::WriteFailure& error) {
+    Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
+    // A full disk, a folder gone or read-only: every later picture would fail alike, so the
+    // run ends at the first.
+    if (error.Recurs()) writesFailForGood_ = true;
+    if (writesFailForGood_ || number_ >= total_) leave = true;
   } catch (const std::exception& error) {
     Fail(passName_.empty() ? std::string(error.what()) : passName_ + ": " + error.what());
     // A failure before a picture was named is the decoder's, which ends the loop as a failed
     // decode does; nothing more is due either once every picture has been reached, nor once
     // the destination folder is gone (every later picture would fail the same way).
     std::error_code gone;
-    if (passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone)) leave = true;
+    if (writesFailForGood_ || passName_.empty() || number_ >= total_ || !std::filesystem::is_directory(FolderOf(passName_), gone))
+      leave = true;
+    // Nor once the animation's own file failed: it is gone, and every later frame with it.
+    if (animation_ && animation_->Broken()) leave = true;
   }
   return !leave;
 }
@@ -646,6 +706,10 @@ void Generation::Emit(const platform::Picture& picture, const std::string& name,
     AddAnimatedFrame(picture, pass);
     return;
   }
+  if (streamed_) {
+    AddStreamedFrame(picture, name, pass);
+    return;
+  }
   WriteStillPicture(picture, name, s_.Format, s_.Still, mayReplace_);
   result_.Written.push_back(name);
   cb_.FileWritten(name);
@@ -657,31 +721,36 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
     // The palettes follow the frames in the order they are shown: an edited timing plans
     // them once that order is known.
     if (timeline_.empty()) {
-      if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(gif::HifiSettings{});
+      if (!hifiPlanner_) hifiPlanner_ = std::make_unique<gif::THifiPalettePlanner>(s_.Hifi);
       hifiPlanner_->Add(picture);
     }
     hifiFrames_.push_back(picture);
     collectedNumbers_.push_back(pictureNumber);
-    result_.DelayText = delay_.Text;
+    if (!s_.RealTime) result_.DelayText = delay_.Text;
     return;
   }
   if (bestStrip_) {
-    // The kept pictures stay in the list for the whole run; a decoded one is taken over; any
-    // other size or depth is drawn on black, as a band of one tall strip would hold it.
+    // Any other size or depth is drawn on black, as a band of one tall strip would hold it.
+    // A kept picture stays in the list for the whole run; any other waits on disk.
+    platform::Picture fitted;
     const platform::Picture* band = &picture;
     if (picture.depth() != 24 || picture.width() != width_ || picture.height() != height_) {
-      platform::Picture fitted(width_, height_, 24);
+      fitted = platform::Picture(width_, height_, 24);
       DrawPicture(fitted, picture, 0, 0);
-      band = &ownedBands_.emplace_back(std::move(fitted));
-    } else if (pass != nullptr && &picture == &pass->Picture) {
-      band = &ownedBands_.emplace_back(std::move(pass->Picture));
-    } else if (pass != nullptr && pass->KeptFrame && &picture == &pass->KeptFrame->Picture) {
-      keptBands_.push_back(pass->KeptFrame);  // stays alive until the palette is done
-    } else {
-      band = &ownedBands_.emplace_back(picture);
+      band = &fitted;
+    }
+    const bool kept = band == &picture && pass != nullptr && pass->KeptFrame && &picture == &pass->KeptFrame->Picture;
+    if (!kept) {
+      try {
+        Spill(*band);
+      } catch (...) {
+        // The frames waiting on disk are no longer whole: no GIF can be made of them.
+        writesFailForGood_ = true;
+        throw;
+      }
     }
     palette_->Add(*band);
-    bandRefs_.push_back(band);
+    keptBands_.push_back(kept ? pass->KeptFrame : nullptr);
     collectedNumbers_.push_back(pictureNumber);
     ++bands_;
     return;
@@ -696,7 +765,19 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
   const int index = AppendIndexed(shown);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
-  Decorate(index, delay_.Hundredths);
+  Decorate(document_->Frame(index), index == 0, FrameDelay(index));
+}
+
+// A best-quality frame on its way to disk: what mapping it onto the palette will need.
+void Generation::Spill(const platform::Picture& band) {
+  if (!spill_) spill_ = std::make_unique<platform::ScratchFile>(FolderOf(OutputFileName(folderPrefix_, base_, ext_, false, 0, total_)));
+  if (s_.Measure) {
+    for (int y = 0; y < height_; ++y) spill_->Append(band.row(y), static_cast<std::size_t>(width_) * 3);
+    return;
+  }
+  codes_.resize(static_cast<std::size_t>(width_) * height_);
+  palette_->Buckets(band, codes_.data());
+  spill_->Append(codes_.data(), codes_.size() * sizeof(std::uint16_t));
 }
 
 // Works out the edited timing of the animation before anything is decoded; leaves timeline_
@@ -748,12 +829,11 @@ void Generation::AppendTimed(const platform::Picture& picture, std::uint32_t del
   const int index = AppendIndexed(picture);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
-  Decorate(index, delay);
+  Decorate(document_->Frame(index), index == 0, delay);
 }
 
-void Generation::Decorate(int index, std::uint32_t delay) {
-  gif::TGIFSubImage& frame = document_->Frame(index);
-  if (s_.Cycle != CycleItem::OneTime && index == 0) {
+void Generation::Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t delay) {
+  if (s_.Cycle != CycleItem::OneTime && first) {
     auto loop = std::make_unique<gif::TGIFAppExtNSLoop>(&frame);
     loop->SetLoopCount(s_.LoopCount);
     frame.Extensions().Add(std::move(loop));
@@ -762,7 +842,7 @@ void Generation::Decorate(int index, std::uint32_t delay) {
   control->SetDelay(delay);
   frame.Extensions().Add(std::move(control));
   // The delay field shows the number the frames were given, in its normal form.
-  result_.DelayText = delay_.Text;
+  if (!s_.RealTime) result_.DelayText = delay_.Text;
 }
 
 void Generation::SaveDocument() {
@@ -817,7 +897,14 @@ void Generation::FinishAnimatedGif() {
     WriteDue(INT_MAX);  // what is left of an edited timing
     if (document_->FrameCount() == 0) return;  // every frame failed; each is already counted
     cb_.StageStarted(Stage::Optimising, 0);
+    // The optimisation reports each step: a stop is heard there too.
+    document_->SetProgressHandler([this](const gif::ProgressNotice&) {
+      cb_.LetEventsRun();
+      if (Cancelled()) throw StopHeard();
+    });
     gif::OptimizeFrames(*document_, gif::kOptimizeAll);
+    cb_.LetEventsRun();
+    if (Cancelled()) return;
     gif::BuildGlobalColorTable(*document_);
     // A stop pressed while the frames were optimised is heard here, before anything is written.
     cb_.LetEventsRun();
@@ -836,25 +923,59 @@ void Generation::FinishAnimatedGif() {
   }
 }
 
-// The frames side by side weigh as one tall picture, as the measure has always taken them;
-// past the largest picture each frame counts on its own.
-void Generation::MeasureBestQuality(const std::vector<platform::Picture>& mapped) {
-  const std::int64_t m = static_cast<std::int64_t>(bandRefs_.size());
-  if (m == 0 || m * width_ * height_ > platform::Picture::kMaxPixels) {
-    for (std::size_t i = 0; i < bandRefs_.size(); ++i) tally_.Add(*bandRefs_[i], mapped[i]);
-    return;
-  }
-  platform::Picture strip(width_, static_cast<int>(height_ * m), 24);
-  platform::Picture reduced(width_, static_cast<int>(height_ * m), 8);
-  reduced.colorTable() = mapped[0].colorTable();
-  for (std::size_t i = 0; i < bandRefs_.size(); ++i) {
-    DrawPicture(strip, *bandRefs_[i], 0, static_cast<int>(i) * height_);
-    for (int y = 0; y < height_; ++y)
-      std::copy_n(mapped[i].row(y), width_, reduced.row(static_cast<int>(i) * height_ + y));
-  }
-  tally_.Add(strip, reduced);
+void Generation::AddStreamedFrame(const platform::Picture& picture, const std::string& name, Pass* pass) {
+  // A frame a worker reduced goes in as the indexed picture the file would have made.
+  animation_->Add(pass != nullptr && pass->Reduced ? pass->Indexed : picture, name, mayReplace_);
+  result_.DelayText = delay_.Text;
 }
 
+// The animated WebP, APNG or AVIF completed and put in place; with a size limit, the best
+// quality that fits, or nothing and the refusal.
+void Generation::FinishAnimation() {
+  const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
+  if (animation_->Broken() || animation_->Frames() == 0) return;  // every failure is already counted
+  const AnimationOptions& options = animation_->Options();
+  try {
+    cb_.LetEventsRun();
+    if (Cancelled()) return;
+    const std::int64_t steps = s_.MaxBytes > 0 ? kMaxFitEncodings : 1;
+    cb_.StageStarted(Stage::Writing, steps);
+    const AnimationFile::Outcome outcome = animation_->Finish([this](int done) {
+      cb_.Progress(Stage::Writing, done, kMaxFitEncodings);
+      cb_.LetEventsRun();
+      return Cancelled();
+    });
+    if (outcome.stopped) return;
+    std::string kind = FactsOf(options.Format).Name;
+    kind[0] = static_cast<char>(kind[0] - 'A' + 'a');  // "animated WebP"
+    if (!outcome.fits) {
+      const AnimationFit& fit = outcome.fit;
+      Refuse(NoticeCode::DoesNotFit,
+             "The " + kind + " does not fit in " + std::to_string(s_.MaxBytes) + " bytes: " +
+                 (fit.quality >= 0 ? "even at quality " + std::to_string(fit.quality) + " it" : std::string("it")) +
+                 " takes " + std::to_string(fit.smallestBytes) +
+                 " bytes. Nothing was written; choose fewer frames or a smaller size.",
+             GenerationOutcome::DoesNotFit);
+      return;
+    }
+    cb_.Progress(Stage::Writing, steps, steps);
+    if (s_.MaxBytes > 0) result_.FitChoice = DescribeFit(outcome.fit);
+    result_.AnimationBytes = static_cast<std::int64_t>(outcome.bytes);
+    result_.AnimationFrames = animation_->Frames();
+    result_.AnimationDelaysMs.assign(static_cast<std::size_t>(animation_->Frames()), animation_->DelayMs());
+    result_.Written.push_back(name);
+    cb_.FileWritten(name);
+  } catch (const std::bad_alloc&) {
+    result_.OutOfMemory = true;
+    Fail(name + ": " + kOutOfMemory);
+  } catch (const std::exception& error) {
+    Fail(name + ": " + error.what());
+  }
+}
+
+// One palette is chosen over the whole animation: the quantiser saw exactly the m frames
+// added (a run that ended early adds no black for the frames it did not reach). The frames are
+// then mapped, optimised and written one at a time, each as soon as it is mapped.
 void Generation::FinishBestQuality() {
   const int m = bands_;
   if (m == 0) return;
@@ -866,7 +987,7 @@ void Generation::FinishBestQuality() {
   };
   std::vector<Shown> order;
   if (timeline_.empty()) {
-    for (int i = 0; i < m; ++i) order.push_back(Shown{static_cast<std::size_t>(i), delay_.Hundredths, true});
+    for (int i = 0; i < m; ++i) order.push_back(Shown{static_cast<std::size_t>(i), FrameDelay(i), true});
   } else {
     std::vector<std::int64_t> bandOf(static_cast<std::size_t>(total_), -1);
     for (std::size_t b = 0; b < collectedNumbers_.size(); ++b)
@@ -881,31 +1002,90 @@ void Generation::FinishBestQuality() {
   const int frames = static_cast<int>(order.size());
   cb_.StageStarted(Stage::Palette, frames);
   cb_.LetEventsRun();
+  palette_->Settle();
 
-  // One palette is chosen over the whole animation: the quantiser saw exactly the m frames
-  // added (a run that ended early adds no black for the frames it did not reach).
-  std::vector<platform::Picture> mapped = palette_->Map(WorkerThreadsFor(s_.Threads), [this] { cb_.LetEventsRun(); });
-  if (s_.Measure) MeasureBestQuality(mapped);
-  palette_.reset();
-  ownedBands_.clear();
-  keptBands_.clear();
-  bandRefs_.clear();
-
+  const std::string name = OutputFileName(folderPrefix_, base_, ext_, false, 0, total_);
+  platform::AtomicFile file(name);
+  if (!file.isOpen()) throw gif::GIFException(file.error());
+  gif::FileSink sink(file.file(), name);
+  gif::TGIFStreamWriter writer(sink, gif::kOptimizeBestQuality);
+  // A band's frame mapped onto the palette: from its kept picture, or from its record of the
+  // scratch file (all records of one size, so any band can be read again, in any order).
+  const std::uint64_t record = static_cast<std::uint64_t>(width_) * height_ * (s_.Measure ? 3 : sizeof(std::uint16_t));
+  platform::Picture pixels(s_.Measure ? width_ : 0, s_.Measure ? height_ : 0, 24);
+  auto mapBand = [&](std::size_t b, const platform::Picture*& band) {
+    band = keptBands_[b] ? &keptBands_[b]->Picture : nullptr;
+    if (band != nullptr) return palette_->Map(*band);
+    std::uint64_t offset = b * record;
+    if (s_.Measure) {
+      for (int y = 0; y < height_; ++y, offset += static_cast<std::uint64_t>(width_) * 3)
+        spill_->ReadAt(offset, pixels.row(y), static_cast<std::size_t>(width_) * 3);
+      band = &pixels;
+      return palette_->Map(pixels);
+    }
+    codes_.resize(static_cast<std::size_t>(width_) * height_);
+    spill_->ReadAt(offset, codes_.data(), codes_.size() * sizeof(std::uint16_t));
+    return palette_->MapBuckets(codes_.data());
+  };
+  // Measured, the frames side by side in the order they were made weigh as one tall picture,
+  // as the measure has always taken them; past the largest picture each frame counts on its own.
+  const bool oneStrip = static_cast<std::int64_t>(m) * width_ * height_ <= platform::Picture::kMaxPixels;
+  StripFidelity strip(width_, height_, m);
+  auto measure = [&](const platform::Picture& band, const platform::Picture& mapped) {
+    if (oneStrip) strip.Add(band, mapped);
+    else tally_.Add(band, mapped);
+  };
+  // An edited timing shows the frames in another order, some of them twice: they are measured
+  // first, in the order they were made.
+  const bool madeOrder = timeline_.empty();
+  if (s_.Measure && !madeOrder) {
+    for (int b = 0; b < m; ++b) {
+      cb_.LetEventsRun();
+      if (Cancelled()) return;
+      const platform::Picture* band = nullptr;
+      const platform::Picture mapped = mapBand(static_cast<std::size_t>(b), band);
+      measure(*band, mapped);
+    }
+  }
   for (int i = 0; i < frames; ++i) {
     const Shown& shown = order[static_cast<std::size_t>(i)];
     cb_.Progress(Stage::Palette, i, frames);
     cb_.LetEventsRun();
-    if (Cancelled()) return;
-    const int index = document_->AppendFrame(mapped[shown.Band]);
-    if (shown.Last) mapped[shown.Band] = platform::Picture();
-    Decorate(index, shown.Delay);
-    cb_.LetEventsRun();
+    if (Cancelled()) return;  // the temporary file goes with `file`
+    const platform::Picture* band = nullptr;
+    const platform::Picture mapped = mapBand(shown.Band, band);
+    if (s_.Measure && madeOrder) measure(*band, mapped);
+    if (shown.Last) keptBands_[shown.Band].reset();
+    const int index = writer.Document().AppendFrame(mapped);
+    Decorate(writer.Document().Frame(index), i == 0, shown.Delay);
+    writer.Push();
   }
+  if (s_.Measure && oneStrip) strip.AddTo(tally_);
   cb_.StageStarted(Stage::Optimising, 0);
-  gif::OptimizeFrames(*document_, gif::kOptimizeBestQuality);
   cb_.LetEventsRun();
   if (Cancelled()) return;
-  SaveDocument();
+  writer.Finish();
+  cb_.StageStarted(Stage::Writing, 100);
+  cb_.Progress(Stage::Writing, 100, 100);
+  // A stop heard before the file is in place abandons it, so a stopped run leaves no new file.
+  cb_.LetEventsRun();
+  if (Cancelled()) return;
+  if (!file.commit(mayReplace_ ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep)) {
+    if (file.targetExisted()) throw platform::TargetExistsError(file.error());
+    throw gif::GIFException(file.error());
+  }
+  std::error_code sizeError;
+  const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
+  result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
+  result_.GifFrames = writer.FramesWritten();
+  result_.GifDelays = writer.Delays();
+  if (s_.Measure && tally_.Frames() > 0) {
+    result_.Measured = true;
+    result_.Psnr = tally_.Psnr();
+    result_.Ssim = tally_.Ssim();
+  }
+  result_.Written.push_back(name);
+  cb_.FileWritten(name);
 }
 
 // The collected frames in High Fidelity: encoded once, or, with a size limit, at the best
@@ -913,10 +1093,11 @@ void Generation::FinishBestQuality() {
 void Generation::FinishHighFidelity() {
   if (hifiFrames_.empty()) return;
   cb_.LetEventsRun();
-  std::vector<std::uint32_t> delays(hifiFrames_.size(), delay_.Hundredths);
+  std::vector<std::uint32_t> delays(hifiFrames_.size());
+  for (std::size_t i = 0; i < delays.size(); ++i) delays[i] = FrameDelay(static_cast<int>(i));
   std::optional<std::uint16_t> loop;
   if (s_.Cycle != CycleItem::OneTime) loop = s_.LoopCount;
-  gif::HifiSettings chosen;
+  gif::HifiSettings chosen = s_.Hifi;
   gif::HifiPalettes palettes;
   if (timeline_.empty()) {
     palettes = hifiPlanner_->Finish();
@@ -941,13 +1122,22 @@ void Generation::FinishHighFidelity() {
     }
     hifiFrames_ = std::move(ordered);
     if (hifiFrames_.empty()) return;
-    palettes = gif::PlanHifiPalettes(hifiFrames_, gif::HifiSettings{});
+    palettes = gif::PlanHifiPalettes(hifiFrames_, s_.Hifi);
   }
-  if (s_.MaxBytes == 0) {
+  if (s_.MaxBytes == 0 || s_.EncodeOnce) {
     gif::EncodeHighFidelity(hifiFrames_, delays, chosen, *document_, loop, &palettes);
+    if (s_.MaxBytes > 0) {
+      result_.EncodedBytes = gif::EncodedSize(*document_);
+      if (result_.EncodedBytes > s_.MaxBytes) {
+        result_.Outcome = GenerationOutcome::DoesNotFit;
+        result_.Message = "The GIF takes " + std::to_string(result_.EncodedBytes) + " bytes, more than " +
+                          std::to_string(s_.MaxBytes) + ".";
+        return;
+      }
+    }
   } else {
     gif::HifiFit fit = gif::FitHighFidelity(
-        hifiFrames_, delays, loop, s_.MaxBytes, gif::HifiSettings{},
+        hifiFrames_, delays, loop, s_.MaxBytes, s_.Hifi,
         [this] {
           cb_.LetEventsRun();
           return Cancelled();
@@ -1042,7 +1232,11 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
   }
 }
 
-std::string FailureNotice(const GenerationResult& result) {
+std::string FailureNotice(const GenerationResult& result, bool animatedGif) {
+  // A GIF is one file: when it is not there, that is what the user needs to hear, with the
+  // last reason, which is the file's own when writing it failed ("name: reason").
+  if (animatedGif && result.Written.empty() && !result.Failures.empty())
+    return "The GIF could not be written.\r" + result.Failures.back();
   std::string text = std::to_string(result.Failed) + (result.Failed == 1 ? " picture" : " pictures") +
                      " could not be written.";
   if (!result.Failures.empty()) text += "\r" + result.Failures.front();

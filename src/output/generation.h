@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "output/animation_options.h"
+#include "gif/hifi_encoder.h"
 #include "output/conversion_events.h"
 #include "output/frame_list.h"
 #include "output/frame_source.h"
@@ -28,10 +30,21 @@ struct GenerationSettings {
   CycleItem Cycle = CycleItem::AlwaysCycling;
   std::uint16_t LoopCount = 0;      // set with Cycle by the plan (LoopCountForCycle)
   std::string DelayText = "0.1";    // ani_delay, seconds
+  // Animated GIF: each frame's delay from RealTimeDelays instead of DelayText, so the
+  // animation lasts as long as the stretch at IPS images a second.
+  bool RealTime = false;
   StillImageOptions Still;
-  // Animated GIF in High Fidelity: the largest file wanted in bytes (0: no limit). The run
-  // then writes the best quality whose file fits, or nothing.
+  AnimatedImageOptions Animated;    // animated WebP, APNG and AVIF
+  // Animated GIF in High Fidelity, animated WebP, APNG and AVIF: the largest file wanted in
+  // bytes (0: no limit). The run then writes the best quality whose file fits, or nothing.
   std::uint64_t MaxBytes = 0;
+  // High Fidelity: the encoder's settings (its best quality unless the size search chose a
+  // step of the ladder), and with MaxBytes the ladder's top.
+  gif::HifiSettings Hifi;
+  // With MaxBytes: Hifi is a choice already made to fit, encoded once; a file over MaxBytes
+  // is not written and the run ends DoesNotFit without a notice (EncodedBytes says how large
+  // it came out), for the caller to choose again.
+  bool EncodeOnce = false;
   // Animated GIF: measure how close the GIF's pictures are to the unreduced frames.
   bool Measure = false;
 
@@ -71,8 +84,9 @@ struct GenerationSettings {
   // Threads that make the pictures: 0 one per core, 1 all on the calling thread. The files,
   // questions and progress are the same whatever the number.
   int Threads = 0;
-  // Memory the frames of a best-quality animated GIF may take together while their palette is
-  // chosen; 0 (the default) is half of the machine's memory. Past it the run is refused.
+  // Disk space the decoded frames of a best-quality animated GIF may take beside the output
+  // while their palette is chosen (two bytes a pixel, three when measuring); 0 (the default)
+  // is what the destination's file system has free. Past it the run is refused.
   std::int64_t StripBudgetBytes = 0;
 };
 
@@ -120,19 +134,26 @@ struct GenerationResult {
   bool RefusedOwnInput = false;            // an output file was the video itself and was left alone
   bool FromKeptFrames = false;             // the pictures came from the frames the extraction kept
   std::string FitChoice;                   // with MaxBytes: the quality the size search chose, and the file size
+  std::uint64_t EncodedBytes = 0;          // with EncodeOnce: the size of the one encoding, written or not
   // The animated GIF written: its size in bytes (-1 when none was), frames and their delays
   // in hundredths of a second, as they are in the file.
   std::int64_t GifBytes = -1;
   int GifFrames = 0;
   std::vector<int> GifDelays;
+  // The animated WebP, APNG or AVIF written: its size in bytes (-1 when none was), its frames
+  // and the delay each was given, in milliseconds.
+  std::int64_t AnimationBytes = -1;
+  int AnimationFrames = 0;
+  std::vector<int> AnimationDelaysMs;
   // With Measure: PSNR (dB) and SSIM of what the GIF shows against the unreduced frames.
   bool Measured = false;
   double Psnr = 0;
   double Ssim = 0;
 };
 
-// The notice of a run in which pictures failed: how many, and the first reason.
-std::string FailureNotice(const GenerationResult& result);
+// The notice of a run in which pictures failed: how many, and the first reason; for an
+// animated GIF that was not written (animatedGif), that the GIF could not be written and why.
+std::string FailureNotice(const GenerationResult& result, bool animatedGif = false);
 // The question added to it when a file was written nonetheless.
 inline constexpr const char* kOpenFolderLine = "Do you want to open destination folder?";
 

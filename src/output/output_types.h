@@ -9,7 +9,10 @@ namespace output {
 
 // The output formats; a format's number is its place in the output window's list ComboBox1
 // (and what Setup.ini keeps), so new formats are appended. Their rows: choices.h.
-enum class OutputFormat { AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tif, Pcx, Png, Ico };
+enum class OutputFormat {
+  AnimatedGif = 0, StillGif, Jpeg, Bmp, Tga, Tif, Pcx, Png, Ico,
+  AnimatedWebP, AnimatedPng, AnimatedAvif  // written by the animation writers (animation_writer.h)
+};
 
 // The colour reductions of an animated GIF, in the order of the list ComboBox2.
 enum class GifQuality {

@@ -28,6 +28,31 @@ void Rgb(const platform::Picture& picture, int width, int height, std::vector<st
   }
 }
 
+// BT.601 brightness of count (r, g, b) byte triples.
+void Luma(const std::uint8_t* rgb, double* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = 0.299 * rgb[i * 3] + 0.587 * rgb[i * 3 + 1] + 0.114 * rgb[i * 3 + 2];
+}
+
+// The SSIM of the window of `window` x `window` pixels from column x0 of the given rows.
+double WindowSsim(const std::vector<const double*>& rowsA, const std::vector<const double*>& rowsB, int x0, int window) {
+  constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
+  constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
+  double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
+  for (int k = 0; k < window; ++k)
+    for (int x = x0; x < x0 + window; ++x) ma += rowsA[static_cast<std::size_t>(k)][x], mb += rowsB[static_cast<std::size_t>(k)][x];
+  const double n = static_cast<double>(window) * window;
+  ma /= n, mb /= n;
+  for (int k = 0; k < window; ++k)
+    for (int x = x0; x < x0 + window; ++x) {
+      const double da = rowsA[static_cast<std::size_t>(k)][x] - ma, db = rowsB[static_cast<std::size_t>(k)][x] - mb;
+      va += da * da, vb += db * db, cov += da * db;
+    }
+  va /= n - 1 > 0 ? n - 1 : 1;
+  vb /= n - 1 > 0 ? n - 1 : 1;
+  cov /= n - 1 > 0 ? n - 1 : 1;
+  return ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
+}
+
 }  // namespace
 
 void FidelityTally::Add(const platform::Picture& reference, const platform::Picture& shown) {
@@ -52,35 +77,19 @@ void FidelityTally::Add(const platform::Picture& reference, const platform::Pict
   std::vector<double>& yb = lumaB_;
   ya.resize(static_cast<std::size_t>(width) * height);
   yb.resize(ya.size());
-  for (std::size_t i = 0; i < ya.size(); ++i) {
-    ya[i] = 0.299 * a[i * 3] + 0.587 * a[i * 3 + 1] + 0.114 * a[i * 3 + 2];
-    yb[i] = 0.299 * b[i * 3] + 0.587 * b[i * 3 + 1] + 0.114 * b[i * 3 + 2];
-  }
-  constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
-  constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
+  Luma(a.data(), ya.data(), ya.size());
+  Luma(b.data(), yb.data(), yb.size());
   const int window = std::min({8, width, height});
   double sum = 0;
   int windows = 0;
+  std::vector<const double*> rowsA(static_cast<std::size_t>(window)), rowsB(rowsA.size());
   for (int y0 = 0; y0 + window <= height; y0 += 4) {
+    for (int k = 0; k < window; ++k) {
+      rowsA[static_cast<std::size_t>(k)] = ya.data() + static_cast<std::size_t>(y0 + k) * width;
+      rowsB[static_cast<std::size_t>(k)] = yb.data() + static_cast<std::size_t>(y0 + k) * width;
+    }
     for (int x0 = 0; x0 + window <= width; x0 += 4) {
-      double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
-      for (int y = y0; y < y0 + window; ++y)
-        for (int x = x0; x < x0 + window; ++x) {
-          const std::size_t i = static_cast<std::size_t>(y) * width + x;
-          ma += ya[i], mb += yb[i];
-        }
-      const double n = static_cast<double>(window) * window;
-      ma /= n, mb /= n;
-      for (int y = y0; y < y0 + window; ++y)
-        for (int x = x0; x < x0 + window; ++x) {
-          const std::size_t i = static_cast<std::size_t>(y) * width + x;
-          const double da = ya[i] - ma, db = yb[i] - mb;
-          va += da * da, vb += db * db, cov += da * db;
-        }
-      va /= n - 1 > 0 ? n - 1 : 1;
-      vb /= n - 1 > 0 ? n - 1 : 1;
-      cov /= n - 1 > 0 ? n - 1 : 1;
-      sum += ((2 * ma * mb + kC1) * (2 * cov + kC2)) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
+      sum += WindowSsim(rowsA, rowsB, x0, window);
       ++windows;
     }
   }
@@ -93,6 +102,64 @@ double FidelityTally::Psnr() const {
   const long double mse = squaredError_ / static_cast<long double>(samples_);
   if (mse <= 0) return 99.0;
   return static_cast<double>(10.0L * std::log10(255.0L * 255.0L / mse));
+}
+
+void FidelityTally::AddMeasured(long double squaredError, std::uint64_t samples, double ssim) {
+  squaredError_ += squaredError;
+  samples_ += samples;
+  ssimSum_ += ssim;
+  ++frames_;
+}
+
+StripFidelity::StripFidelity(int width, int height, int frames)
+    : width_(width), stripHeight_(static_cast<std::int64_t>(height) * frames) {
+  window_ = static_cast<int>(std::min<std::int64_t>({8, width, stripHeight_}));
+}
+
+void StripFidelity::Add(const platform::Picture& reference, const platform::Picture& shown) {
+  const int height = std::min(reference.height(), shown.height());
+  if (width_ <= 0 || reference.width() < width_ || shown.width() < width_) return;
+  std::vector<std::uint8_t>& a = rgbA_;
+  std::vector<std::uint8_t>& b = rgbB_;
+  Rgb(reference, width_, height, a);
+  Rgb(shown, width_, height, b);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int d = static_cast<int>(a[i]) - static_cast<int>(b[i]);
+    error_ += d * d;
+  }
+  samples_ += a.size();
+  for (int y = 0; y < height; ++y) {
+    std::vector<double> rowA(static_cast<std::size_t>(width_)), rowB(rowA.size());
+    Luma(a.data() + static_cast<std::size_t>(y) * width_ * 3, rowA.data(), rowA.size());
+    Luma(b.data() + static_cast<std::size_t>(y) * width_ * 3, rowB.data(), rowB.size());
+    lumaA_.push_back(std::move(rowA));
+    lumaB_.push_back(std::move(rowB));
+    ++rows_;
+    // Every window whose last row has come, in the order a whole strip takes them.
+    while (window_ > 0 && next_ + window_ <= rows_) {
+      std::vector<const double*> rowsA(static_cast<std::size_t>(window_)), rowsB(rowsA.size());
+      for (int k = 0; k < window_; ++k) {
+        const std::size_t at = static_cast<std::size_t>(next_ + k - first_);
+        rowsA[static_cast<std::size_t>(k)] = lumaA_[at].data();
+        rowsB[static_cast<std::size_t>(k)] = lumaB_[at].data();
+      }
+      for (int x0 = 0; x0 + window_ <= width_; x0 += 4) {
+        sum_ += WindowSsim(rowsA, rowsB, x0, window_);
+        ++windows_;
+      }
+      next_ += 4;
+      while (first_ < next_ && !lumaA_.empty()) {
+        lumaA_.pop_front();
+        lumaB_.pop_front();
+        ++first_;
+      }
+    }
+  }
+}
+
+void StripFidelity::AddTo(FidelityTally& tally) const {
+  if (samples_ == 0) return;
+  tally.AddMeasured(error_, samples_, windows_ > 0 ? sum_ / windows_ : 1.0);
 }
 
 double FidelityTally::Ssim() const { return frames_ == 0 ? 0 : ssimSum_ / frames_; }

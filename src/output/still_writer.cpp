@@ -3,6 +3,7 @@
 #include <Magick++.h>
 #include <libexif/exif-data.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "output/picture_ops.h"
 #include "palette/color_reduction.h"
 #include "platform/atomic_file.h"
+#include "platform/write_failure.h"
 
 namespace output {
 namespace {
@@ -329,7 +331,10 @@ std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, O
         ReduceToPalette(image, 256);
         return ToBytes(image, "GIF");
       }
-      case OutputFormat::AnimatedGif: break;
+      case OutputFormat::AnimatedGif:
+      case OutputFormat::AnimatedWebP:
+      case OutputFormat::AnimatedPng:
+      case OutputFormat::AnimatedAvif: break;
     }
   } catch (const Magick::ErrorResourceLimit&) {
     throw std::runtime_error("Not enough memory to encode a picture of " + SizeText(picture.width(), picture.height()) +
@@ -340,7 +345,7 @@ std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, O
   } catch (const Magick::Exception& error) {
     throw std::runtime_error(std::string("Cannot encode the picture: ") + error.what());
   }
-  throw std::runtime_error("The animated GIF is not a still format");
+  throw std::runtime_error("An animation is not a still format");
 }
 
 std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputFormat format) {
@@ -377,14 +382,16 @@ std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputForm
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool mayReplace) {
   platform::AtomicFile file(path);
-  if (!file.isOpen()) throw std::runtime_error(file.error());
+  if (!file.isOpen()) throw platform::WriteFailure(file.error(), file.errorNumber());
+  errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.file()) != bytes.size()) {
+    const int error = errno;
     file.discard();
-    throw std::runtime_error("Cannot write \"" + path + "\"");
+    throw platform::WriteFailure(platform::SystemErrorText("Cannot write", path, error), error);
   }
   if (!file.commit(mayReplace ? platform::AtomicFile::Existing::Replace : platform::AtomicFile::Existing::Keep)) {
     if (file.targetExisted()) throw platform::TargetExistsError(file.error());
-    throw std::runtime_error(file.error());
+    throw platform::WriteFailure(file.error(), file.errorNumber());
   }
 }
 

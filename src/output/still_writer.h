@@ -32,13 +32,14 @@ std::vector<std::uint8_t> EncodeStillPicture(const platform::Picture& picture, O
 std::string StillSizeProblem(std::int64_t width, std::int64_t height, OutputFormat format);
 
 // Encodes and writes `path` through a temporary file in the same folder that is renamed into
-// place only when complete, so a failure leaves any existing file untouched. Throws std::runtime_error.
+// place only when complete, so a failure leaves any existing file untouched. Throws std::runtime_error,
+// platform::WriteFailure (with the system's reason) when the file system refused the file.
 // With mayReplace false a file that exists at `path` by the time the picture is put in place
 // (made meanwhile by another program) is kept and platform::TargetExistsError says so.
 void WriteStillPicture(const platform::Picture& picture, const std::string& path, OutputFormat format,
                        const StillImageOptions& options, bool mayReplace = true);
 
-// Writes `bytes` to `path` through platform::AtomicFile; throws std::runtime_error on failure
+// Writes `bytes` to `path` through platform::AtomicFile; throws platform::WriteFailure on failure
 // (platform::TargetExistsError for a file kept at `path`, as for WriteStillPicture).
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, bool mayReplace = true);
 

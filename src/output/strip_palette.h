@@ -1,13 +1,15 @@
 // One octree palette over every frame of an animation, and each frame mapped onto it without
 // dithering: the same pictures as reducing the frames stacked into one tall strip
-// (palette::ReducePicture with ReduceOptimized, DitherNone, 8 bits), without ever holding that strip,
-// so its size is bounded by memory rather than by the largest picture, and with the mapping
-// spread over threads.
+// (palette::ReducePicture with ReduceOptimized, DitherNone, 8 bits), without ever holding that strip
+// or even the frames: all that is gathered while they come is bounded (the octree and one
+// colour per 15-bit bucket), so a run of any length fits in the same memory. Each frame is then
+// mapped on its own, from its pixels or from its two-byte bucket codes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "palette/color_quantizer.h"
@@ -23,28 +25,40 @@ class StripPalette {
   StripPalette(const StripPalette&) = delete;
   StripPalette& operator=(const StripPalette&) = delete;
 
-  // Adds the next frame to the palette, rows top to bottom. The frame must stay alive and
-  // unchanged until Map has run.
+  // Adds the next frame, rows top to bottom: its colours to the palette, and for each colour
+  // bucket the first colour the strip's serpentine walk meets in it. The frame is not kept.
   void Add(const platform::Picture& frame);
-  int Frames() const { return static_cast<int>(frames_.size()); }
+  int Frames() const { return frames_; }
 
-  // The palette of every frame added (256 entries, unused ones black) and each frame as an
-  // 8-bit picture on it, in order. threads as for FramePipeline; letEventsRun is called while
-  // the calling thread waits.
-  std::vector<platform::Picture> Map(int threads, const std::function<void()>& letEventsRun);
+  // Settles the palette of every frame added (256 entries, unused ones black) and the entry
+  // of every bucket. Frames are added before, mapped after.
+  void Settle();
+  const std::vector<platform::Rgb>& Palette() const { return palette_; }
+
+  // A frame as added, as an 8-bit picture on the settled palette. May be called from several
+  // threads at once.
+  platform::Picture Map(const platform::Picture& frame) const;
+  // The frame's bucket codes, one 15-bit code a pixel, rows top to bottom: all that Map needs
+  // of it, in two bytes a pixel. out holds width x height codes.
+  void Buckets(const platform::Picture& frame, std::uint16_t* out) const;
+  // The picture Map gives for the frame whose codes these are.
+  platform::Picture MapBuckets(const std::uint16_t* codes) const;
 
  private:
+  void CheckFrame(const platform::Picture& frame) const;
+
   int width_;
   int height_;
+  int frames_ = 0;
   std::unique_ptr<palette::TColorQuantizer> quantizer_;
-  std::vector<const platform::Picture*> frames_;
+  // Per bucket: the first colour met (0xRRGGBB), or -1; then, once settled, its entry.
+  std::vector<std::int32_t> firstColour_;
+  std::vector<std::uint8_t> entry_;
+  std::vector<platform::Rgb> palette_;
+  bool settled_ = false;
 };
 
-// Bytes the frames of one palette may take together by default: half of the machine's memory
-// (measured when asked), or 2^28 24-bit pixels' worth when that cannot be read.
-std::int64_t DefaultStripBudgetBytes();
-
-// The machine's physical memory in bytes, 0 when it cannot be read.
-std::int64_t PhysicalMemoryBytes();
+// Bytes free for this user on the file system that holds folder; -1 when it cannot be read.
+std::int64_t FreeSpaceBytes(const std::string& folder);
 
 }  // namespace output

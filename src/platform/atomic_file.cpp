@@ -103,6 +103,7 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   std::string pattern = (folder / (std::string(kPrefix) + "XXXXXX" + std::string(kSuffix))).string();
   const int fd = ::mkstemps(pattern.data(), 5);
   if (fd < 0) {
+    errorNumber_ = errno;
     error_ = SystemError("Cannot create a file in", folder.string());
     return;
   }
@@ -112,6 +113,7 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   ::fchmod(fd, 0666 & ~mask);
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
+    errorNumber_ = errno;
     error_ = SystemError("Cannot open", pattern);
     ::close(fd);
     ::unlink(pattern.c_str());
@@ -145,6 +147,7 @@ bool AtomicFile::commit(Existing existing) {
   const bool closeFailed = std::fclose(file_) != 0;
   file_ = nullptr;
   if (writeFailed || flushFailed || closeFailed) {
+    errorNumber_ = errno;
     error_ = SystemError("Cannot write", target_);
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
@@ -153,6 +156,7 @@ bool AtomicFile::commit(Existing existing) {
   const int renamed = existing == Existing::Replace ? std::rename(tempPath_.c_str(), target_.c_str())
                                                     : RenameWithoutReplacing(tempPath_.c_str(), target_.c_str());
   if (renamed != 0) {
+    errorNumber_ = errno;
     targetExisted_ = existing == Existing::Keep && errno == EEXIST;
     error_ = targetExisted_ ? "\"" + target_ + "\" already exists" : SystemError("Cannot replace", target_);
     ::unlink(tempPath_.c_str());

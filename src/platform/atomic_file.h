@@ -53,6 +53,8 @@ class AtomicFile {
   void discard();
 
   const std::string& error() const { return error_; }
+  // The system's error number of that failure (0 when it gave none).
+  int errorNumber() const { return errorNumber_; }
 
   // Removes, in folder, the regular files of the current user named like this class's
   // temporary files whose last change is at least maxAgeSeconds old; nothing else is touched.
@@ -63,6 +65,7 @@ class AtomicFile {
   std::string tempPath_;
   std::FILE* file_ = nullptr;
   std::string error_;
+  int errorNumber_ = 0;
   bool targetExisted_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "video/byte_reader.h"
 #include "video/demuxer_guard.h"
 #include "video/picture_converter.h"
+#include "video/picture_transform.h"
 
 #include <dlfcn.h>
 
@@ -18,6 +19,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
@@ -170,6 +172,18 @@ struct TFFDecoder::Impl {
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;     // the held picture
   AVFrame* incoming = nullptr;  // a picture being taken from the decoder
+  AVFrame* deinterlaced = nullptr;  // a picture being taken from the transform's sequence part
+  // Between the decoder and the pictures copied out: deinterlacing as pictures are decoded, and
+  // tone mapping, square pixels and the turn for the held picture when it is copied out (the
+  // pictures a caller steps over are never shown, so they are spared that work).
+  Presentation presentation;
+  PictureTransform transform;
+  AVFrame* presented = nullptr;  // the held picture in its shown form, once it was asked for
+  bool presentedReady = false;   // presented (or that the held picture is shown as it is) is known
+  bool presentedAsHeld = false;  // the held picture is shown as it is
+  std::string heldChain;         // the chains the held picture goes through; empty: as stored
+  std::string notedFailure;      // the transform's failure last put into lastError
+  platform::Picture unturned;    // a turned clip's picture as converted, before its turn
   bool draining = false;     // the end-of-stream packet went to the decoder
   // Palette video: demuxers hand the colour table over once, with the first packet they read;
   // after a seek (or the probe's reading) no packet carries it, so it is kept here and given
@@ -194,11 +208,15 @@ struct TFFDecoder::Impl {
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     incoming = av_frame_alloc();
-    if (!packet || !frame || !incoming) throw std::bad_alloc();
+    deinterlaced = av_frame_alloc();
+    presented = av_frame_alloc();
+    if (!packet || !frame || !incoming || !deinterlaced || !presented) throw std::bad_alloc();
   }
 
   ~Impl() {
     CloseFile();
+    av_frame_free(&presented);
+    av_frame_free(&deinterlaced);
     av_frame_free(&incoming);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -220,6 +238,9 @@ struct TFFDecoder::Impl {
     readerIsFile = false;
     palette.clear();
     av_frame_unref(frame);
+    av_frame_unref(presented);
+    presentedReady = false;
+    heldChain.clear();
     fileName.clear();
     localPath.clear();
     isImage2 = false;
@@ -227,6 +248,9 @@ struct TFFDecoder::Impl {
     videoCount = -1;
     decodeStream = -1;
     startTime = 0;
+    presentation = Presentation{};
+    transform.Start(presentation, AVRational{1, 1});
+    notedFailure.clear();
   }
 
   static int GuardedIoOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags,
@@ -435,8 +459,22 @@ struct TFFDecoder::Impl {
       startTime = container->start_time;
     }
     if (startTime == AV_NOPTS_VALUE) startTime = 0;
+    if (firstVideo >= 0) {
+      const AVStream* video = container->streams[firstVideo];
+      presentation = SanePresentationOf(*video);
+      transform.Start(presentation, UsableTimeBase(video->time_base));
+    }
     TakePalette();
     return true;
+  }
+
+  // The stream's presentation, with pixels taken as square where the tag would make the shown
+  // picture larger than the program takes (a damaged tag; the stored size was checked).
+  Presentation SanePresentationOf(const AVStream& stream) const {
+    Presentation wanted = PresentationOf(*container, stream);
+    const ShownSize size = ShownSizeOf(wanted, stream.codecpar->width, stream.codecpar->height);
+    if (SizeIsAbsurd(size.width, size.height)) wanted.aspectNum = wanted.aspectDen = 1;
+    return wanted;
   }
 
   // Keeps the colour table of palette video from its first video packet, then goes back to the
@@ -534,6 +572,7 @@ struct TFFDecoder::Impl {
     // The codec's own threads hand pictures back in the same order and with the same
     // packet times as one thread would (FFmpeg keeps each picture's packet fields).
     codec->thread_count = threadCount > 0 ? threadCount : DefaultDecoderThreads();
+    transform.SetThreads(codec->thread_count);
     codec->pkt_timebase = stream->time_base;
     int error = avcodec_parameters_to_context(codec, parameters);
     if (error >= 0) error = avcodec_open2(codec, decoder, &options);
@@ -548,29 +587,55 @@ struct TFFDecoder::Impl {
     return true;
   }
 
-  // Takes the picture the decoder has ready and holds it instead of the previous one; true
-  // when there was one. Without one the previous picture stays held.
-  bool ReceivePicture(int& status) {
+  // Takes the picture the decoder has ready into `incoming`, its pts set to its time: the
+  // decoding time of the packet it came with, else the presentation time the decoder handed
+  // back with it (which is that packet's presentation time). False when there was none
+  // (status says why) or it was refused for its size.
+  bool TakeDecoded(int& status) {
     status = avcodec_receive_frame(codec, incoming);
     if (status < 0) return false;
-    if (SizeIsAbsurd(incoming->width, incoming->height)) {
-      lastError = "video " + AbsurdSizeText(incoming->width, incoming->height);
-      failure = Failure::PictureTooLarge;
+    if (!SizeSane(*incoming)) {
       av_frame_unref(incoming);
       status = kRefusedPicture;
       return false;
     }
+    if (incoming->pkt_dts != AV_NOPTS_VALUE) incoming->pts = incoming->pkt_dts;
+    return true;
+  }
+
+  // A transform that failed leaves the pictures as stored; LastError says why, once.
+  void NoteTransformFailure() {
+    if (transform.FailureText().empty() || transform.FailureText() == notedFailure) return;
+    notedFailure = transform.FailureText();
+    lastError = notedFailure;
+  }
+
+  bool SizeSane(const AVFrame& picture) {
+    if (!SizeIsAbsurd(picture.width, picture.height)) return true;
+    lastError = "video " + AbsurdSizeText(picture.width, picture.height);
+    failure = Failure::PictureTooLarge;
+    return false;
+  }
+
+  // Holds picture (its reference taken), which came through the sequence chain, instead of the
+  // previous one. A picture refused for its size leaves the previous one held.
+  bool Hold(AVFrame* picture, const std::string& sequenceChain) {
+    if (!SizeSane(*picture)) {
+      av_frame_unref(picture);
+      return false;
+    }
     av_frame_unref(frame);
-    av_frame_move_ref(frame, incoming);
+    av_frame_move_ref(frame, picture);
     keyFrame = frame->key_frame != 0;
-    // The decoding time of the packet the picture came with, else the presentation time the
-    // decoder handed back with it (which is that packet's presentation time).
-    std::int64_t time = frame->pkt_dts;
-    if (time == AV_NOPTS_VALUE) time = frame->pts;
-    if (time == AV_NOPTS_VALUE) {
+    const std::string pictureChain = transform.PresentChainFor(*frame);
+    heldChain = sequenceChain.empty() || pictureChain.empty() ? sequenceChain + pictureChain
+                                                             : sequenceChain + "," + pictureChain;
+    av_frame_unref(presented);
+    presentedReady = false;
+    if (frame->pts == AV_NOPTS_VALUE) {
       frameTime = platform::NoTimestamp;
     } else {
-      frameTime = Rescale(time - startTime, UsableTimeBase(VideoStream()->time_base), kMicrosecondBase);
+      frameTime = Rescale(frame->pts - startTime, UsableTimeBase(VideoStream()->time_base), kMicrosecondBase);
     }
     pictureReady = true;
     return true;
@@ -599,17 +664,33 @@ struct TFFDecoder::Impl {
     if (!codec && !OpenCodec()) return false;
 
     for (;;) {
+      if (transform.Active()) {
+        const int taken = transform.Take(deinterlaced);
+        if (taken >= 0) return Hold(deinterlaced, transform.SequenceChain());
+        if (taken == AVERROR_EOF) {
+          // The transform has given out the last picture it held back.
+          lastError = "stream eof reached.";
+          endOfStream = true;
+          return false;
+        }
+        // Otherwise it waits for the next picture (or gave up, and pictures come as stored).
+      }
       int status = 0;
-      if (ReceivePicture(status)) return true;
-      if (status == AVERROR_EOF) {
-        // Everything the decoder held back at the end of the input has been delivered.
-        lastError = "stream eof reached.";
-        endOfStream = true;
-        return false;
+      if (TakeDecoded(status)) {
+        if (!transform.Put(incoming)) {
+          NoteTransformFailure();
+          return Hold(incoming, "");
+        }
+        continue;
       }
       if (status == kRefusedPicture) return false;
-      // Any other status: the decoder wants more input (a damaged packet is skipped).
-      if (draining) {
+      // Any status but the end: the decoder wants more input (a damaged packet is skipped).
+      if (status == AVERROR_EOF || draining) {
+        // Everything the decoder held back at the end of the input has been delivered.
+        if (transform.Active()) {
+          transform.Finish();
+          continue;
+        }
         lastError = "stream eof reached.";
         endOfStream = true;
         return false;
@@ -676,12 +757,16 @@ struct TFFDecoder::Impl {
     target += startTime;
 
     if (codec) avcodec_flush_buffers(codec);
+    transform.Reset();
     draining = false;
     paletteGiven = false;
     endOfStream = false;
     pictureReady = false;
     keyFrame = false;
     av_frame_unref(frame);
+    av_frame_unref(presented);
+    presentedReady = false;
+    heldChain.clear();
     frameTime = platform::NoTimestamp;
 
     // Reading may have hit the end before; demuxers that only move their sample index (MP4)
@@ -765,16 +850,29 @@ struct TFFDecoder::Impl {
       lastError = Format("pictures of %d bits cannot be copied out; use 8, 24 or 32", outputBits);
       return false;
     }
-    const int width = frame->width;
-    const int height = frame->height;
-    // Reuse the caller's pixel memory when it already has the right shape: every byte of
-    // it is overwritten below.
-    if (picture.width() != width || picture.height() != height || picture.depth() != outputBits) {
-      picture = platform::Picture(width, height, outputBits);
+    if (!presentedReady) {
+      presentedAsHeld = !transform.Present(frame, presented);
+      presentedReady = true;
+      if (presentedAsHeld) NoteTransformFailure();
+    }
+    const AVFrame& shown = presentedAsHeld ? *frame : *presented;
+    if (SizeIsAbsurd(shown.width, shown.height)) {
+      lastError = "video " + AbsurdSizeText(shown.width, shown.height);
+      return false;
+    }
+    // The turn moves finished pixels: the picture is converted as it stands and turned after.
+    const bool turned = !(presentation.orientation == Orientation{});
+    platform::Picture& converted = turned ? unturned : picture;
+    const int width = shown.width;
+    const int height = shown.height;
+    // Reuse the pixel memory when it already has the right shape: every byte of it is
+    // overwritten below.
+    if (converted.width() != width || converted.height() != height || converted.depth() != outputBits) {
+      converted = platform::Picture(width, height, outputBits);
     }
     if (outputBits == 8) {
       // BGR8 packs blue, green and red as 2:3:3 bits; the table spreads each to 0..255.
-      auto& table = picture.colorTable();
+      auto& table = converted.colorTable();
       table.resize(256);
       for (int i = 0; i < 256; ++i) {
         table[i] = platform::Rgb{static_cast<std::uint8_t>((i & 7) * 255 / 7),
@@ -783,11 +881,13 @@ struct TFFDecoder::Impl {
       }
     }
 
-    if (!converter.Convert(*frame, target, picture.bits(), picture.stride())) {
-      picture.fill(0);
+    if (!converter.Convert(shown, target, converted.bits(), converted.stride())) {
+      converted.fill(0);
+      if (turned) TurnPicture(converted, presentation.orientation, picture);
       lastError = "Cannot initialize the toRGB conversion context";
       return false;
     }
+    if (turned) TurnPicture(converted, presentation.orientation, picture);
     return true;
   }
 };
@@ -817,6 +917,8 @@ bool TFFDecoder::LoadLibraries(const std::string& folder) {
        LIBAVUTIL_VERSION_MAJOR},
       {"LibSwScale not loaded.", reinterpret_cast<const void*>(&swscale_version), "libswscale", swscale_version(),
        LIBSWSCALE_VERSION_MAJOR},
+      {"LibAVFilter not loaded.", reinterpret_cast<const void*>(&avfilter_version), "libavfilter", avfilter_version(),
+       LIBAVFILTER_VERSION_MAJOR},
   };
   for (const auto& library : libraries) {
     const std::string error =
@@ -924,9 +1026,21 @@ bool TFFDecoder::GetVideoStreamInfo(TVideoStreamInfo& info, int streamIndex) {
   info.BitRate = ClampToInt32(parameters->bit_rate);
   info.Height = parameters->height;
   info.Width = parameters->width;
-  if (parameters->height != 0 && parameters->sample_aspect_ratio.den != 0) {
-    info.DisplayAspect = static_cast<float>(av_q2d(parameters->sample_aspect_ratio) * parameters->width /
-                                            parameters->height);
+  const Presentation presentation = impl_->SanePresentationOf(*stream);
+  const ShownSize shown = ShownSizeOf(presentation, parameters->width, parameters->height);
+  info.ShownWidth = shown.width;
+  info.ShownHeight = shown.height;
+  info.Rotation = presentation.orientation.rotation;
+  info.Mirrored = presentation.orientation.mirrored;
+  info.SampleAspectNum = presentation.aspectNum;
+  info.SampleAspectDen = presentation.aspectDen;
+  info.Range = presentation.range;
+  info.Interlaced = presentation.interlaced;
+  if (parameters->width != 0 && parameters->height != 0) {
+    const double aspect = static_cast<double>(presentation.aspectNum) / presentation.aspectDen * parameters->width /
+                          parameters->height;
+    const int turn = presentation.orientation.rotation;
+    info.DisplayAspect = static_cast<float>(turn == 90 || turn == 270 ? 1.0 / aspect : aspect);
   }
   info.PixelFormat = parameters->format;
   const AVRational rate =
@@ -973,6 +1087,7 @@ bool TFFDecoder::EndOfStream() const { return impl_->endOfStream; }
 bool TFFDecoder::PictureReady() const { return impl_->pictureReady; }
 bool TFFDecoder::KeyFrame() const { return impl_->pictureReady && impl_->keyFrame; }
 const std::string& TFFDecoder::LastError() const { return impl_->lastError; }
+const std::string& TFFDecoder::TransformChain() const { return impl_->heldChain; }
 TFFDecoder::Failure TFFDecoder::LastFailure() const { return impl_->failure; }
 int TFFDecoder::VideoStreamCount() const { return impl_->videoCount; }
 

@@ -10,6 +10,7 @@
 #include "platform/picture.h"
 #include "platform/timing.h"
 #include "video/byte_reader.h"
+#include "video/presentation.h"
 
 namespace video {
 
@@ -42,12 +43,23 @@ struct TVideoStreamInfo {
   std::int64_t Duration = -1;           // stream time units, as stored
   std::int64_t DurationMicroseconds = -1;
   std::int32_t BitRate = -1;
-  std::int32_t Height = -1;
+  std::int32_t Height = -1;             // the stored picture's
   std::int32_t Width = -1;
-  float DisplayAspect = -1.0f;          // sample aspect x width / height
+  float DisplayAspect = -1.0f;          // the shown picture's proportion: sample aspect x width / height, turned
   std::int32_t PixelFormat = -1;        // FFmpeg's AVPixelFormat number
   std::int32_t FrameRateNum = -1;       // average rate, else the base rate of the time stamps
   std::int32_t FrameRateDen = -1;
+  // How the pictures are shown, which is how CopyFrameTo hands them out: the stored picture
+  // with square pixels (the width scaled, the height kept), then turned and mirrored as the
+  // display matrix says; HDR tone-mapped to SDR; interlaced pictures deinterlaced.
+  std::int32_t ShownWidth = -1;
+  std::int32_t ShownHeight = -1;
+  std::int32_t Rotation = -1;           // clockwise: 0, 90, 180 or 270 degrees
+  bool Mirrored = false;                // left and right swapped after the turn
+  std::int32_t SampleAspectNum = -1;    // width over height of a stored pixel (1:1 when untagged)
+  std::int32_t SampleAspectDen = -1;
+  DynamicRange Range = DynamicRange::Standard;
+  bool Interlaced = false;              // the stream says it is coded as fields
 };
 
 // "Load library %s error: %s" when a run-time library's version (as its *_version() returns it)
@@ -110,14 +122,15 @@ class TFFDecoder {
   // The same, asking for the key frame at or before time; formats without an index may still
   // land after it (the first picture's time tells).
   bool SeekAtOrBefore(platform::Microseconds time);
-  // Decodes up to and including the next picture of the video stream; true when one is held.
+  // Decodes up to and including the next picture of the video stream; true when one is held
+  // (deinterlaced when it is interlaced; CopyFrameTo gives its shown form, see TVideoStreamInfo).
   // At the end of the input the pictures the codec still holds come out before EndOfStream.
   bool DecodeNextFrame();
   // Depth of pictures from CopyFrameTo: 8, 15, 16, 24 or 32 (24 at creation);
   // throws std::invalid_argument "Invalid BitsPixel %d" for anything else.
   void SetOutputBits(int bits);
   int OutputBits() const;
-  // Converts the held picture into picture (same size, the chosen depth, upright): 32 bits as
+  // Converts the held picture into picture (its shown size, the chosen depth, upright): 32 bits as
   // blue, green, red, alpha; 24 as blue, green, red; 8 as 3-3-2 indexes with their colour table.
   // 15 and 16 bits have no Picture form and fail with a message.
   bool CopyFrameTo(platform::Picture& picture);
@@ -137,6 +150,11 @@ class TFFDecoder {
   bool KeyFrame() const;
   // Text of the last error or position note; never cleared.
   const std::string& LastError() const;
+  // The libavfilter chain that makes the held picture's shown form (the deinterlacing it went
+  // through, then what CopyFrameTo does before converting it); empty when it needs none (always,
+  // for pictures that need nothing). The display matrix's turn is no part of it: CopyFrameTo
+  // turns the converted picture.
+  const std::string& TransformChain() const;
   // What kind of failure the last OpenFile, OpenReader, Seek or DecodeNextFrame met, for
   // callers that word it themselves (None when it succeeded or failed otherwise). Unreadable:
   // the file could not be opened for reading; LastError is the system's reason.

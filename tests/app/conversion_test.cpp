@@ -6,13 +6,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include "conversion_fixture.h"
 #include "modal_helpers.h"
+#include "effects/effect_filters.h"
+#include "gif_reader.h"
+#include "output/choices.h"
 #include "output/picture_ops.h"
+#include "platform/qt/qt_picture.h"
+#include "shown_clips.h"
 
 namespace {
 
@@ -20,7 +28,40 @@ using testqt::ConversionFixture;
 
 class ConvertTest : public ConversionFixture {};
 
-TEST_F(ConvertTest, WithoutAVideoConvertAsksForOne) {
+// Convert is offered once a clip is loaded: before that, and after a load that failed, the
+// button is disabled and a click does nothing (no box at all).
+TEST_F(ConvertTest, ConvertIsOfferedOnlyWithAClipLoaded) {
+  EXPECT_FALSE(form_->RUN_BUTTON->isEnabled());
+  Click(form_->RUN_BUTTON);
+  EXPECT_TRUE(dialogs_.notices.empty());
+  EXPECT_TRUE(dialogs_.sure.empty());
+  EXPECT_TRUE(dialogs_.modals.empty());
+
+  OpenClip(testqt::SmallClip());
+  EXPECT_TRUE(form_->RUN_BUTTON->isEnabled());
+
+  // A file that is no video: the load fails and the earlier clip is gone with it.
+  const QString notVideo = folder_ + QStringLiteral("/notes.mp4");
+  QFile file(notVideo);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a video");
+  file.close();
+  dialogs_.openAnswers.push_back(notVideo);
+  Click(form_->OPEN_BUTTON);
+  ASSERT_EQ(form_->State.ClipFrameCount, 0);
+  EXPECT_FALSE(form_->RUN_BUTTON->isEnabled());
+  dialogs_.sure.clear();
+  Click(form_->RUN_BUTTON);
+  EXPECT_TRUE(dialogs_.notices.empty());
+  EXPECT_TRUE(dialogs_.sure.empty());
+  EXPECT_TRUE(dialogs_.modals.empty());
+
+  // A file with sound alone loads, and Convert says what is missing.
+  dialogs_.openAnswers.push_back(QString::fromStdString(
+      testsupport::MakeClip("tone2s.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"})));
+  Click(form_->OPEN_BUTTON);
+  ASSERT_GT(form_->State.ClipFrameCount, 0);
+  EXPECT_TRUE(form_->RUN_BUTTON->isEnabled());
   Click(form_->RUN_BUTTON);
   EXPECT_EQ(dialogs_.notices, std::vector<QString>{QStringLiteral("Please input video file.")});
   EXPECT_TRUE(dialogs_.modals.empty());
@@ -92,6 +133,84 @@ TEST_F(ConvertTest, ExtractionThenTheOutputWindow) {
   Click(form_->RUN_BUTTON);
   EXPECT_EQ(dialogs_.modals.size(), 4u);
   EXPECT_EQ(form_->Conversion.Frames().size(), 10u);
+}
+
+// "Total about" on the main window counts the pictures the output window then lists as
+// included ("Total N frames."): a stretch to the clip's end has no picture at its end, and a
+// 29.97 clip counts its pictures at that rate.
+TEST_F(ConvertTest, TheMainWindowsTotalIsTheOutputWindowsCount) {
+  const std::string ntsc = testsupport::MakeClip(
+      "app_ntsc96x64_2s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30000/1001:duration=2", "-pix_fmt",
+                               "yuv420p", "-g", "10"});
+  struct Case {
+    const char* what;
+    bool ntsc;
+    double ips;
+    std::int64_t start, end;  // end -1: the clip's end
+  };
+  const Case cases[] = {
+      {"a second at 5 per second, its end on a picture", false, 5, 0, 1'000'000},
+      {"the whole clip at 5 per second", false, 5, 0, -1},
+      {"the whole clip at 1 per second", false, 1, 0, -1},
+      {"the whole clip at its own rate", false, 10, 0, -1},
+      {"more per second than the clip has", false, 30, 350'000, 1'450'000},
+      {"a start between pictures", false, 3, 250'000, -1},
+      {"29.97: the whole clip at its own rate", true, 30000.0 / 1001, 0, -1},
+      {"29.97: the whole clip at 5 per second", true, 5, 0, -1},
+      {"29.97: a stretch inside at 7 per second", true, 7, 300'000, 1'700'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form_ = std::make_unique<app::TForm1>();
+    form_->State.AppDir = folder_ + QLatin1Char('/');
+    OpenClip(c.ntsc ? ntsc : testqt::SmallClip());
+    const std::int64_t end = c.end < 0 ? form_->State.ClipDuration : c.end;
+    Extract(c.ips, c.start, end);
+    form_->TotalAbout();
+    const QString total = form_->total_info->text();
+    ASSERT_TRUE(total.startsWith(QStringLiteral("Total about:")) && total.endsWith(QStringLiteral(" frames."))) << total.toStdString();
+    const std::int64_t about = total.mid(12, total.size() - 12 - 8).toLongLong();
+    EXPECT_GT(form_->RUN_FORM->Strip.IncludedCount, 0);
+    EXPECT_EQ(about, form_->RUN_FORM->Strip.IncludedCount) << total.toStdString();
+  }
+}
+
+// A video file dropped on the main window is loaded; a drop of anything else is not taken.
+TEST_F(ConvertTest, AVideoDroppedOnTheMainWindowIsLoaded) {
+  const QString clip = QString::fromStdString(testqt::SmallClip());
+  const QString other = QString::fromStdString(testsupport::MakeTempDir("drop")) + QStringLiteral("/other.mp4");
+  struct Case {
+    const char* what;
+    QList<QUrl> urls;
+    const char* text;  // plain text instead of addresses, when not null
+    bool taken;
+  };
+  const Case cases[] = {
+      {"text", {}, "/tmp/clip.mp4", false},
+      {"an address on the web", {QUrl(QStringLiteral("https://example.com/clip.mp4"))}, nullptr, false},
+      {"a folder", {QUrl::fromLocalFile(QDir::tempPath())}, nullptr, false},
+      {"two files", {QUrl::fromLocalFile(clip), QUrl::fromLocalFile(other)}, nullptr, false},
+      {"one video file", {QUrl::fromLocalFile(clip)}, nullptr, true},
+  };
+  form_->show();
+  const QString before = form_->path->text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QMimeData data;
+    if (c.text) data.setText(QLatin1String(c.text));
+    else data.setUrls(c.urls);
+    const QPoint at(400, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.taken);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &drop);
+    QApplication::processEvents();
+    EXPECT_EQ(form_->State.ClipFrameCount > 0, c.taken);
+    EXPECT_EQ(form_->path->text(), c.taken ? clip : before);
+  }
+  EXPECT_TRUE(dialogs_.sure.empty());
+  EXPECT_TRUE(form_->RUN_BUTTON->isEnabled());
 }
 
 // Cancel, the close box and Esc during the extraction all cancel it; the window stays until the
@@ -188,6 +307,174 @@ TEST_F(ConvertTest, PreviewIsShownAtTheStretchStartAfterwards) {
     EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), atStart);
     EXPECT_EQ(form_->State.PreviewFrame, 5);
   }
+}
+
+// Wherever the stretch starts, the picture the preview shows there is the one the output starts
+// with: after typing the start, after Stop, and after Convert (2 s at 25 frames per second is
+// picture 50, not 51; the clip's start is picture 0, not 1).
+TEST_F(ConvertTest, ThePreviewAtTheStretchStartIsTheOutputsFirstPicture) {
+  const std::string clip = testsupport::MakeClip(
+      "app_bars64x48_25fps.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
+  struct Row {
+    const char* what;
+    std::function<void()> setStart;
+    platform::Microseconds expected;  // the time of the picture both show
+  };
+  const Row rows[] = {
+      {"typed 00:00:02", [this] { QTest::keyClicks(form_->SS_EDIT, QStringLiteral("02")); }, 2'000'000},
+      {"typed 00:00:01", [this] { QTest::keyClicks(form_->SS_EDIT, QStringLiteral("01")); }, 1'000'000},
+      {"the clip's start, then Stop", [this] { form_->STOP_BUTTONClick(); }, 0},
+      {"between two pictures, then Stop",
+       [this] {
+         form_->State.RangeStart = 1'310'000;
+         form_->STOP_BUTTONClick();
+       },
+       1'320'000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    OpenClip(clip);
+    form_->SS_EDIT->clear();
+    row.setStart();
+    EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), row.expected);
+    const platform::Microseconds start = form_->State.RangeStart;
+    // The output's first picture.
+    Extract(25, start, start + 1'000'000);
+    const output::StripCounters counters = form_->RUN_FORM->Strip;
+    ASSERT_GT(counters.IncludedCount, 0);
+    EXPECT_EQ(form_->Conversion.Frames()[static_cast<std::size_t>(counters.LeadingExcluded)].Time, row.expected);
+    // Convert shows the stretch's start again: the same picture.
+    form_->ShowStretchStart();
+    EXPECT_EQ(form_->Player.FAVProbe->FrameTime(), row.expected);
+  }
+}
+
+// Eight flat bars 40 pixels wide (white, yellow, cyan, green, magenta, red, blue, black), kept
+// exactly in RGB, so each bar's middle is one colour in the preview and in every output.
+std::string FlatBarsClip() {
+  return testsupport::MakeClip("app_bars320x240_rgb.mkv", {"-f", "lavfi", "-i", "pal100bars=size=320x240:rate=10:duration=1",
+                                                          "-c:v", "ffv1", "-pix_fmt", "bgr0"});
+}
+
+// Where the middle of bar k of the 320 x 240 clip shows: in the clip (and its output at the
+// clip's size), and in the display, where it is fitted.
+QPoint BarInClip(int k) { return {40 * k + 20, 120}; }
+QPoint BarOnDisplay(const QLabel& display, int k) {
+  const effects::TRect fitted =
+      effects::FitPictureRect({0, 0, 320, 240}, {0, 0, display.width(), display.height()});
+  const QPoint at = BarInClip(k);
+  return {fitted.Left + at.x() * fitted.Width() / 320, fitted.Top + at.y() * fitted.Height() / 240};
+}
+
+// What the preview shows with an effect is what the output writes with it, for all twelve
+// effects: the middle of every bar has one colour in the display and in the written picture
+// (24-bit BMP, exact). Noise is random, pixel by pixel: there the bars' mean and spread agree.
+// The animated GIF of the grey effect agrees too (the red bar is 48 in both, not 84 on screen).
+TEST_F(ConvertTest, ThePreviewShowsEachEffectAsTheOutputWritesIt) {
+  OpenClip(FlatBarsClip());
+  for (std::size_t tag = 0; tag < output::kEffectChoices.size(); ++tag) {
+    const std::string_view effect = output::kEffectChoices[tag].value;
+    const QString name = QString::fromUtf8(effect.data(), static_cast<qsizetype>(effect.size()));
+    SCOPED_TRACE(name.toStdString());
+    form_->State.SelectedEffect = name;
+    form_->STOP_BUTTONClick();  // the stretch's first picture, with the effect
+    const QImage shown = form_->display->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+
+    Extract(1, 0, 1'000'000);
+    Run().show();
+    Choose(Run().ComboBox1, output::IndexOf(output::kFormatChoices, output::OutputFormat::Bmp));
+    Run().bmp_24->setChecked(true);
+    const QString out = folder_ + QStringLiteral("/effect%1").arg(tag);
+    Run().RadioButton2->setChecked(true);
+    Run().Edit1->setText(out);
+    Click(Run().PipButton1);
+    const QStringList files = QDir(out).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    const QImage written(QDir(out).filePath(files.front()));
+    ASSERT_EQ(written.size(), QSize(320, 240));
+    Run().hide();
+
+    for (int k = 0; k < 8; ++k) {
+      SCOPED_TRACE(k);
+      if (effect == "Noise") {
+        // The mean over the bar's middle, and both vary: the same noise, not the same draws.
+        double shownSum = 0;
+        double writtenSum = 0;
+        int shownVaried = 0;
+        int writtenVaried = 0;
+        const QColor shownMiddle = shown.pixelColor(BarOnDisplay(*form_->display, k));
+        const QColor writtenMiddle = written.pixelColor(BarInClip(k));
+        for (int dy = -20; dy <= 20; dy += 2) {
+          for (int dx = -10; dx <= 10; dx += 2) {
+            const QColor s = shown.pixelColor(BarOnDisplay(*form_->display, k) + QPoint(dx, dy));
+            const QColor w = written.pixelColor(BarInClip(k) + QPoint(dx, dy));
+            shownSum += s.green();
+            writtenSum += w.green();
+            shownVaried += s != shownMiddle;
+            writtenVaried += w != writtenMiddle;
+          }
+        }
+        EXPECT_NEAR(shownSum / 231, writtenSum / 231, 8.0);
+        // Where the noise can move the colour at all (a bar of 255 or 0 in every channel
+        // is held at its end half the time): most samples differ from the middle.
+        EXPECT_GT(shownVaried, 60);
+        EXPECT_GT(writtenVaried, 60);
+      } else {
+        EXPECT_EQ(shown.pixelColor(BarOnDisplay(*form_->display, k)).rgb(), written.pixelColor(BarInClip(k)).rgb());
+      }
+    }
+  }
+
+  // The animated GIF with the grey effect: the red bar is (21 R + 71 G + 8 B) div 100 in both.
+  form_->State.SelectedEffect = QStringLiteral("GrayScale");
+  form_->STOP_BUTTONClick();
+  const QImage shown = form_->display->pixmap().toImage();
+  Extract(1, 0, 1'000'000);
+  Run().show();
+  Choose(Run().ComboBox1, output::IndexOf(output::kFormatChoices, output::OutputFormat::AnimatedGif));
+  const QString out = folder_ + QStringLiteral("/gif");
+  Run().RadioButton2->setChecked(true);
+  Run().Edit1->setText(out);
+  Click(Run().PipButton1);
+  const testsupport::DecodedGif gif =
+      testsupport::DecodeGifFile(QDir(out).filePath(QStringLiteral("app_bars320x240_rgb.gif")).toStdString());
+  ASSERT_TRUE(gif.ok) << gif.error;
+  const std::vector<platform::Picture> pictures = testsupport::CompositeFrames(gif);
+  ASSERT_FALSE(pictures.empty());
+  const platform::Rgb red = pictures.front().pixel(BarInClip(5).x(), BarInClip(5).y());
+  const QColor onDisplay = shown.pixelColor(BarOnDisplay(*form_->display, 5));
+  EXPECT_EQ(red, (platform::Rgb{53, 53, 53}));
+  EXPECT_EQ(QColor(red.r, red.g, red.b).rgb(), onDisplay.rgb());
+}
+
+// The preview follows the output size and the resize filter at once, not only at the next
+// picture: it shows the frame as that size and filter make it, with the effect.
+TEST_F(ConvertTest, ThePreviewFollowsTheOutputSizeAndFilter) {
+  OpenClip(FlatBarsClip());
+  form_->State.SelectedEffect = QStringLiteral("Emboss");
+  form_->STOP_BUTTONClick();
+  platform::Picture frame;
+  ASSERT_TRUE(form_->Player.Source()->CopyFrameTo(frame));
+  auto expected = [&](int width, int height, output::ResizeFilter filter) {
+    const platform::Picture made = output::PrepareFrame(frame, {width, height, filter, "Emboss"});
+    platform::Picture fitted = made;
+    platform::Picture canvas(form_->display->width(), form_->display->height(), 32);
+    effects::DrawFrameWithEffect(canvas, fitted, "None");
+    return platform::AsQImage(canvas).copy().convertToFormat(QImage::Format_RGB32);  // the canvas ends here
+  };
+  auto shown = [&] {
+    QCoreApplication::processEvents();
+    return form_->display->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_EQ(shown(), expected(320, 240, output::ResizeFilter::Sharpen));
+  form_->pic_width->setValue(40);  // the height follows: 30
+  ASSERT_EQ(form_->pic_height->value(), 30);
+  EXPECT_EQ(shown(), expected(40, 30, output::ResizeFilter::Sharpen));
+  form_->ComboBox1->setCurrentIndex(output::IndexOf(output::kResizeFilterChoices, output::ResizeFilter::Sawtooth));
+  EXPECT_EQ(shown(), expected(40, 30, output::ResizeFilter::Sawtooth));
+  EXPECT_NE(expected(40, 30, output::ResizeFilter::Sawtooth), expected(40, 30, output::ResizeFilter::Sharpen));
 }
 
 // A Cancel pressed before the extraction has started is not lost: nothing is decoded and the
@@ -386,6 +673,54 @@ TEST_F(CaptureTest, CancellingTheSaveDialogWritesNothing) {
   EXPECT_EQ(dialogs_.saveCalls.size(), 1u);
   EXPECT_TRUE(dialogs_.notices.empty());
   EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+}
+
+// ---- Turned clips ----
+
+// A clip whose display matrix turns it reaches the strip, the extracted pictures and the capture
+// upright at its shown size, with the very pixels of the ffmpeg tool's upright rendering of it
+// opened the same way.
+TEST_F(ConvertTest, ATurnedClipIsUprightInTheStripAndTheCapture) {
+  struct Taken {
+    std::vector<platform::Picture> thumbnails, pictures;
+    QByteArray capture;
+  };
+  const auto take = [this](const std::string& clip, const QString& captureName) {
+    Taken taken;
+    OpenClip(clip);
+    EXPECT_EQ(form_->pic_width->value(), 72);
+    EXPECT_EQ(form_->pic_height->value(), 128);
+    const QString path = folder_ + QLatin1Char('/') + captureName;
+    dialogs_.saveAnswers.push_back(path);
+    Click(form_->CAP_BUTTON);
+    EXPECT_TRUE(dialogs_.notices.empty());
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) taken.capture = file.readAll();
+    Extract(25, 0, form_->State.RangeEnd);
+    for (const output::FrameEntry& frame : form_->Conversion.Frames()) {
+      taken.thumbnails.push_back(frame.Thumbnail);
+      if (frame.Prepared) taken.pictures.push_back(frame.Prepared->Picture);
+    }
+    return taken;
+  };
+  const Taken turned = take(testsupport::ClipWithMatrix(0, 1, -1, 0), QStringLiteral("turned.bmp"));
+  const Taken upright = take(testsupport::RenderedByFfmpeg(testsupport::UprightClip(), "transpose=clock", "yuv444p"),
+                             QStringLiteral("upright.bmp"));
+  ASSERT_FALSE(turned.capture.isEmpty());
+  EXPECT_TRUE(turned.capture == upright.capture);
+  ASSERT_EQ(turned.thumbnails.size(), static_cast<std::size_t>(testsupport::kUprightFrames));
+  ASSERT_EQ(turned.thumbnails.size(), upright.thumbnails.size());
+  ASSERT_EQ(turned.pictures.size(), upright.pictures.size());
+  for (std::size_t i = 0; i < turned.thumbnails.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(turned.thumbnails[i] == upright.thumbnails[i]);
+  }
+  for (std::size_t i = 0; i < turned.pictures.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(turned.pictures[i].width(), 72);
+    EXPECT_EQ(turned.pictures[i].height(), 128);
+    EXPECT_TRUE(turned.pictures[i] == upright.pictures[i]);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "controls/pip_button.h"
 #include "controls/window_frame.h"
 #include "effects/effect_filters.h"
+#include "output/picture_ops.h"
 #include "loaded_form.h"
 #include "platform/qt/qt_picture.h"
 #include "qt_test_app.h"
@@ -265,12 +266,14 @@ TEST_F(EffectPickerTest, ClicksWhileSlidingAreIgnored) {
   }
 }
 
-// The display's picture as the preview shows the decoder's current picture with `effect`.
+// The display's picture as the preview shows the decoder's current picture with `effect`: the
+// output picture of the clip's own size with the effect, fitted.
 QImage ExpectedDisplay(TForm1& form, const char* effect) {
   platform::Picture frame;
   EXPECT_TRUE(form.Player.Source()->CopyFrameTo(frame));
+  platform::Picture output = output::PrepareFrame(frame, {frame.width(), frame.height(), output::ResizeFilter::Sharpen, effect});
   platform::Picture canvas(478, 321, 32);
-  effects::DrawFrameWithEffect(canvas, frame, effect);
+  effects::DrawFrameWithEffect(canvas, output, "None");
   return platform::AsQImage(canvas).copy();  // the canvas's memory ends here
 }
 

@@ -10,8 +10,11 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "app/startup.h"
@@ -22,6 +25,7 @@
 #include "recording_dialogs.h"
 #include "recording_shell.h"
 #include "scripted_source.h"
+#include "shown_clips.h"
 #include "watchdog.h"
 
 namespace {
@@ -90,7 +94,7 @@ TEST_F(LoadTest, TheSampleClipFillsTheInformationAndShowsItsFirstFrame) {
       {"aspect_info", "1.33 : 1"},
       {"fps_info", "25 FPS"},
       {"work_info", "00:00:06:000"},
-      {"total_info", "Total about:7 frames."},
+      {"total_info", "Total about:6 frames."},  // 0 .. 5 s: no picture at 6 s
       {"SH_EDIT", "00"}, {"SM_EDIT", "00"}, {"SS_EDIT", "00"},
       {"EH_EDIT", "00"}, {"EM_EDIT", "00"}, {"ES_EDIT", "06"},
   };
@@ -128,6 +132,42 @@ TEST_F(LoadTest, TheSampleClipFillsTheInformationAndShowsItsFirstFrame) {
   // The busy cursor is gone: default on the window, the hand on the display.
   EXPECT_EQ(form_->cursor().shape(), Qt::ArrowCursor);
   EXPECT_EQ(form_->display->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// A clip shown otherwise than stored fills the labels and the size fields with what is shown,
+// and the size fields keep the shown proportion.
+TEST_F(LoadTest, TheInformationTellsTheShownPicture) {
+  struct Case {
+    std::string clip;
+    const char* size;
+    const char* aspect;
+    int width, height;  // the size fields after the load
+    int typedWidth, keptHeight;
+  } cases[] = {
+      {testsupport::ClipWithMatrix(0, 1, -1, 0), "72 x 128", ".56 : 1", 72, 128, 36, 64},
+      {testsupport::AnamorphicClip(720, 480, 32, 27), "853 x 480", "1.78 : 1", 853, 480, 427, 240},
+      {testsupport::HdrClip("smpte2084"), "256 x 144, HDR (PQ)", "1.78 : 1", 256, 144, 128, 72},
+      {testsupport::HdrClip("arib-std-b67"), "256 x 144, HDR (HLG)", "1.78 : 1", 256, 144, 128, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clip);
+    Choose(QString::fromStdString(c.clip));
+    ASSERT_TRUE(dialogs_.sure.empty());
+    EXPECT_EQ(Text("size_info"), QString::fromUtf8(c.size));
+    EXPECT_EQ(Text("aspect_info"), QString::fromUtf8(c.aspect));
+    EXPECT_EQ(Find<QSpinBox>("pic_width")->value(), c.width);
+    EXPECT_EQ(Find<QSpinBox>("pic_height")->value(), c.height);
+    ASSERT_TRUE(Find<QCheckBox>("CheckBox5")->isChecked());
+    Find<QSpinBox>("pic_width")->setValue(c.typedWidth);
+    EXPECT_EQ(Find<QSpinBox>("pic_height")->value(), c.keptHeight);
+  }
+  // The turned clip stands upright in the preview: fitted by its height, with wide black bands
+  // left and right.
+  Choose(QString::fromStdString(testsupport::ClipWithMatrix(0, 1, -1, 0)));
+  const QImage shown = form_->display->pixmap().toImage();
+  ASSERT_EQ(shown.size(), QSize(478, 321));
+  EXPECT_EQ(shown.pixelColor(100, 160), QColor(Qt::black));
+  EXPECT_NE(shown.pixelColor(239, 160), QColor(Qt::black));
 }
 
 TEST_F(LoadTest, TheChooserOffersTheVideoFiltersWithAllMediaChosen) {
@@ -197,7 +237,7 @@ TEST_F(LoadTest, AClipThatCannotBeWorkedWithFailsWithoutAHalfReplacedClip) {
       {"cannot be opened", [](ScriptedSource& s) { s.openResult = false; }},
       {"decoder unusable", [](ScriptedSource& s) { s.openThrows = true; }},
       {"rate denominator 0", [](ScriptedSource& s) { s.stream.FrameRateDen = 0; }},
-      {"picture height 0", [](ScriptedSource& s) { s.stream.Height = 0; }},
+      {"picture height 0", [](ScriptedSource& s) { s.stream.Height = s.stream.ShownHeight = 0; }},
       {"duration unknown", [](ScriptedSource& s) { s.file.Duration = -1; }},
       {"shorter than half a frame", [](ScriptedSource& s) { s.file.Duration = 19'000; }},
   };
@@ -265,43 +305,92 @@ TEST_F(LoadTest, AFileThatIsNoMediaIsNotRecognised) {
   EXPECT_EQ(form_->State.ClipFrameCount, 0);
 }
 
-TEST_F(LoadTest, AnAudioOnlyFileLoadsWithoutAPicture) {
+// A file the window cannot work with is named as the command line names it: a song (even one
+// with a cover picture) has no video stream, a name leads nowhere or into a loop of links,
+// pictures pass the size limit, text is not a video. Nothing of the file is loaded.
+TEST_F(LoadTest, AFileThatCannotBeLoadedIsNamedAsTheCommandLineNamesIt) {
+  const std::string dir = testsupport::MakeTempDir("unloadable");
   const std::string audio =
       testsupport::MakeClip("tone2s.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"});
-  Choose(QString::fromStdString(audio));
-  EXPECT_TRUE(dialogs_.sure.empty());
-  EXPECT_EQ(Text("size_info"), QStringLiteral("-1 x -1"));
-  EXPECT_EQ(Text("aspect_info"), QStringLiteral("1 : 1"));
-  EXPECT_EQ(Text("fps_info"), QStringLiteral("1 FPS"));
-  EXPECT_EQ(form_->State.ClipFrameCount, 2);
-  EXPECT_TRUE(Enabled("PLAY_BUTTON"));
-  EXPECT_TRUE(form_->display->pixmap().isNull());
-  // Playing finds no picture and ends at once.
-  form_->PLAY_BUTTONClick();
-  EXPECT_TRUE(form_->State.PlaybackStopped);
-  EXPECT_TRUE(Enabled("PLAY_BUTTON"));
+  const std::string huge = dir + "/huge.y4m";
+  {
+    const std::string header = "YUV4MPEG2 W20000 H16 F25:1 Ip A1:1 C420jpeg\nFRAME\n";
+    QFile file(QString::fromStdString(huge));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header.data(), static_cast<qint64>(header.size()));
+  }
+  const std::string song = testsupport::MakeClip(
+      "load_cover.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f", "lavfi", "-i",
+                         "testsrc2=size=64x48:rate=1:duration=1", "-map", "0", "-map", "1", "-c:a", "libmp3lame",
+                         "-c:v", "mjpeg", "-disposition:v", "attached_pic"});
+  const std::string notes = dir + "/notes.txt";
+  {
+    QFile file(QString::fromStdString(notes));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 50; ++i) file.write("The quick brown fox jumps over the lazy dog\n");
+  }
+  const std::string loop = dir + "/loop.mp4";
+  std::filesystem::create_symlink(loop, loop);
+  const struct {
+    std::string file;
+    std::string text;
+  } cases[] = {
+      {audio, audio + ": no video stream"},
+      {song, song + ": no video stream"},
+      {dir + "/missing.mp4", dir + "/missing.mp4: no such file"},
+      {loop, loop + ": too many levels of symbolic links"},
+      {huge, "picture size 20000 x 16 is too large"},
+      {notes, notes + ": not a video"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    dialogs_.sure.clear();
+    form_->OpenVideoFile(QString::fromStdString(c.file));
+    ASSERT_EQ(dialogs_.sure.size(), 1u);
+    EXPECT_EQ(dialogs_.sure[0].mode, app::MessageMode::OkOnly);
+    EXPECT_NE(dialogs_.sure[0].text.indexOf(QString::fromStdString(c.text)), -1) << dialogs_.sure[0].text.toStdString();
+    EXPECT_EQ(Text("size_info"), QString());
+    EXPECT_EQ(Text("path"), QString());
+    EXPECT_EQ(form_->State.ClipFrameCount, 0);
+    EXPECT_FALSE(form_->Conversion.Attached());
+    EXPECT_TRUE(Enabled("OPEN_BUTTON"));
+  }
 }
 
-TEST_F(LoadTest, ANtscRateCountsWholeFramesPerSecond) {
-  // Scripted: exactly 10 s at 30000/1001.
+// A name that is not UTF-8 is opened by its bytes, and the GIF beside the video takes them too.
+TEST_F(LoadTest, AFileWhoseNameIsNotUtf8Loads) {
+  const std::string dir = testsupport::MakeTempDir("bytes");
+  const std::string name = dir + "/\xff\xfe clip.mp4";
+  std::filesystem::copy_file(kSample.toStdString(), name);
+  form_->OpenVideoPath(QByteArray::fromStdString(name));
+  EXPECT_TRUE(dialogs_.sure.empty());
+  EXPECT_EQ(Text("frame_info"), QStringLiteral("150"));
+  ASSERT_TRUE(form_->Conversion.Attached());
+  EXPECT_EQ(form_->Conversion.Plan().Generation().VideoPath, name);
+}
+
+// A 29.97 clip shows its rate with two decimals and counts the frames it has: 300 in 10.01 s,
+// where the whole-number rate said "29 FPS" and 290.
+TEST_F(LoadTest, ANtscRateShowsItsDecimalsAndCountsItsFrames) {
+  // Scripted: 300 frames at 30000/1001, 10.01 s.
   ScriptedSource& source = Script(ScriptedSource::Times(300, 30));
   source.stream.FrameRateNum = 30000;
   source.stream.FrameRateDen = 1001;
-  source.file.Duration = 10'000'000;
+  source.file.Duration = 10'010'000;
   Choose(QStringLiteral("/clips/ntsc.mpg"));
-  EXPECT_EQ(Text("fps_info"), QStringLiteral("29 FPS"));
-  EXPECT_EQ(Text("frame_info"), QStringLiteral("290"));
-  EXPECT_EQ(form_->State.FrameStep, 10'000'000 / 290);
+  EXPECT_EQ(Text("fps_info"), QStringLiteral("29.97 FPS"));
+  EXPECT_EQ(Text("frame_info"), QStringLiteral("300"));
+  EXPECT_EQ(form_->State.FrameStep, 10'010'000 / 300);
 
-  // And a real clip made at that rate.
+  // And a real clip made at that rate: 2 s hold 60 frames.
   const std::string clip = testsupport::MakeClip(
       "ntsc2s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30000/1001:duration=2", "-pix_fmt", "yuv420p"});
   form_ = std::make_unique<TForm1>();
   form_->show();
   Choose(QString::fromStdString(clip));
-  EXPECT_EQ(Text("fps_info"), QStringLiteral("29 FPS"));
-  EXPECT_EQ(form_->State.ClipFrameRate, 29);
-  EXPECT_EQ(form_->State.ClipFrameCount, platform::RoundHalfEven(29 * (form_->State.ClipDuration / 1e6)));
+  EXPECT_EQ(Text("fps_info"), QStringLiteral("29.97 FPS"));
+  EXPECT_DOUBLE_EQ(form_->State.ClipFrameRate, 30000.0 / 1001);
+  EXPECT_EQ(form_->State.ClipFrameCount, 60);
 }
 
 struct TimeCase {
@@ -340,18 +429,27 @@ struct TotalCase {
   std::int32_t frames;
 };
 
+// RangeFrameCount turns each end into seconds before subtracting; the label counts the
+// pictures the output includes from a clip of 10 s at 25 frames per second, whose last
+// picture shows at 9.96 s (the output window's count; see the conversion tests).
 TEST_F(LoadTest, TotalAboutTurnsEachEndIntoSecondsBeforeSubtracting) {
+  Script(ScriptedSource::Times(250, 25));
+  Choose(QStringLiteral("/clips/ten.mp4"));
+  ASSERT_EQ(form_->State.ClipFrameCount, 250);
   const TotalCase cases[] = {
-      {0, 10'000'000, 1, "Total about:11 frames.", 10},
+      // No picture at 10 s: 0 .. 9 s.
+      {0, 10'000'000, 1, "Total about:10 frames.", 10},
       // (1.2 - 0.1) x 5 is 5.4999999... in floating point; subtracting first would give 5.5 -> 6.
+      // Pictures for 0.1, 0.3, ... 1.1 s.
       {100'000, 1'200'000, 5, "Total about:6 frames.", 5},
       // (0.8 - 0.2) x 7.5 is 4.5000000001; subtracting first would give 4.5 -> 4.
-      {200'000, 800'000, 7.5, "Total about:6 frames.", 5},
+      {200'000, 800'000, 7.5, "Total about:5 frames.", 5},
       {0, 2'500'000, 1, "Total about:3 frames.", 2},   // 2.5 rounds to even 2
-      {0, 3'500'000, 1, "Total about:5 frames.", 4},   // 3.5 rounds to even 4
-      {0, 0, 1, "Total about:1 frames.", 0},
-      // Years of video at the highest rate do not fit 32 bits: held at the limit.
-      {0, 1'000'000'000'000'000, 10000, "Total about:2147483648 frames.", std::numeric_limits<std::int32_t>::max()},
+      {0, 3'500'000, 1, "Total about:4 frames.", 4},   // 3.5 rounds to even 4
+      {0, 0, 1, "Total about:1 frames.", 0},           // the picture at 0
+      // Years of video at the highest rate do not fit 32 bits: held at the limit; the clip
+      // itself has its 250 pictures.
+      {0, 1'000'000'000'000'000, 10000, "Total about:250 frames.", std::numeric_limits<std::int32_t>::max()},
   };
   for (const TotalCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -477,18 +575,23 @@ TEST_F(LoadTest, AFileGivenOnTheCommandLineLoadsWithoutTheChooser) {
 namespace {
 
 TEST(CommandLine, TheFirstArgumentNamesTheVideoToLoad) {
-  const QString here = QDir::currentPath();
+  const QByteArray here = QFile::encodeName(QDir::currentPath());
   const struct {
-    QStringList arguments;
-    QString file;
+    std::vector<const char*> arguments;
+    QByteArray file;
   } cases[] = {
-      {{QStringLiteral("Mottlecast")}, QString()},
-      {{QStringLiteral("Mottlecast"), QString()}, QString()},
-      {{QStringLiteral("Mottlecast"), QStringLiteral("/videos/a b.mp4")}, QStringLiteral("/videos/a b.mp4")},
-      {{QStringLiteral("Mottlecast"), QStringLiteral("clip.mkv")}, here + QStringLiteral("/clip.mkv")},
-      {{QStringLiteral("Mottlecast"), QStringLiteral("/v/x.avi"), QStringLiteral("/v/y.avi")}, QStringLiteral("/v/x.avi")},
+      {{"Mottlecast"}, QByteArray()},
+      {{"Mottlecast", ""}, QByteArray()},
+      {{"Mottlecast", "/videos/a b.mp4"}, "/videos/a b.mp4"},
+      {{"Mottlecast", "clip.mkv"}, here + "/clip.mkv"},
+      {{"Mottlecast", "/v/x.avi", "/v/y.avi"}, "/v/x.avi"},
+      // A name that is not UTF-8 keeps its bytes.
+      {{"Mottlecast", "/v/\xff\xfe.mp4"}, "/v/\xff\xfe.mp4"},
   };
-  for (const auto& c : cases) EXPECT_EQ(app::VideoFileArgument(c.arguments), c.file) << c.arguments.join(' ').toStdString();
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::VideoFileArgument(static_cast<int>(c.arguments.size()), c.arguments.data()), c.file)
+        << c.arguments.size();
+  }
 }
 
 }  // namespace

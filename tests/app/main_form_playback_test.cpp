@@ -185,30 +185,41 @@ TEST_F(PlaybackTest, PreviousFrameStepsBackEightTenthsOfASecond) {
   EXPECT_EQ(EndFields(), QStringLiteral("00:00:04"));
 }
 
-TEST_F(PlaybackTest, SeekShowsThePictureAfterTheFirstOneReachingTheTarget) {
-  ScriptedSource& source = Load(ScriptedSource::Times(100, 25));
-  const int copies = log_.copies;
-  ASSERT_TRUE(form_->Player.SeekAndShow(1'000'000));  // frame 25 reaches 1 s; frame 26 is shown
-  EXPECT_EQ(log_.seeks.back(), 1'000'000);
-  EXPECT_EQ(log_.lastCopied, 26);
-  // Frames between the key frame and the target are decoded, not copied out.
-  EXPECT_EQ(log_.copies, copies + 1);
-  EXPECT_EQ(Shown(), ColourOf(26));
-  (void)source;
+// A seek shows the first picture whose time reaches the target, the one a stretch starting
+// there starts with (a time up to 1 ms early still reaches it, as in the output's stepping);
+// its time is the preview's position.
+TEST_F(PlaybackTest, SeekShowsTheFirstPictureReachingTheTarget) {
+  struct Case {
+    Microseconds target;
+    int shown;
+  } cases[] = {{1'000'000, 25}, {999'500, 25}, {1'000'800, 25}, {1'001'500, 26}, {1'020'000, 26}, {0, 0}, {40'000, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    Load(ScriptedSource::Times(100, 25));
+    const int copies = log_.copies;
+    ASSERT_TRUE(form_->Player.SeekAndShow(c.target));
+    EXPECT_EQ(log_.seeks.back(), c.target);
+    EXPECT_EQ(log_.lastCopied, c.shown);
+    // Frames between the key frame and the target are decoded, not copied out.
+    EXPECT_EQ(log_.copies, copies + 1);
+    EXPECT_EQ(Shown(), ColourOf(c.shown));
+    EXPECT_EQ(form_->Player.CurrentPosition(), c.shown == 0 ? 0 : Microseconds{c.shown} * 40'000);
+  }
 }
 
 // The decoder lands on the first key frame at or after a seek's target. Shown here with key
-// frames every 2 s (50 pictures): wherever the target lies, the picture shown is the one after
-// the first reaching it, never a later key frame; past the clip's end nothing new is shown.
+// frames every 2 s (50 pictures): wherever the target lies, the picture shown is the first
+// reaching it, never a later key frame; past the clip's end nothing new is shown.
 TEST_F(PlaybackTest, SeekLandingAfterTheTargetGoesBackToShowTheTarget) {
   struct Case {
     Microseconds target;
     int shown;  // -1: the display keeps what it showed
   } cases[] = {
-      {2'040'000, 52},   // a key frame at 4 s would have been shown
-      {4'280'000, 108},  // no key frame after 4.28 s: the end of the clip
-      {7'900'000, 199},  // between the last key frame and the last picture
-      {0, 1},
+      {2'040'000, 51},   // a key frame at 4 s would have been shown
+      {4'280'000, 107},  // no key frame after 4.28 s: the end of the clip
+      {7'900'000, 198},  // between the last key frame and the last picture
+      {7'960'000, 199},  // the last picture
+      {0, 0},
       {9'000'000, -1},   // past the end of the 8 s clip
   };
   for (const Case& c : cases) {

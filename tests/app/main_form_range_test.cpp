@@ -86,21 +86,21 @@ TEST_F(StretchTest, HandleReleasesSetTheStretchItsFieldsAndLabels) {
       {"start released mid-bar", 250, {{true, 103}}, 385, 489, 4'960'000, 10'000'000, "00:00:04", "00:00:10",
        "00:00:05:040", "Total about:6 frames.", {4'960'000}},
       {"start released at the origin is 1 microsecond", 250, {{true, -10}}, 282, 489, 1, 10'000'000, "00:00:00",
-       "00:00:10", "00:00:10:000", "Total about:11 frames.", {1}},
+       "00:00:10", "00:00:10:000", "Total about:10 frames.", {1}},
       {"end released mid-bar", 250, {{false, -104}}, 282, 385, 0, 4'960'000, "00:00:00", "00:00:04", "00:00:04:960",
-       "Total about:6 frames.", {4'960'000}},
+       "Total about:5 frames.", {4'960'000}},
       {"end released at the far end stays inside the clip", 250, {{false, 50}}, 282, 489, 0, 9'999'999, "00:00:00",
-       "00:00:10", "00:00:10:000", "Total about:11 frames.", {9'999'999}},
+       "00:00:10", "00:00:10:000", "Total about:10 frames.", {9'999'999}},
       {"start dragged onto the end handle", 250, {{true, 300}}, 488, 489, 9'960'000, 10'000'000, "00:00:09",
        "00:00:10", "00:00:00:040", "Total about:1 frames.", {9'960'000}},
       // 100 frames on 207 pixels: the two last pixels both name frame 100.
       {"start next to the end on the same frame is refused and goes back", 100, {{false, 10}, {true, 206}}, 282, 489,
-       0, 3'999'999, "00:00:00", "00:00:04", "00:00:04:000", "Total about:5 frames.", {3'999'999}},
+       0, 3'999'999, "00:00:00", "00:00:04", "00:00:04:000", "Total about:4 frames.", {3'999'999}},
       {"start refused after an earlier drag goes back to where this drag began", 100,
        {{false, 10}, {true, 60}, {true, 146}}, 342, 489, 1'160'000, 3'999'999, "00:00:01", "00:00:04", "00:00:02:840",
-       "Total about:4 frames.", {3'999'999, 1'160'000}},
+       "Total about:3 frames.", {3'999'999, 1'160'000}},
       {"end onto a start of the same frame is refused and goes back", 100, {{true, -5}, {false, -300}}, 282, 489, 1,
-       4'000'000, "00:00:00", "00:00:04", "00:00:04:000", "Total about:5 frames.", {1}},
+       4'000'000, "00:00:00", "00:00:04", "00:00:04:000", "Total about:4 frames.", {1}},
   };
   for (const ReleaseCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,37 +233,37 @@ struct TypingCase {
   std::int64_t rangeStartBefore;
   std::int64_t rangeEndBefore;
   const char* fieldAfter;
-  int zeroRewrites;         // times the program wrote "00" into the field
   std::int64_t rangeStart;
   std::int64_t rangeEnd;
-  int startLeft;
-  int endLeft;
-  std::vector<std::int64_t> seeks;  // the nested run after a "00" write seeks as well
+  std::vector<std::int64_t> seeks;
 };
 
+// After every edit of two characters or more, the fields, the handles and the stretch agree:
+// a time that cannot be taken is refused and the fields show the stretch again, an end past
+// the clip is the clip's end.
 TEST_F(StretchTest, TypedTimesMoveTheStretchAndItsHandles) {
   const TypingCase cases[] = {
-      {"seconds typed into the start", "SS_EDIT", false, "05", 0, 10'000'000, "05", 0, 5'000'000, 10'000'000, 386, 489,
-       {5'000'000}},
-      {"a start past the clip becomes 00 once", "SS_EDIT", false, "75", 2'000'000, 10'000'000, "00", 1, 0, 10'000'000,
-       282, 489, {0, 0}},
-      {"an hour past the clip becomes 00 once", "SH_EDIT", false, "01", 2'000'000, 10'000'000, "00", 1, 2'000'000,
-       10'000'000, 323, 489, {2'000'000, 2'000'000}},
-      {"a lone digit does nothing", "SM_EDIT", true, "1", 2'000'000, 10'000'000, "1", 0, 2'000'000, 10'000'000, 282, 489,
+      {"seconds typed into the start", "SS_EDIT", false, "05", 0, 10'000'000, "05", 5'000'000, 10'000'000, {5'000'000}},
+      {"a start past the clip is refused", "SS_EDIT", false, "75", 2'000'000, 10'000'000, "02", 2'000'000, 10'000'000,
        {}},
-      {"a start at or after the end is ignored and the digits stay", "SS_EDIT", false, "06", 0, 4'000'000, "06", 0, 0,
-       4'000'000, 282, 489, {}},
+      {"an hour past the clip is refused", "SH_EDIT", false, "01", 2'000'000, 10'000'000, "00", 2'000'000, 10'000'000,
+       {}},
+      {"a lone digit does nothing", "SM_EDIT", true, "1", 2'000'000, 10'000'000, "1", 2'000'000, 10'000'000, {}},
+      {"a start at the end is refused", "SS_EDIT", false, "04", 0, 4'000'000, "00", 0, 4'000'000, {}},
+      {"a start after the end is refused", "SM_EDIT", false, "01", 3'000'000, 4'000'000, "00", 3'000'000, 4'000'000,
+       {}},
       // As a signed number the minutes would make the start 2 s - 60 s.
-      {"a sign counts as no number, not as minus one minute", "SM_EDIT", false, "-1", 2'000'000, 10'000'000, "-1", 0,
-       2'000'000, 10'000'000, 323, 489, {2'000'000}},
-      {"seconds typed into the end", "ES_EDIT", false, "04", 0, 10'000'000, "04", 0, 0, 4'000'000, 282, 365,
-       {4'000'000}},
-      {"an end at or before the start is ignored", "ES_EDIT", false, "02", 3'000'000, 10'000'000, "02", 0, 3'000'000,
-       10'000'000, 282, 489, {}},
-      {"a signed end counts as 0 and is ignored", "ES_EDIT", false, "+5", 0, 10'000'000, "+5", 0, 0, 10'000'000, 282,
-       489, {}},
-      {"an end past the clip becomes 00 once", "EM_EDIT", false, "20", 0, 10'000'000, "00", 1, 0, 10'000'000, 282, 489,
-       {10'000'000, 10'000'000}},
+      {"a sign counts as no number, not as minus one minute", "SM_EDIT", false, "-1", 2'000'000, 10'000'000, "-1",
+       2'000'000, 10'000'000, {2'000'000}},
+      {"seconds typed into the end", "ES_EDIT", false, "04", 0, 10'000'000, "04", 0, 4'000'000, {4'000'000}},
+      {"an end before the start is refused", "ES_EDIT", false, "02", 3'000'000, 10'000'000, "10", 3'000'000,
+       10'000'000, {}},
+      {"an end at the start is refused", "ES_EDIT", false, "03", 3'000'000, 8'000'000, "08", 3'000'000, 8'000'000, {}},
+      {"a signed end counts as 0 and is refused", "ES_EDIT", false, "+5", 0, 10'000'000, "10", 0, 10'000'000, {}},
+      {"an end past the clip is the clip's end", "EM_EDIT", false, "20", 0, 4'000'000, "00", 0, 10'000'000,
+       {10'000'000}},
+      {"the clip's own length typed into the end", "ES_EDIT", false, "10", 0, 4'000'000, "10", 0, 10'000'000,
+       {10'000'000}},
   };
   for (const TypingCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -273,24 +273,33 @@ TEST_F(StretchTest, TypedTimesMoveTheStretchAndItsHandles) {
     form_->State.RangeEnd = c.rangeEndBefore;
     form_->WriteStartFields(c.rangeStartBefore);
     form_->WriteEndFields(c.rangeEndBefore);
+    const auto leftAt = [&](std::int64_t time) {
+      return app::range::HandleAtTime(time, form_->State.ClipFrameCount, form_->State.ClipFrameRate).left;
+    };
+    form_->Panel1->move(leftAt(c.rangeStartBefore), form_->Panel1->y());
+    form_->Panel2->move(leftAt(c.rangeEndBefore), form_->Panel2->y());
+    const app::range::BarSpan bar = app::range::SelectionBar(form_->Panel1->x(), form_->Panel2->x());
+    form_->work_image->setGeometry(bar.left, form_->work_image->y(), bar.width, form_->work_image->height());
     auto* field = form_->findChild<QLineEdit*>(QLatin1String(c.field));
     ASSERT_NE(field, nullptr);
-    QSignalSpy changes(field, &QLineEdit::textChanged);
     field->setFocus();
     field->selectAll();
     if (c.clearFirst) QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, QLatin1String(c.keys));
-    int zeros = 0;
-    for (const QList<QVariant>& change : changes) zeros += change.at(0).toString() == QLatin1String("00") ? 1 : 0;
-    EXPECT_EQ(zeros, c.zeroRewrites);
     EXPECT_EQ(field->text(), QLatin1String(c.fieldAfter));
     EXPECT_EQ(form_->State.RangeStart, c.rangeStart);
     EXPECT_EQ(form_->State.RangeEnd, c.rangeEnd);
-    EXPECT_EQ(form_->Panel1->x(), c.startLeft);
-    EXPECT_EQ(form_->Panel2->x(), c.endLeft);
+    EXPECT_EQ(form_->Panel1->x(), leftAt(c.rangeStart));
+    EXPECT_EQ(form_->Panel2->x(), leftAt(c.rangeEnd));
     ExpectBarBetweenHandles();
-    EXPECT_GE(form_->State.RangeStart, 0);
     EXPECT_EQ(log_.seeks, c.seeks);
+    if (field->text().size() < 2) continue;  // still being typed
+    const auto fieldsTime = [](QLineEdit* h, QLineEdit* m, QLineEdit* s) {
+      return app::range::FieldsTime(app::range::FieldNumber(h->text()), app::range::FieldNumber(m->text()),
+                                    app::range::FieldNumber(s->text()));
+    };
+    EXPECT_EQ(fieldsTime(form_->SH_EDIT, form_->SM_EDIT, form_->SS_EDIT), c.rangeStart / 1'000'000 * 1'000'000);
+    EXPECT_EQ(fieldsTime(form_->EH_EDIT, form_->EM_EDIT, form_->ES_EDIT), c.rangeEnd / 1'000'000 * 1'000'000);
   }
 }
 
@@ -302,7 +311,7 @@ TEST_F(StretchTest, TypedStartShowsTheStretchAndSetsThePreviewFrame) {
   EXPECT_EQ(form_->State.PreviewTime, 5'000'000);
   EXPECT_EQ(form_->State.PreviewFrame, 125);
   EXPECT_EQ(form_->work_info->text(), QStringLiteral("00:00:05:000"));
-  EXPECT_EQ(form_->total_info->text(), QStringLiteral("Total about:6 frames."));
+  EXPECT_EQ(form_->total_info->text(), QStringLiteral("Total about:5 frames."));  // 5, 6 .. 9 s
 }
 
 TEST_F(StretchTest, TimeFieldsDoNothingWithoutAVideoOrWhileTheProgramWritesThem) {
@@ -344,7 +353,7 @@ TEST_F(StretchTest, TypedTimesAreCheckedAgainstTheClipWhenTheVideoStreamHasNoDur
     video::TVideoStreamInfo stream;
     ASSERT_TRUE(form_->Player.FAVProbe->GetVideoStreamInfo(stream));
     EXPECT_EQ(stream.DurationMicroseconds > 0, c.streamHasDuration) << stream.DurationMicroseconds;
-    // mp4: 5 s is past the 4 s stream and becomes 00; Matroska: 2 s lies inside the clip.
+    // mp4: 5 s is past the 4 s stream and is refused; Matroska: 2 s lies inside the clip.
     form_->SS_EDIT->setFocus();
     form_->SS_EDIT->selectAll();
     QTest::keyClicks(form_->SS_EDIT, QLatin1String(c.streamHasDuration ? "05" : "02"));
@@ -465,15 +474,17 @@ TEST_F(StretchTest, AppliedStretchShowsItsLengthAndEstimate) {
     const char* total;
   };
   const Case cases[] = {
-      {0, 10'000'000, 1.0, 10.0, 10, "00:00:10:000", "Total about:11 frames."},
+      // The estimate counts the pictures of the loaded 10 s at 25 per second (the last at 9.96 s).
+      {0, 10'000'000, 1.0, 10.0, 10, "00:00:10:000", "Total about:10 frames."},
       {0, 0, 1.0, 0.0, 0, "00:00:00:000", "Total about:1 frames."},
-      {2'000'000, 3'500'000, 1.0, 1.5, 2, "00:00:01:500", "Total about:3 frames."},   // 1.5 -> 2
-      {0, 10'000'000, 0.1, 10.0, 1, "00:00:10:000", "Total about:2 frames."},
-      {12'000'000, 14'000'000, 5.0, 2.0, 10, "00:00:02:000", "Total about:11 frames."},
-      {0, 3'600'000'000, 10000.0, 3600.0, 36'000'000, "01:00:00:000", "Total about:36000001 frames."},
+      {2'000'000, 3'500'000, 1.0, 1.5, 2, "00:00:01:500", "Total about:2 frames."},   // 1.5 -> 2
+      {0, 10'000'000, 0.1, 10.0, 1, "00:00:10:000", "Total about:1 frames."},
+      {12'000'000, 14'000'000, 5.0, 2.0, 10, "00:00:02:000", "Total about:0 frames."},  // past the clip
+      {0, 3'600'000'000, 10000.0, 3600.0, 36'000'000, "01:00:00:000", "Total about:250 frames."},
       // Far too long for a 32-bit count: the count is held at the limit.
-      {0, 1'000'000'000'000, 10000.0, 1'000'000.0, 2'147'483'647, "277:46:40:000", "Total about:2147483648 frames."},
+      {0, 1'000'000'000'000, 10000.0, 1'000'000.0, 2'147'483'647, "277:46:40:000", "Total about:250 frames."},
   };
+  Load(250);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.total);
     form_->State.RangeStart = c.start;

@@ -123,7 +123,7 @@ const ControlRow kControls[] = {
     {"row_info", "QSpinBox", kAny, true, true, "5", nullptr},
     {"col_info", "QSpinBox", kAny, true, true, "5", nullptr},
     {"space_info", "QSpinBox", kAny, true, true, "8", nullptr},
-    {"RUN_BUTTON", "controls::TPipButton", kAny, true, true, nullptr, nullptr},
+    {"RUN_BUTTON", "controls::TPipButton", kAny, false, true, nullptr, nullptr},
     {"Bevel1", "QFrame", kAny, true, true, nullptr, nullptr},
     {"effects_Image", "QLabel", kAny, true, true, nullptr, nullptr},
     {"Label11", "QLabel", kAny, true, true, "None", nullptr},

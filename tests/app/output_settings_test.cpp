@@ -181,7 +181,7 @@ TEST_F(OutputSettingsTest, ALoadTakesTheClipsSizeAndRatioAndKeepsTheOtherSetting
     EXPECT_EQ(form_->pic_height->value(), c.height);
     EXPECT_EQ(form_->CheckBox5->text(), QLatin1String(c.caption));
     EXPECT_TRUE(form_->State.ConstrainActive);
-    EXPECT_EQ(form_->total_info->text(), QStringLiteral("Total about:5 frames."));  // 2 s at 2 per second
+    EXPECT_EQ(form_->total_info->text(), QStringLiteral("Total about:4 frames."));  // 2 s at 2 per second: 0 .. 1.5 s
     EXPECT_TRUE(form_->RadioButton2->isChecked());
     EXPECT_EQ(form_->row_info->value(), 4);
     EXPECT_EQ(form_->ComboBox1->currentIndex(), 2);
@@ -229,15 +229,25 @@ TEST_F(OutputSettingsTest, ImagesPerSecondUpdatesTheEstimate) {
     const char* typed;
     const char* total;
     std::int32_t count;
+    bool withVideo;  // a clip of 20 s at 25 frames per second is loaded
   };
   const Case cases[] = {
-      {0, 0, "2", "Total about:1 frames.", 0},                // no video yet
-      {0, 10'000'000, "2.5", "Total about:26 frames.", 25},
-      {12'000'000, 14'000'000, "5", "Total about:11 frames.", 10},
-      {0, 10'000'000, "0.1", "Total about:2 frames.", 1},
+      {0, 0, "2", "Total about:0 frames.", 0, false},  // no video yet: nothing to make
+      // The end is a picture of the clip: 0, 0.4 .. 10 s.
+      {0, 10'000'000, "2.5", "Total about:26 frames.", 25, true},
+      {12'000'000, 14'000'000, "5", "Total about:11 frames.", 10, true},
+      {0, 10'000'000, "0.1", "Total about:2 frames.", 1, true},
+      {10'000'000, 20'000'000, "2", "Total about:20 frames.", 20, true},  // no picture at 20 s
   };
+  testqt::RecordingDialogs dialogs;
+  testqt::SourceLog log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
+    if (c.withVideo && form_->State.ClipFrameCount == 0) {
+      form_->Player.SetPreviewSource(std::make_unique<testqt::ScriptedSource>(log, testqt::ScriptedSource::Times(500, 25), 25, 64, 48));
+      form_->OpenVideoFile(QStringLiteral("clip.mp4"));
+      ASSERT_EQ(form_->State.ClipFrameCount, 500);
+    }
     form_->State.RangeStart = c.rangeStart;
     form_->State.RangeEnd = c.rangeEnd;
     form_->IPS->setValue(7);  // a value no case types, so the typed one is a change

@@ -24,6 +24,8 @@ class RunFormSizeTest : public ConversionFixture {
   std::uint64_t Estimate() { return Run().SizeEstimate.value_or(0); }
 };
 
+// The estimate is reckoned in powers of 1024, as the command line's --max-size is, and says so
+// with the binary units' own names.
 TEST_F(RunFormSizeTest, SizesReadAsAbout) {
   struct Row {
     std::uint64_t bytes;
@@ -31,9 +33,11 @@ TEST_F(RunFormSizeTest, SizesReadAsAbout) {
   };
   const Row rows[] = {
       {0, "about 0 bytes"},        {900, "about 900 bytes"},         {1023, "about 1023 bytes"},
-      {1024, "about 1 KB"},        {1536, "about 2 KB"},             {348'160, "about 340 KB"},
-      {1'048'063, "about 1023 KB"}, {1'048'064, "about 1.0 MB"},     {1'258'291, "about 1.2 MB"},
-      {8'388'608, "about 8.0 MB"},  {5'000'000'000, "about 4768.4 MB"},
+      {1024, "about 1 KiB"},        {1536, "about 2 KiB"},            {348'160, "about 340 KiB"},
+      {1'048'063, "about 1023 KiB"}, {1'048'064, "about 1.0 MiB"},    {1'258'291, "about 1.2 MiB"},
+      {8'388'608, "about 8.0 MiB"},  {1'073'636'966, "about 1023.9 MiB"},
+      {1'073'700'000, "about 1.0 GiB"}, {1'073'741'824, "about 1.0 GiB"},
+      {5'000'000'000, "about 4.7 GiB"},
   };
   for (const Row& row : rows) EXPECT_EQ(app::AboutSizeText(row.bytes), QString::fromUtf8(row.text)) << row.bytes;
 }

@@ -117,6 +117,50 @@ TEST_F(RunFormTest, SavedSettingsAreReadBack) {
   }
 }
 
+// A click on the radio button that is already checked keeps it checked, whatever other choice
+// of the window is checked: the window holds several sets of radio buttons (destination, the
+// format pages' colours and sizes) and a click in one set must never empty it or touch another.
+TEST_F(RunFormTest, AClickOnACheckedRadioButtonKeepsItsChoice) {
+  struct Row {
+    const char* ini;
+    int format;  // the page shown
+    const char* clicked;
+  };
+  const Row rows[] = {
+      {"[Setup]\nOutputOption=1\n", 0, "RadioButton2"},
+      {"[Setup]\nOutputOption=0\n", 0, "RadioButton1"},
+      {"[Setup]\nOutputOption=1\nOutputFormat=8\n", 8, "ico_256"},
+      {"[Setup]\nOutputOption=1\nOutputFormat=8\n", 8, "ico_size_32"},
+      {"[Setup]\nOutputOption=0\nOutputFormat=3\n", 3, "bmp_24"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.clicked);
+    WriteIni(QString::fromUtf8(row.ini));
+    Run().show();
+    ASSERT_EQ(Run().ComboBox1->currentIndex(), row.format);
+    QList<QRadioButton*> radios = Run().findChildren<QRadioButton*>();
+    std::vector<bool> before;
+    for (QRadioButton* radio : radios) before.push_back(radio->isChecked());
+    auto* clicked = Run().findChild<QRadioButton*>(QString::fromUtf8(row.clicked));
+    ASSERT_NE(clicked, nullptr);
+    ASSERT_TRUE(clicked->isChecked());
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(6, clicked->height() / 2));
+    for (qsizetype i = 0; i < radios.size(); ++i)
+      EXPECT_EQ(radios[i]->isChecked(), before[static_cast<std::size_t>(i)]) << radios[i]->objectName().toStdString();
+    // The destination the run uses is the one on screen.
+    EXPECT_EQ(Run().Edit1->isEnabled(), Run().RadioButton2->isChecked());
+    Run().hide();
+  }
+  // Choosing the other destination still switches.
+  WriteIni(QStringLiteral("[Setup]\nOutputOption=1\n"));
+  Run().show();
+  QTest::mouseClick(Run().RadioButton1, Qt::LeftButton, {}, QPoint(6, Run().RadioButton1->height() / 2));
+  EXPECT_TRUE(Run().RadioButton1->isChecked());
+  EXPECT_FALSE(Run().RadioButton2->isChecked());
+  EXPECT_TRUE(Run().bmp_24->isChecked());
+  EXPECT_TRUE(Run().ico_256->isChecked());
+}
+
 TEST_F(RunFormTest, ChoosingAFormatShowsItsBoxAndTheGifHintOnlyForAnimatedGif) {
   struct Row {
     int index;
@@ -176,6 +220,46 @@ TEST_F(RunFormTest, DelayPresetsAndThePreviewInterval) {
     Choose(Run().ComboBox2, quality);
     EXPECT_EQ(Run().ani_delay->text(), QString::fromUtf8(presetTexts[preset])) << quality;
   }
+}
+
+// "Real time": the delay field shows one image's delay at the rate, the run gives every
+// frame its real-time delay so the GIF lasts as long as the stretch, and a typed delay ends it.
+TEST_F(RunFormTest, RealTimeDelaysLastAsLongAsTheStretch) {
+  struct Row {
+    double rate;
+    const char* text;
+  };
+  for (const Row& row : {Row{15, "0.07"}, Row{5, "0.2"}, Row{50, "0.02"}, Row{100, "0.02"}, Row{0.5, "2"}})
+    EXPECT_EQ(app::RealTimeDelayText(row.rate), QString::fromUtf8(row.text)) << row.rate;
+
+  ExtractSmall();
+  Run().show();
+  const int last = Run().ani_delay1->count() - 1;
+  ASSERT_EQ(Run().ani_delay1->itemText(last), QStringLiteral("Real time"));
+  Choose(Run().ani_delay1, last);
+  EXPECT_EQ(Run().ani_delay->text(), QStringLiteral("0.2"));  // 5 images a second
+  EXPECT_TRUE(Run().RealTime);
+  ASSERT_EQ(Run().PlanSettings(QString()), output::PlanError::None);
+  EXPECT_TRUE(form_->Conversion.Plan().RealTime());
+
+  // A delay typed over it is every frame's delay again.
+  Run().ani_delay->setText(QStringLiteral("0.3"));
+  EXPECT_FALSE(Run().RealTime);
+  ASSERT_EQ(Run().PlanSettings(QString()), output::PlanError::None);
+  EXPECT_FALSE(form_->Conversion.Plan().RealTime());
+
+  Choose(Run().ani_delay1, last);
+  ASSERT_TRUE(Run().RealTime);
+  const QString folder = StartInto(QString::fromStdString(testsupport::MakeTempDir("run-real-time")));
+  const QStringList files = FilesIn(folder);
+  ASSERT_EQ(files.size(), 1);
+  const testsupport::DecodedGif gif = testsupport::DecodeGifFile((folder + "/" + files.front()).toStdString());
+  ASSERT_TRUE(gif.ok) << gif.error;
+  int total = 0;
+  for (const testsupport::DecodedFrame& frame : gif.frames) total += frame.delay;
+  // The strip's included frames start at 0 s and end at 1 s (5 a second): 100 hundredths.
+  EXPECT_NEAR(total, 100, 1);
+  EXPECT_EQ(Run().ani_delay->text(), QStringLiteral("0.2"));  // the run leaves the field as it was
 }
 
 TEST_F(RunFormTest, DelayTextForEachPreset) {
@@ -284,37 +368,110 @@ TEST_F(RunFormTest, LoopCountsInTheWrittenGif) {
   }
 }
 
-// Start, close and Esc pressed while a run goes on stop it: no GIF, no message, the window
-// stays open and idle, and the next start runs normally.
-TEST_F(RunFormTest, StartCloseOrEscDuringARunCancelsItOnce) {
-  enum class Press { Start, Close, Esc };
+// Start and Esc pressed while a run goes on stop it: no file, no message, the window stays
+// open and idle. Closing the window (its close button or the close box) stops the run too,
+// says what was written and closes the window instead of leaving it open with a frozen gauge.
+// While the run goes on, the start button is its Stop. The next start runs normally.
+TEST_F(RunFormTest, StartCloseOrEscDuringARunStopsItOnce) {
+  enum class Press { Start, CloseButton, CloseBox, Esc };
+  struct Row {
+    Press press;
+    int format;        // ComboBox1's index
+    bool closes;       // the window closes and says what was written
+  };
+  const Row rows[] = {
+      {Press::Start, 0, false},       {Press::Esc, 0, false},
+      {Press::CloseButton, 0, true},  {Press::CloseBox, 0, true},
+      {Press::CloseBox, 7, true},  // PNG: the pictures written before the stop stay and are counted
+  };
   ExtractSmall();
-  Run().show();
   Choose(Run().ComboBox2, 1);
-  for (Press press : {Press::Start, Press::Close, Press::Esc}) {
-    SCOPED_TRACE(static_cast<int>(press));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.press) * 10 + row.format);
+    Run().show();
+    Choose(Run().ComboBox1, row.format);
     dialogs_.sure.clear();
     bool stripDisabled = false;
+    QString buttonDuringRun;
     QTimer::singleShot(0, &Run(), [&] {
       stripDisabled = !Run().PipButton3->isEnabled() && !Run().PipButton12->isEnabled();
-      switch (press) {
+      buttonDuringRun = Run().PipButton1->accessibleName();
+      switch (row.press) {
         case Press::Start: Click(Run().PipButton1); break;
-        case Press::Close: Click(Run().PipButton2); break;
+        case Press::CloseButton: Click(Run().PipButton2); break;
+        case Press::CloseBox: Run().close(); break;
         case Press::Esc: QTest::keyClick(&Run(), Qt::Key_Escape); break;
       }
     });
-    const QString out = StartInto(folder_ + QStringLiteral("/stop%1").arg(static_cast<int>(press)));
+    const QString out = StartInto(folder_ + QStringLiteral("/stop%1_%2").arg(static_cast<int>(row.press)).arg(row.format));
     EXPECT_TRUE(stripDisabled);
+    EXPECT_EQ(buttonDuringRun, QStringLiteral("Stop"));
+    EXPECT_EQ(Run().PipButton1->accessibleName(), QStringLiteral("Start"));
     EXPECT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Cancelled);
-    EXPECT_TRUE(FilesIn(out).isEmpty());
-    EXPECT_TRUE(dialogs_.sure.empty());
-    EXPECT_TRUE(Run().isVisible());
+    const QStringList files = FilesIn(out);
+    if (row.format == 0) EXPECT_TRUE(files.isEmpty());
+    EXPECT_EQ(files.size(), static_cast<int>(Run().LastResult.Written.size()));
     EXPECT_FALSE(form_->Conversion.State().GenerationRunning);
     EXPECT_TRUE(Run().PipButton3->isEnabled());
+    EXPECT_EQ(Run().isVisible(), !row.closes);
+    if (!row.closes) {
+      EXPECT_TRUE(dialogs_.sure.empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs_.sure.size(), 1u);
+    const QString said = dialogs_.sure[0].text;
+    if (files.isEmpty()) {
+      EXPECT_EQ(said, QStringLiteral("Stopped: nothing was written."));
+    } else {
+      EXPECT_TRUE(said.startsWith(QStringLiteral("Stopped: %1 file").arg(files.size()))) << said.toStdString();
+      EXPECT_TRUE(said.endsWith(out + QLatin1Char('/') + files.last())) << said.toStdString();
+    }
+    EXPECT_EQ(Run().Gauge1->value(), 0);
   }
+  Run().show();
+  Choose(Run().ComboBox1, 0);
   StartInto(folder_ + QStringLiteral("/again"));
   EXPECT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Finished);
   EXPECT_EQ(FilesIn(folder_ + QStringLiteral("/again")), QStringList{QStringLiteral("app_bars64x48_10fps.gif")});
+}
+
+// The last phase of a best-quality GIF (its palette, then mapping and writing every frame) stays
+// open to Start, close and Esc: each stops the run there, and nothing is left under the GIF's name.
+TEST_F(RunFormTest, StartCloseOrEscStopTheLastPhaseOfABestQualityGif) {
+  enum class Press { Start, Close, Esc };
+  ExtractSmall();
+  Run().show();
+  Choose(Run().ComboBox2, 0);
+  ASSERT_EQ(Run().SelectedQuality(), output::GifQuality::BestQuality);
+  const int included = output::CountIncluded(form_->Conversion.Frames());
+  ASSERT_GT(included, 2);
+  for (Press press : {Press::Start, Press::Close, Press::Esc}) {
+    SCOPED_TRACE(static_cast<int>(press));
+    dialogs_.sure.clear();
+    bool pressed = false;
+    // The gauge runs to the palette's last frame in that phase (to the frame count while
+    // decoding); the press comes through the event loop the phase keeps running.
+    const QMetaObject::Connection watch = QObject::connect(Run().Gauge1, &QProgressBar::valueChanged, &Run(), [&](int) {
+      if (pressed || Run().Gauge1->maximum() != included - 1) return;
+      pressed = true;
+      QTimer::singleShot(0, &Run(), [&] {
+        switch (press) {
+          case Press::Start: Click(Run().PipButton1); break;
+          case Press::Close: Click(Run().PipButton2); break;
+          case Press::Esc: QTest::keyClick(&Run(), Qt::Key_Escape); break;
+        }
+      });
+    });
+    const QString out = StartInto(folder_ + QStringLiteral("/last%1").arg(static_cast<int>(press)));
+    QObject::disconnect(watch);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Cancelled);
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+    EXPECT_TRUE(QDir(out).entryList(QDir::Hidden | QDir::Files).isEmpty());
+    EXPECT_TRUE(dialogs_.sure.empty());
+    EXPECT_TRUE(Run().isVisible());
+    EXPECT_TRUE(Run().isEnabled());
+  }
 }
 
 TEST_F(RunFormTest, StripButtonsChangeCountersLabelAndScroll) {

@@ -135,18 +135,26 @@ TEST(Screenshots, ConversionWindows) {
   EXPECT_EQ(progress.size(), QSize(371, 79));
   wait.hide();
 
-  // A strip collected from a clip: 2 s of 25 frames per second, 5 images per second.
+  // A strip collected from a 16:9 clip with the grey effect chosen: 2 s of 25 frames per
+  // second, 5 images per second. The thumbnails are grey and keep the clip's proportion.
   const std::string clip = testsupport::MakeClip(
-      "screenshot_bars320x240_25fps.mp4",
-      {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
+      "screenshot_bars320x180_25fps.mp4",
+      {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-pix_fmt", "yuv420p", "-g", "25"});
   main.OpenVideoFile(QString::fromStdString(clip));
   ASSERT_EQ(main.State.ClipWidth, 320) << "the clip did not load";
+  main.State.SelectedEffect = QStringLiteral("GrayScale");
+  main.Label11->setText(main.State.SelectedEffect);
   main.State.RangeStart = 1'000'000;
   main.State.RangeEnd = 3'000'000;
   main.IPS->setValue(5);
   ASSERT_TRUE(main.PlanMainSettings());
   output::ConversionEvents quiet;
   main.RunExtraction(quiet);
+  // The strip's pictures are grey, with black bars above and below.
+  const platform::Picture& first = main.Conversion.Frames().at(static_cast<std::size_t>(main.RUN_FORM->Strip.LeadingExcluded)).Thumbnail;
+  const platform::Rgb middle = first.pixel(50, 37);
+  EXPECT_TRUE(middle.r == middle.g && middle.g == middle.b);
+  EXPECT_EQ(first.pixel(50, 5), (platform::Rgb{0, 0, 0}));
 
   app::TRUN_FORM& run = *main.RUN_FORM;
   run.show();
@@ -246,6 +254,42 @@ TEST(Screenshots, StretchMarkedWithTvWallAndThePickerDocked) {
   const QString file = QDir(kFolder).filePath(QStringLiteral("effect_picker_docked.png"));
   ASSERT_TRUE(docked.save(file, "PNG"));
   EXPECT_EQ(offset, QPoint(805 - 1, 0));
+}
+
+}  // namespace
+
+// --- The Edit window with a square crop and a caption, and the main window's preview showing both.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "app/edit_form.h"
+
+namespace {
+
+TEST(Screenshots, EditWindowAndThePreviewWithCropAndCaption) {
+  controls::look::ApplyApplicationLook(testqt::App());
+  ASSERT_TRUE(QDir().mkpath(kFolder));
+  QTemporaryDir settings;  // the OK writes Setup.ini here, not beside the tests
+  app::Windows windows = app::CreateWindows();
+  app::TForm1& main = *windows.Form1;
+  main.State.AppDir = settings.path() + QLatin1Char('/');
+  main.show();
+  main.OpenVideoFile(QStringLiteral(MOTTLECAST_SAMPLE_CLIP));
+  ASSERT_EQ(main.State.ClipFrameCount, 150);
+  app::TEditForm& edit = *main.EditForm;
+  edit.ShowChoices();
+  edit.ProportionList->setCurrentIndex(1);  // 1:1
+  edit.CaptionText->setPlainText(QStringLiteral("Mottlecast"));
+  edit.show();
+  const QImage dialog = Save(edit, QStringLiteral("edit"));
+  EXPECT_FALSE(dialog.isNull());
+  const QImage plain = Save(main, QStringLiteral("main_before_edit"));
+  edit.OkButton->click();
+  ASSERT_TRUE(edit.Choices().Crop.has_value());
+  const QImage edited = Save(main, QStringLiteral("main_edited"));
+  EXPECT_NE(edited, plain);
 }
 
 }  // namespace

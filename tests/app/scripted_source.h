@@ -37,8 +37,8 @@ class ScriptedSource : public app::PreviewSource {
   ScriptedSource(SourceLog& log, std::vector<platform::Microseconds> times, int rate = 25, int width = 64, int height = 48)
       : log_(log), times_(std::move(times)) {
     file.Duration = static_cast<platform::Microseconds>(times_.size()) * 1'000'000 / rate;
-    stream.Width = width;
-    stream.Height = height;
+    stream.Width = stream.ShownWidth = width;  // shown as stored
+    stream.Height = stream.ShownHeight = height;
     stream.FrameRateNum = rate;
     stream.FrameRateDen = 1;
   }
@@ -127,7 +127,7 @@ class ScriptedSource : public app::PreviewSource {
   bool CopyFrameTo(platform::Picture& picture) override {
     ++log_.calls;
     if (held_ < 0) return false;
-    picture = platform::Picture(stream.Width, stream.Height, 32);
+    picture = platform::Picture(stream.ShownWidth, stream.ShownHeight, 32);
     for (int y = 0; y < picture.height(); ++y) {
       for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, ColourOf(held_));
     }

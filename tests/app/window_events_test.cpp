@@ -164,10 +164,6 @@ TEST_F(WindowEventsTest, NamedFilesAndTheWindowsStateGoWhereTheyAreAsked) {
   events_.OnFileNamed = [&named](const std::string& path) { named.push_back(path); };
   events_.FileNamed("/out/clip.gif");
   EXPECT_EQ(named, std::vector<std::string>{"/out/clip.gif"});
-  events_.SetWindowEnabled(false);
-  EXPECT_FALSE(window_.isEnabled());
-  events_.SetWindowEnabled(true);
-  EXPECT_TRUE(window_.isEnabled());
   // Without a gauge the stages show nowhere, and nothing fails.
   app::WindowEvents bare(&window_, nullptr);
   bare.StageStarted(Stage::Decoding, 10);

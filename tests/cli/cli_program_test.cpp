@@ -90,23 +90,22 @@ TEST(CliProbe, FourByThreeClip) {
   EXPECT_EQ(Lines(r.out), expected);
 }
 
-TEST(CliProbe, NtscRateCountsWholeFrames) {
+TEST(CliProbe, NtscRateShowsItsDecimalsAndTheFramesTheFileHolds) {
   const RunResult r = Cli({"probe", NtscClip()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 5u) << r.out;
   EXPECT_EQ(lines[2], "Size: 160 x 90");
   EXPECT_EQ(lines[3], "Aspect: 1.78 : 1");
-  // 30000/1001 is counted as 29 whole frames per second, and the frame count follows it:
-  // round(29 x duration), not the 90 frames the file holds.
-  EXPECT_EQ(lines[4], "Frame Rate: 29 FPS");
+  // 30000/1001 is shown as 29.97, and the count is the 90 frames the file holds (the whole
+  // number rate said 29 and 87).
+  EXPECT_EQ(lines[4], "Frame Rate: 29.97 FPS");
   int h = 0, m = 0, s = 0, ms = 0;
   ASSERT_EQ(std::sscanf(lines[0].c_str(), "Duration: %d:%d:%d:%d", &h, &m, &s, &ms), 4) << lines[0];
   const double seconds = h * 3600 + m * 60 + s + ms / 1000.0;
   EXPECT_NEAR(seconds, 3.0, 0.1);
   const long frames = std::stol(lines[1].substr(std::string("Total frames: ").size()));
-  EXPECT_NEAR(static_cast<double>(frames), 29 * seconds, 0.5 + 29 * 0.0005);
-  EXPECT_NE(frames, 90);
+  EXPECT_EQ(frames, 90);
 }
 
 TEST(CliProbe, FilesThatAreNotVideos) {
@@ -219,7 +218,7 @@ TEST(CliExitCodes, EveryFailureHasItsCodeAndOneLine) {
       {{"convert", clip, "--end", "4.5", "-o", dir}, 1, "--end 00:00:04:500 is past the end of the clip"},
       {{"convert", clip, "--effect", "Sepia", "-o", dir}, 1, "--effect: unknown value 'Sepia'"},
       {{"convert", clip, "--start", "3.99", "-o", dir}, 1, "no picture falls between --start and --end at 1 images per second"},
-      {{"convert", clip, "--format", "webp", "-o", dir}, 1, "--format: unknown value 'webp'"},
+      {{"convert", clip, "--format", "heic", "-o", dir}, 1, "--format: unknown value 'heic'"},
       {{"convert", clip, "--bogus"}, 1, "--bogus"},
       {{"convert", dir + "/nothing.mp4", "-o", dir}, 2, "nothing.mp4: no such file"},
       {{"convert", notVideo, "-o", dir}, 2, "Can not be recognize the video format!"},

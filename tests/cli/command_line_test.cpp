@@ -121,7 +121,7 @@ TEST(CommandLine, BadValuesNameTheOption) {
       {{"convert", "v.mp4", "--end", "00:61:00"}, "--end: '00:61:00' is not a time"},
       {{"convert", "v.mp4", "--start", "-1"}, "--start"},
       {{"convert", "v.mp4", "--effect", "Sepia"}, "--effect: unknown value 'Sepia'"},
-      {{"convert", "v.mp4", "--format", "webp"}, "--format: unknown value 'webp'"},
+      {{"convert", "v.mp4", "--format", "heic"}, "--format: unknown value 'heic'"},
       {{"convert", "v.mp4", "--filter", "cubic"}, "--filter: unknown value 'cubic' (choose smooth, sharpen or sawtooth)"},
       {{"convert", "v.mp4", "--width", "0"}, "--width: 0 is out of range (1 to 10000)"},
       {{"convert", "v.mp4", "--height", "10001"}, "--height: 10001 is out of range"},

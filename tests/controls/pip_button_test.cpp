@@ -223,6 +223,36 @@ TEST_F(PipButtonTest, ClickOnlyWhenReleasedOverTheButton) {
   EXPECT_TRUE(IsSolid(Painted(*button_), kStateColours[1]));
 }
 
+// A button that closes its window (the output window's close button) is clicked with the mouse
+// on it, so it is left in its hover look; the window goes away under the mouse. When the window
+// opens again the button shows its normal look, whatever the mouse did meanwhile.
+TEST_F(PipButtonTest, AWindowShownAgainShowsTheNormalLook) {
+  for (const bool animated : {true, false}) {
+    SCOPED_TRACE(animated ? "animated" : "plain");
+    button_->setPicture(Strip(10, 10));
+    button_->setAni(animated);
+    QObject::connect(button_, &TPipButton::OnClick, window_.get(), &QWidget::hide, Qt::UniqueConnection);
+    Enter(*button_);
+    for (int i = 0; i < 30 && button_->FadeTimer().isActive(); ++i) button_->FadeTimerTick();
+    ASSERT_TRUE(IsSolid(Painted(*button_), kStateColours[1]));
+    QTest::mouseClick(button_, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_FALSE(window_->isVisible());
+    for (int i = 0; i < 30 && button_->FadeTimer().isActive(); ++i) button_->FadeTimerTick();
+    window_->show();
+    EXPECT_TRUE(IsSolid(Painted(*button_), kStateColours[0]));
+    EXPECT_EQ(button_->FadeLevel(), 0);
+    EXPECT_FALSE(button_->FadeTimer().isActive());
+    // The next entry fades in from the normal look again.
+    Enter(*button_);
+    if (animated) {
+      button_->FadeTimerTick();
+      EXPECT_FALSE(IsSolid(Painted(*button_), kStateColours[1]));
+    }
+    Leave(*button_);
+    for (int i = 0; i < 30 && button_->FadeTimer().isActive(); ++i) button_->FadeTimerTick();
+  }
+}
+
 TEST(PipImage, ReportsEnterAndLeave) {
   testqt::App();
   controls::TPipImage image;

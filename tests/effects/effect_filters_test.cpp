@@ -143,13 +143,12 @@ TEST(UniformPictureTest, EachEffectGivesItsExactColour) {
       {"Black/White", Path::InPlace, 24, green, white},
       {"Black/White", Path::InPlace, 24, {255, 0, 0}, black},
       {"Black/White", Path::InPlace, 32, white, white},
-      // Preview grey: equal weights through the 0..85 ramp, shown through the gradient table.
+      // Grey, in the preview as in the output: (21 R + 71 G + 8 B) div 100.
       {"GrayScale", Path::Preview, 32, {128, 128, 128}, {128, 128, 128}},
       {"GrayScale", Path::Preview, 32, white, white},
       {"GrayScale", Path::Preview, 32, black, black},
-      {"GrayScale", Path::Preview, 32, {255, 0, 0}, {84, 84, 84}},
-      {"GrayScale", Path::Preview, 24, {0, 0, 255}, {84, 84, 84}},
-      // Output grey: (21 R + 71 G + 8 B) div 100.
+      {"GrayScale", Path::Preview, 32, {255, 0, 0}, {53, 53, 53}},
+      {"GrayScale", Path::Preview, 24, {0, 0, 255}, {20, 20, 20}},
       {"GrayScale", Path::InPlace, 24, {255, 0, 0}, {53, 53, 53}},
       {"GrayScale", Path::InPlace, 24, green, {181, 181, 181}},
       {"GrayScale", Path::InPlace, 24, {0, 0, 255}, {20, 20, 20}},

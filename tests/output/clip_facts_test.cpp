@@ -1,5 +1,7 @@
 #include "output/clip_facts.h"
 
+#include "video/ff_decoder.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,11 +17,11 @@ TEST(ClipFacts, DerivesTheLoadValues) {
     long long rate, count, step;
   } cases[] = {
       {12'000'000, 30, 1, 30, 360, 33'333},
-      // 29.97 counts as 29 whole frames per second.
-      {10'010'000, 30000, 1001, 29, 290, 34'517},
-      {10'000'000, 24000, 1001, 23, 230, 43'478},
-      // A rate below one frame per second counts as 1.
-      {5'000'000, 1, 2, 1, 5, 1'000'000},
+      // 29.97 is 29 whole frames per second, but the clip's 10.01 s hold 300 frames, not 290.
+      {10'010'000, 30000, 1001, 29, 300, 33'366},
+      {10'000'000, 24000, 1001, 23, 240, 41'666},
+      // A rate below one frame per second is 1 whole frame; 5 s hold 2.5 frames, to the even 2.
+      {5'000'000, 1, 2, 1, 2, 2'500'000},
       // Without a video stream the rate fraction is -1/-1: one frame per second.
       {3'000'000, -1, -1, 1, 3, 1'000'000},
       // 2.5 frames round to the even 2.
@@ -89,6 +91,27 @@ TEST(ClipFacts, ProbeLinesForAFourByThreeClip) {
   EXPECT_EQ(output::ProbeLines(*facts), expected);
 }
 
+// The rate is shown as the stream has it, to two decimals, and the count is the frames the
+// clip holds: a 29.97 clip of 10.01 s said "29 FPS" and 290.
+TEST(ClipFacts, ProbeLinesForAnNtscClip) {
+  const std::optional<ClipFacts> facts = DeriveClipFacts(10'010'000, 720, 480, 30000, 1001);
+  ASSERT_TRUE(facts);
+  const std::vector<std::string> lines = output::ProbeLines(*facts);
+  EXPECT_EQ(lines[1], "Total frames: 300");
+  EXPECT_EQ(lines[4], "Frame Rate: 29.97 FPS");
+}
+
+TEST(ClipFacts, FormatsFrameRatesWithUpToTwoDecimals) {
+  const struct {
+    double rate;
+    const char* text;
+  } cases[] = {
+      {30000.0 / 1001, "29.97"}, {24000.0 / 1001, "23.98"}, {60000.0 / 1001, "59.94"}, {25, "25"},
+      {12.5, "12.5"},            {0.5, "0.5"},              {1, "1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(output::FormatFrameRate(c.rate), c.text) << c.rate;
+}
+
 TEST(ClipFacts, ProbeLinesWithoutAVideoStream) {
   const std::optional<ClipFacts> facts = DeriveClipFacts(3'000'000, -1, -1, -1, -1);
   ASSERT_TRUE(facts);
@@ -96,6 +119,50 @@ TEST(ClipFacts, ProbeLinesWithoutAVideoStream) {
   EXPECT_EQ(lines[2], "Size: -1 x -1");
   EXPECT_EQ(lines[3], "Aspect: 1 : 1");
   EXPECT_EQ(lines[4], "Frame Rate: 1 FPS");
+}
+
+// The clip's size is the shown one: turned, with square pixels; HDR is named beside the size.
+TEST(ClipFacts, TakeTheShownPictureFromTheDecodersFacts) {
+  video::TFileStreamInfo file;
+  file.Duration = 2'000'000;
+  video::TVideoStreamInfo stream;
+  stream.FrameRateNum = 25;
+  stream.FrameRateDen = 1;
+  stream.Width = 1280;
+  stream.Height = 720;
+  stream.ShownWidth = 720;
+  stream.ShownHeight = 1280;
+  stream.Rotation = 90;
+  stream.Mirrored = true;
+  stream.Range = video::DynamicRange::Hlg;
+  std::optional<ClipFacts> facts = DeriveClipFacts(file, stream);
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(facts->width, 720);
+  EXPECT_EQ(facts->height, 1280);
+  EXPECT_EQ(facts->storedWidth, 1280);
+  EXPECT_EQ(facts->storedHeight, 720);
+  EXPECT_EQ(facts->rotation, 90);
+  EXPECT_TRUE(facts->mirrored);
+  EXPECT_EQ(facts->frameCount, 50);
+  EXPECT_EQ(output::SizeFact(*facts), "720 x 1280, HDR (HLG)");
+  const std::vector<std::string> lines = output::ProbeLines(*facts);
+  const std::vector<std::string> expected = {"Duration: 00:00:02:000", "Total frames: 50", "Size: 720 x 1280",
+                                             "Aspect: .56 : 1", "Frame Rate: 25 FPS", "Dynamic Range: HDR (HLG)"};
+  EXPECT_EQ(lines, expected);
+
+  stream.Range = video::DynamicRange::Pq;
+  EXPECT_EQ(output::SizeFact(*DeriveClipFacts(file, stream)), "720 x 1280, HDR (PQ)");
+  // SDR clips keep their five lines and the bare size.
+  stream.Range = video::DynamicRange::Standard;
+  facts = DeriveClipFacts(file, stream);
+  EXPECT_EQ(output::SizeFact(*facts), "720 x 1280");
+  EXPECT_EQ(output::ProbeLines(*facts).size(), 5u);
+  EXPECT_EQ(output::DynamicRangeText(video::DynamicRange::Standard), "SDR");
+
+  // Without a video stream every stream fact is -1, as before.
+  facts = DeriveClipFacts(file, video::TVideoStreamInfo{});
+  ASSERT_TRUE(facts);
+  EXPECT_EQ(output::SizeFact(*facts), "-1 x -1");
 }
 
 // One side given keeps its value exactly and the other follows the clip's proportion,

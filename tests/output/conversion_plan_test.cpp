@@ -93,7 +93,7 @@ TEST(ConversionPlan, ValuesAreCheckedWhereTheyAreSet) {
       {"wall past the field", [](ConversionPlan& p) { return p.SetTvWall(2, 10001, 8); }, PlanError::GridOutOfRange},
       {"wall with negative spacing", [](ConversionPlan& p) { return p.SetTvWall(2, 3, -1); }, PlanError::GridOutOfRange},
       {"format", [](ConversionPlan& p) { return p.SetFormat(OutputFormat::Ico); }, PlanError::None},
-      {"format past the list", [](ConversionPlan& p) { return p.SetFormat(static_cast<OutputFormat>(9)); }, PlanError::ChoiceOutOfRange},
+      {"format past the list", [](ConversionPlan& p) { return p.SetFormat(static_cast<OutputFormat>(std::size(kFormatChoices))); }, PlanError::ChoiceOutOfRange},
       {"quality", [](ConversionPlan& p) { return p.SetGifQuality(GifQuality::Monochrome, false); }, PlanError::None},
       {"quality past the list", [](ConversionPlan& p) { return p.SetGifQuality(static_cast<GifQuality>(std::size(kGifQualityChoices)), false); }, PlanError::ChoiceOutOfRange},
       {"delay 0", [](ConversionPlan& p) { return p.SetDelaySeconds(0); }, PlanError::None},
@@ -119,6 +119,40 @@ TEST(ConversionPlan, ValuesAreCheckedWhereTheyAreSet) {
          o.IcoSize = 48;
          return p.SetStillOptions(o);
        }, PlanError::ChoiceOutOfRange},
+      {"animated options at their ends", [](ConversionPlan& p) {
+         AnimatedImageOptions o;
+         o.WebPQuality = 100;
+         o.WebPSpeed = kMaxWebPSpeed;
+         o.AvifQuality = 0;
+         o.AvifSpeed = kMaxAvifSpeed;
+         o.Apng = ApngColors::Monochrome;
+         return p.SetAnimatedOptions(o);
+       }, PlanError::None},
+      {"webp quality past 100", [](ConversionPlan& p) {
+         AnimatedImageOptions o;
+         o.WebPQuality = 101;
+         return p.SetAnimatedOptions(o);
+       }, PlanError::AnimationOptionOutOfRange},
+      {"webp speed past its fastest", [](ConversionPlan& p) {
+         AnimatedImageOptions o;
+         o.WebPSpeed = kMaxWebPSpeed + 1;
+         return p.SetAnimatedOptions(o);
+       }, PlanError::AnimationOptionOutOfRange},
+      {"negative avif quality", [](ConversionPlan& p) {
+         AnimatedImageOptions o;
+         o.AvifQuality = -1;
+         return p.SetAnimatedOptions(o);
+       }, PlanError::AnimationOptionOutOfRange},
+      {"avif speed past its fastest", [](ConversionPlan& p) {
+         AnimatedImageOptions o;
+         o.AvifSpeed = kMaxAvifSpeed + 1;
+         return p.SetAnimatedOptions(o);
+       }, PlanError::AnimationOptionOutOfRange},
+      {"apng colours past the list", [](ConversionPlan& p) {
+         AnimatedImageOptions o;
+         o.Apng = static_cast<ApngColors>(std::size(kApngColorChoices));
+         return p.SetAnimatedOptions(o);
+       }, PlanError::AnimationOptionOutOfRange},
       {"bmp colours past the list", [](ConversionPlan& p) {
          StillImageOptions o;
          o.Bmp = static_cast<BmpColors>(5);

@@ -45,6 +45,10 @@ ExtractionSettings Settings(double startSeconds, double endSeconds, int fps, dou
   return s;
 }
 
+struct QRectLike {
+  int left, top, right, bottom;
+};
+
 // The frame a thumbnail shows, found from the colour at its centre; -1 when none matches.
 int FrameOf(const platform::Picture& thumbnail, int limit) {
   const platform::Rgb c = thumbnail.pixel(50, thumbnail.height() / 2);
@@ -75,28 +79,53 @@ TEST(Extraction, WorkedExampleTwentyFiveFpsFivePerSecondTwelveToFourteen) {
   for (int k : {0, 1, 25, 35, 65}) EXPECT_EQ(FrameOf(frames[static_cast<std::size_t>(k)].Thumbnail, 1000), 175 + 5 * k) << k;
 }
 
-TEST(Extraction, ThumbnailIsBlackWithTheFrameAtOneOne) {
-  FakeFrameSource source(25, 10);
-  FrameList frames;
-  RecordingCallbacks callbacks;
-  std::atomic<bool> cancel{false};
-  ExtractionSettings s = Settings(0, 0.2, 25, 25);
-  s.StripHeight = 75;
-  ExtractFrames(source, s, frames, callbacks, cancel);
-  ASSERT_FALSE(frames.empty());
-  const platform::Picture& t = frames[0].Thumbnail;
-  EXPECT_EQ(t.width(), 100);
-  EXPECT_EQ(t.height(), 75);
-  const platform::Rgb black{0, 0, 0};
-  const platform::Rgb frame = FrameColour(0);
-  EXPECT_EQ(t.pixel(0, 0), black);
-  EXPECT_EQ(t.pixel(1, 0), black);
-  EXPECT_EQ(t.pixel(0, 1), black);
-  EXPECT_EQ(t.pixel(1, 1), frame);
-  EXPECT_EQ(t.pixel(95, 73), frame);
-  EXPECT_EQ(t.pixel(96, 73), black);  // 4-pixel margin on the right
-  EXPECT_EQ(t.pixel(99, 40), black);
-  EXPECT_EQ(t.pixel(50, 74), black);  // 1-pixel margin at the bottom
+// A thumbnail is black, 100 x 75, with the output picture fitted into the 95 x 73 cell at
+// (1, 1), its proportion kept and centred (a 16:9 frame is not squashed to 4:3), and with the
+// output's effect, so the strip shows what the output will be.
+TEST(Extraction, ThumbnailShowsTheOutputLetterboxedInItsCell) {
+  struct Case {
+    const char* what;
+    int frameWidth, frameHeight;
+    int outWidth, outHeight;  // the output size; 0 x 0 keeps the frame's
+    const char* effect;
+    QRectLike picture;  // where the picture lies in the thumbnail: left, top, right, bottom (exclusive)
+    bool grey;
+  };
+  const Case cases[] = {
+      {"16:9", 160, 90, 160, 90, "None", {1, 11, 96, 64}, false},
+      {"16:9 grey", 160, 90, 160, 90, "GrayScale", {1, 11, 96, 64}, true},
+      {"4:3", 16, 12, 16, 12, "None", {1, 2, 96, 73}, false},
+      {"portrait", 90, 160, 90, 160, "None", {28, 1, 69, 74}, false},
+      {"square output of a 16:9 clip", 160, 90, 80, 80, "None", {12, 1, 85, 74}, false},
+      {"no output size: the frame's own", 160, 90, 0, 0, "GrayScale", {1, 11, 96, 64}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFrameSource source(25, 10, c.frameWidth, c.frameHeight);
+    FrameList frames;
+    RecordingCallbacks callbacks;
+    std::atomic<bool> cancel{false};
+    ExtractionSettings s = Settings(0, 0.2, 25, 25);
+    s.StripHeight = 75;
+    s.Look = {c.outWidth, c.outHeight, ResizeFilter::Sharpen, c.effect};
+    ExtractFrames(source, s, frames, callbacks, cancel);
+    ASSERT_GE(frames.size(), 4u);
+    for (std::size_t k : {std::size_t{0}, std::size_t{3}}) {
+      const platform::Picture& t = frames[k].Thumbnail;
+      ASSERT_EQ(t.width(), 100);
+      ASSERT_EQ(t.height(), 75);
+      platform::Rgb expected = FrameColour(static_cast<int>(k));
+      if (c.grey) {
+        const auto grey = static_cast<std::uint8_t>((21 * expected.r + 71 * expected.g + 8 * expected.b) / 100);
+        expected = {grey, grey, grey};
+      }
+      for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 100; ++x) {
+          const bool inside = x >= c.picture.left && x < c.picture.right && y >= c.picture.top && y < c.picture.bottom;
+          ASSERT_EQ(t.pixel(x, y), inside ? expected : (platform::Rgb{0, 0, 0})) << "entry " << k << " at " << x << "," << y;
+        }
+    }
+  }
 }
 
 TEST(Extraction, HalfFrameStepKeepsFramesWithGapsOfThirteenAndTwelve) {

@@ -17,10 +17,10 @@
 #include "clips.h"
 #include "fake_frame_source.h"
 #include "output/conversion.h"
+#include "palette/color_reduction.h"
 #include "output/generation.h"
 #include "output/picture_ops.h"
 #include "output/strip_palette.h"
-#include "palette/color_reduction.h"
 
 namespace output {
 namespace {
@@ -234,7 +234,6 @@ struct EventLog : ConversionEvents {
   void FileWritten(const std::string& path) override { lines.push_back("written " + std::filesystem::path(path).filename().string()); }
   void Notify(const Notice& notice) override { lines.push_back("notice " + notice.Text); }
   void Finished(const Notice& notice, const std::string&) override { lines.push_back("finished"); }
-  void SetWindowEnabled(bool enabled) override { lines.push_back(enabled ? "enabled" : "disabled"); }
 };
 
 // Every file of a folder by name, with its bytes.
@@ -528,42 +527,45 @@ platform::Picture Wandering(int width, int height, int depth, int seed) {
   return picture;
 }
 
-// The palette over many frames and their mapped pictures equal reducing the frames stacked into
-// one strip, whatever the number of threads: odd heights make frames start on rows of either
-// direction of the serpentine walk.
+// The palette over many frames and their mapped pictures, from the frames or from the bucket
+// codes they wait as on disk, equal reducing the frames stacked into one strip: odd heights
+// make frames start on rows of either direction of the serpentine walk.
 TEST(StripPalette, EqualsReducingTheStackedStrip) {
   struct Case {
     int width, height, frames, depth;
   };
   const Case cases[] = {{17, 9, 1, 24}, {17, 9, 7, 24}, {40, 13, 12, 24}, {33, 8, 5, 32}, {64, 31, 9, 24}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.frames));
     std::vector<platform::Picture> frames;
     for (int f = 0; f < c.frames; ++f) frames.push_back(Wandering(c.width, c.height, c.depth, f));
     platform::Picture strip(c.width, c.height * c.frames, 24);
     for (int f = 0; f < c.frames; ++f) DrawPicture(strip, frames[static_cast<std::size_t>(f)], 0, f * c.height);
     const platform::Picture reduced =
         palette::ReducePicture(strip, palette::ReductionMode::ReduceOptimized, palette::DitherKind::DitherNone, 8);
-    for (const int threads : {1, 3, 8}) {
-      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.frames) +
-                   ", threads " + std::to_string(threads));
-      StripPalette palette(c.width, c.height);
-      for (const platform::Picture& frame : frames) palette.Add(frame);
-      EXPECT_EQ(palette.Frames(), c.frames);
-      int events = 0;
-      const std::vector<platform::Picture> mapped = palette.Map(threads, [&events] { ++events; });
-      ASSERT_EQ(mapped.size(), static_cast<std::size_t>(c.frames));
+    StripPalette palette(c.width, c.height);
+    std::vector<std::vector<std::uint16_t>> codes;
+    for (const platform::Picture& frame : frames) {
+      palette.Add(frame);
+      codes.emplace_back(static_cast<std::size_t>(c.width) * c.height);
+      palette.Buckets(frame, codes.back().data());
+    }
+    EXPECT_EQ(palette.Frames(), c.frames);
+    palette.Settle();
+    EXPECT_EQ(palette.Palette(), reduced.colorTable());
+    for (const bool fromCodes : {false, true}) {
       int differing = 0;
       for (int f = 0; f < c.frames; ++f) {
-        const platform::Picture& band = mapped[static_cast<std::size_t>(f)];
+        const std::size_t i = static_cast<std::size_t>(f);
+        const platform::Picture band = fromCodes ? palette.MapBuckets(codes[i].data()) : palette.Map(frames[i]);
         ASSERT_EQ(band.depth(), 8);
         ASSERT_EQ(band.width(), c.width);
         ASSERT_EQ(band.height(), c.height);
         EXPECT_EQ(band.colorTable(), reduced.colorTable());
         for (int y = 0; y < c.height; ++y)
-          for (int x = 0; x < c.width; ++x)
-            differing += band.row(y)[x] != reduced.row(f * c.height + y)[x];
+          for (int x = 0; x < c.width; ++x) differing += band.row(y)[x] != reduced.row(f * c.height + y)[x];
       }
-      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(differing, 0) << (fromCodes ? "from bucket codes" : "from the frames");
     }
   }
 }
@@ -577,24 +579,24 @@ TEST(StripPalette, RefusesAFrameOfAnotherSize) {
   EXPECT_EQ(palette.Frames(), 0);
 }
 
-TEST(StripPalette, DefaultBudgetIsHalfTheMachinesMemory) {
-  const std::int64_t memory = PhysicalMemoryBytes();
-  ASSERT_GT(memory, 0);
-  EXPECT_EQ(DefaultStripBudgetBytes(), memory / 2);
+TEST(StripPalette, FreeSpaceIsThatOfTheFolder) {
+  const std::string dir = testsupport::MakeTempDir("free-space");
+  EXPECT_GT(FreeSpaceBytes(dir), 0);
+  EXPECT_EQ(FreeSpaceBytes(dir + "/missing"), -1);
 }
 
-// The frames of a best-quality GIF may take the memory the budget gives, no more; the other
-// qualities hold no such strip.
+// The decoded frames of a best-quality GIF may take the disk space the budget gives beside the
+// output, no more; the other qualities keep no frames waiting.
 TEST(StripPalette, BestQualityFramesBeyondTheBudgetAreRefused) {
   struct Case {
     GifQuality quality;
     std::int64_t budget;
     GenerationOutcome outcome;
   };
-  // 12 frames of 12 x 8 pixels at 24 bits: 36 bytes a row, 288 a frame, 3456 in all.
+  // 12 frames of 12 x 8 pixels at two bytes a pixel: 192 bytes a frame, 2304 in all.
   const Case cases[] = {
-      {GifQuality::BestQuality, 3456, GenerationOutcome::Finished},
-      {GifQuality::BestQuality, 3455, GenerationOutcome::Refused},
+      {GifQuality::BestQuality, 2304, GenerationOutcome::Finished},
+      {GifQuality::BestQuality, 2303, GenerationOutcome::Refused},
       {GifQuality::BestQuality, 300, GenerationOutcome::Refused},
       {GifQuality::Windows256, 300, GenerationOutcome::Finished},
   };
@@ -610,7 +612,7 @@ TEST(StripPalette, BestQualityFramesBeyondTheBudgetAreRefused) {
     const GenerationResult r = Generate(source, frames, settings, log, state);
     EXPECT_EQ(r.Outcome, c.outcome);
     if (c.outcome == GenerationOutcome::Refused) {
-      EXPECT_NE(r.Message.find("The 12 frames of 12 x 8 pixels are too many to choose one palette over"), std::string::npos)
+      EXPECT_NE(r.Message.find("The 12 frames of 12 x 8 pixels need 2304 bytes beside the output"), std::string::npos)
           << r.Message;
       EXPECT_TRUE(r.Written.empty());
       EXPECT_TRUE(FilesIn(settings.DestinationFolder).empty());

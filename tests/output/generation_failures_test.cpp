@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
+
 #include "clips.h"
 #include "fake_frame_source.h"
 #include "output/conversion.h"
@@ -414,6 +418,59 @@ TEST(GenerationStops, AStopThatEndsTheReadingIsHeardAsAStop) {
   EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
   EXPECT_TRUE(r.Written.empty());
   EXPECT_TRUE(FilesIn(dir).empty());
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+// A 64 KiB file system of its own that soon fills up (root may mount one; others skip).
+class GenerationFullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testsupport::MakeTempDir("generation-full-disk");
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// A picture that does not fit on the disk says why, and the run ends there instead of failing
+// once for every frame left; nothing is left behind. Numbered stills (each larger than the disk),
+// and the frames a best-quality GIF keeps waiting beside the output.
+TEST_F(GenerationFullDisk, AWriteThatWillFailAgainSaysWhyAndEndsTheRun) {
+  struct Case {
+    const char* name;
+    OutputFormat format;
+    GifQuality quality;
+  } cases[] = {{"BMP pictures", OutputFormat::Bmp, GifQuality::Windows256},
+               {"best-quality GIF", OutputFormat::AnimatedGif, GifQuality::BestQuality}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionPlan plan(*DeriveClipFacts(4'000'000, 200, 150, 25, 1), dir_ + "/clip.mp4");
+    ASSERT_EQ(plan.SetImagesPerSecond(25), PlanError::None);
+    ASSERT_EQ(plan.SetFormat(c.format), PlanError::None);
+    ASSERT_EQ(plan.SetGifQuality(c.quality, false), PlanError::None);
+    GenerationSettings settings = plan.Generation();
+    settings.StripBudgetBytes = 1LL << 30;  // the room the disk says it has is not checked first
+    GenerationState state;
+    RecordingEvents events;
+    FakeFrameSource source(25, 100, 200, 150);
+    const GenerationResult r = Generate(source, AllIncluded(30), settings, events, state);
+    EXPECT_EQ(r.Failed, 1);
+    ASSERT_FALSE(r.Failures.empty());
+    EXPECT_NE(r.Failures[0].find("No space left on device"), std::string::npos) << r.Failures[0];
+    EXPECT_LT(r.Processed, 30);
+    EXPECT_TRUE(r.Written.empty());
+    EXPECT_TRUE(FilesIn(dir_).empty());
+  }
 }
 
 }  // namespace

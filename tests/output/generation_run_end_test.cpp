@@ -47,33 +47,54 @@ TEST(GenerationRunEnd, FailedPicturesAreNotReportedAsFinished) {
     OutputFormat format;
     std::set<int> bad;
     int frames;
+    bool folderGone;     // the video's folder, where the files go, is not there
     Shown::Kind kind;    // of the one message shown at the end
     bool finishText;     // the usual finish question
     bool opensFolder;    // OK opens the folder
+    const char* first;   // the notice's first line ("" for the finish question)
+    const char* reason;  // a text the notice's second line holds ("" for none to check)
   };
   const Row rows[] = {
-      {"all pictures written", OutputFormat::Png, {}, 3, Shown::Kind::Finish, true, true},
-      {"one of three failed", OutputFormat::Png, {1}, 3, Shown::Kind::Finish, false, true},
-      {"every picture failed", OutputFormat::Png, {0, 1, 2}, 3, Shown::Kind::Notice, false, false},
-      {"every GIF frame failed", OutputFormat::AnimatedGif, {0, 1}, 2, Shown::Kind::Notice, false, false},
+      {"all pictures written", OutputFormat::Png, {}, 3, false, Shown::Kind::Finish, true, true, "", ""},
+      {"one of three failed", OutputFormat::Png, {1}, 3, false, Shown::Kind::Finish, false, true,
+       "1 picture could not be written.", ""},
+      {"every picture failed", OutputFormat::Png, {0, 1, 2}, 3, false, Shown::Kind::Notice, false, false,
+       "3 pictures could not be written.", ""},
+      {"every GIF frame failed", OutputFormat::AnimatedGif, {0, 1}, 2, false, Shown::Kind::Notice, false, false,
+       "The GIF could not be written.", ""},
+      // The GIF is one file: the notice says that the GIF is missing, names it and says why,
+      // where it used to count it as "1 picture".
+      {"the GIF's file cannot be written", OutputFormat::AnimatedGif, {}, 2, true, Shown::Kind::Notice, false, false,
+       "The GIF could not be written.", "/gone/clip.gif: "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const std::string dir = testsupport::MakeTempDir("run_end");
+    GenerationSettings settings = Settings(dir, row.format);
+    const std::string folder = row.folderGone ? dir + "/gone" : dir;
+    settings.VideoPath = folder + "/clip.mp4";
     BadFrames source(row.bad);
     Recorder recorder;
     GenerationState state;
-    const GenerationResult r =
-        Generate(source, AllIncluded(row.frames), Settings(dir, row.format), recorder, state);
-    EXPECT_EQ(r.Failed, static_cast<int>(row.bad.size()));
+    const GenerationResult r = Generate(source, AllIncluded(row.frames), settings, recorder, state);
+    EXPECT_EQ(r.Failed, row.folderGone ? 1 : static_cast<int>(row.bad.size()));
     ASSERT_EQ(recorder.shown.size(), 1u);
     EXPECT_EQ(recorder.shown[0].kind, row.kind);
     EXPECT_EQ(recorder.shown[0].code, row.finishText ? NoticeCode::Finished : NoticeCode::PicturesFailed);
     EXPECT_EQ(recorder.shown[0].text == NoticeText(NoticeCode::Finished), row.finishText) << recorder.shown[0].text;
-    if (!row.bad.empty()) {
-      const std::string count = std::to_string(row.bad.size()) + (row.bad.size() == 1 ? " picture " : " pictures ");
-      EXPECT_EQ(recorder.shown[0].text.rfind(count + "could not be written.\r", 0), 0u) << recorder.shown[0].text;
-      EXPECT_NE(recorder.shown[0].text.find(r.Failures.front()), std::string::npos);
+    if (!row.finishText) {
+      const std::string& text = recorder.shown[0].text;
+      EXPECT_EQ(text.rfind(std::string(row.first) + "\r", 0), 0u) << text;
+      ASSERT_FALSE(r.Failures.empty());
+      EXPECT_NE(text.find(row.format == OutputFormat::AnimatedGif ? r.Failures.back() : r.Failures.front()),
+                std::string::npos)
+          << text;
+      const std::string second = text.substr(text.find('\r') + 1);
+      EXPECT_NE(second.find(row.reason), std::string::npos) << text;
+      if (row.folderGone) {
+        EXPECT_EQ(second.rfind(folder + "/clip.gif: ", 0), 0u) << text;
+        EXPECT_GT(second.size(), std::string(folder + "/clip.gif: ").size()) << text;  // and why
+      }
     }
     EXPECT_EQ(recorder.opened, row.opensFolder ? std::vector<std::string>{dir} : std::vector<std::string>{});
   }

@@ -418,19 +418,21 @@ TEST_F(GenerationTest, CancelDuringAnAnimatedGifWritesNothing) {
   EXPECT_FALSE(state_.GenerationRunning);
 }
 
-// A stop requested while the animated GIF is being finished (Ctrl-C on the command line; the
-// window is disabled then) writes no file, shows no message and leaves the window enabled. The
-// stop either is seen at once or, pressed while the frames are optimised, only reaches the
-// engine when it next lets events run; both must be heard before the file is written.
+// A stop requested while the animated GIF is being finished (Ctrl-C on the command line, Stop,
+// the close box or Esc in the window) writes no file and shows no message. The stop either is
+// seen at once or, pressed while the frames are mapped or optimised, only reaches the engine
+// when it next lets events run; both must be heard before the file is written.
 TEST_F(GenerationTest, StopDuringTheAnimatedGifFinishWritesNothing) {
   struct FinishWatcher : ScriptedEvents {
     GenerationState* state = nullptr;
     bool deliveredWithEvents = false;
     bool pending = false;
-    bool enabled = true;
-    void SetWindowEnabled(bool on) override {
-      enabled = on;
-      if (on) return;
+    bool finishing = false;
+    // The first stage after the frames were decoded begins the finish.
+    void StageStarted(Stage stage, std::int64_t total) override {
+      ScriptedEvents::StageStarted(stage, total);
+      if (stage == Stage::Decoding || finishing) return;
+      finishing = true;
       if (deliveredWithEvents) {
         pending = true;
       } else {
@@ -455,8 +457,8 @@ TEST_F(GenerationTest, StopDuringTheAnimatedGifFinishWritesNothing) {
       EXPECT_EQ(r.Outcome, GenerationOutcome::Cancelled);
       EXPECT_TRUE(r.Written.empty());
       EXPECT_TRUE(Files().empty());
+      EXPECT_TRUE(watcher.finishing);
       EXPECT_TRUE(watcher.shown.empty());
-      EXPECT_TRUE(watcher.enabled);
       EXPECT_FALSE(state_.GenerationRunning);
     }
   }
@@ -520,7 +522,7 @@ TEST_F(GenerationTest, PicturesTooLargeAreRefusedBeforeAnythingIsDecoded) {
     FakeFrameSource source(25, 10);
     const int frames =
         c.frames >= 0 ? c.frames
-                      : static_cast<int>(DefaultStripBudgetBytes() / (platform::Picture::strideFor(8192, 24) * 8192LL)) + 1;
+                      : static_cast<int>(FreeSpaceBytes(settings_.DestinationFolder) / (8192LL * 8192 * 2)) + 1;
     const GenerationResult r = Generate(source, Included(frames), settings_, callbacks_, state_);
     EXPECT_EQ(r.Outcome, GenerationOutcome::Refused) << c.width << " x " << c.height;
     EXPECT_FALSE(r.Message.empty());

@@ -50,7 +50,7 @@ TEST(OutputNaming, FolderPrefixAndFolderOf) {
 }
 
 TEST(OutputNaming, ExtensionsFollowTheFormatList) {
-  const char* expected[] = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico"};
+  const char* expected[] = {"gif", "gif", "jpg", "bmp", "tga", "tif", "pcx", "png", "ico", "webp", "png", "avif"};
   ASSERT_EQ(std::size(kFormatChoices), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(ExtensionFor(kFormatChoices[i].value), expected[i]);
 }

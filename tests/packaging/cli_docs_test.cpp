@@ -47,7 +47,7 @@ TEST(OptionTable, ListsWhatTheParserAccepts) {
   std::vector<std::string> formats;
   for (const cli::OptionInfo& option : convert.options)
     if (!option.names.empty() && option.names.back() == "--format") formats = option.choices;
-  ASSERT_EQ(formats.size(), 9u);
+  ASSERT_EQ(formats.size(), 12u);
 
   const std::string helpAll = cli::ParseCommandLine({"--help-all"}).helpText;
   int withChoices = 0;
@@ -86,7 +86,7 @@ TEST(OptionTable, ListsWhatTheParserAccepts) {
       }
     }
   }
-  EXPECT_EQ(withChoices, 13) << "filter, effect, format, gif-quality, cycle, bmp, tga, tif, tif-compression, ico-size, ico-colors, report, "
+  EXPECT_EQ(withChoices, 14) << "filter, effect, format, gif-quality, apng-colors, cycle, bmp, tga, tif, tif-compression, ico-size, ico-colors, report, "
                                 "caption-position";
 }
 

@@ -103,17 +103,18 @@ std::string FlatClip(int width, int height) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   const bool even = width % 2 == 0 && height % 2 == 0;
   // The colour is made in 4:2:0 at even sides and then cut to size in 4:2:0, since the
-  // RGB-to-4:2:0 step of the ffmpeg tool gets the last chroma samples of odd sides wrong.
+  // RGB-to-4:2:0 step of the ffmpeg tool gets the last chroma samples of odd sides wrong. The
+  // cut would widen the pixels to keep the picture's proportion; they stay square.
   const std::string evenSize = std::to_string(width + width % 2) + "x" + std::to_string(height + height % 2);
   std::vector<std::string> args = {"-f", "lavfi", "-i",
                                    "color=c=0x3366CC:size=" + evenSize + ":rate=25:duration=0.12,format=yuv420p,scale=" +
-                                       std::to_string(width) + ":" + std::to_string(height)};
+                                       std::to_string(width) + ":" + std::to_string(height) + ",setsar=1"};
   if (even) {
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-qp", "0"});
   } else {
     args.insert(args.end(), {"-c:v", "ffv1"});
   }
-  return testsupport::MakeClip("video-flat-" + size + (even ? ".mp4" : ".mkv"), args);
+  return testsupport::MakeClip("video-flat-square-" + size + (even ? ".mp4" : ".mkv"), args);
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {

@@ -18,7 +18,45 @@ QString ReadText(const QSettings& ini, const QString& key) {
   return value.toString();
 }
 
+const QString kAnimationSection = QStringLiteral("Animation");
+
+// The keys of section "Animation" and the fields they fill.
+struct AnimationKey {
+  const char* name;
+  int AnimationSettings::*field;
+};
+constexpr AnimationKey kAnimationKeys[] = {
+    {"WebPQuality", &AnimationSettings::WebPQuality}, {"WebPMode", &AnimationSettings::WebPMode},
+    {"WebPEffort", &AnimationSettings::WebPEffort},   {"WebPSharpColor", &AnimationSettings::WebPSharpColor},
+    {"ApngColors", &AnimationSettings::ApngColors},   {"ApngDither", &AnimationSettings::ApngDither},
+    {"AvifQuality", &AnimationSettings::AvifQuality}, {"AvifEffort", &AnimationSettings::AvifEffort},
+    {"AvifFullColor", &AnimationSettings::AvifFullColor},
+};
+
 }  // namespace
+
+AnimationSettings ReadAnimationSettings(const QString& iniPath) {
+  AnimationSettings settings;
+  if (!QFileInfo(iniPath).isFile()) return settings;
+  const QSettings ini(iniPath, QSettings::IniFormat);
+  for (const AnimationKey& key : kAnimationKeys) {
+    bool ok = false;
+    const int value = ini.value(kAnimationSection + QLatin1Char('/') + QLatin1String(key.name)).toString().trimmed().toInt(&ok, 10);
+    settings.*key.field = ok && value >= 0 ? value : -1;
+  }
+  return settings;
+}
+
+bool WriteAnimationSettings(const QString& iniPath, const AnimationSettings& settings) {
+  QSettings ini(iniPath, QSettings::IniFormat);
+  if (!ini.isWritable()) return false;
+  ini.beginGroup(kAnimationSection);
+  for (const AnimationKey& key : kAnimationKeys)
+    if (settings.*key.field >= 0) ini.setValue(QLatin1String(key.name), QString::number(settings.*key.field));
+  ini.endGroup();
+  ini.sync();
+  return ini.status() == QSettings::NoError;
+}
 
 QString SetupIniPath(const QString& appDir) { return appDir + QStringLiteral("Setup.ini"); }
 
