@@ -468,8 +468,16 @@ TEST_F(RunFormTest, StartCloseOrEscStopTheLastPhaseOfABestQualityGif) {
     EXPECT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Cancelled);
     EXPECT_TRUE(FilesIn(out).isEmpty());
     EXPECT_TRUE(QDir(out).entryList(QDir::Hidden | QDir::Files).isEmpty());
-    EXPECT_TRUE(dialogs_.sure.empty());
-    EXPECT_TRUE(Run().isVisible());
+    if (press == Press::Close) {
+      // Closing stops the run, says so and closes the window.
+      ASSERT_EQ(dialogs_.sure.size(), 1u);
+      EXPECT_EQ(dialogs_.sure[0].text, QStringLiteral("Stopped: nothing was written."));
+      EXPECT_FALSE(Run().isVisible());
+      Run().show();
+    } else {
+      EXPECT_TRUE(dialogs_.sure.empty());
+      EXPECT_TRUE(Run().isVisible());
+    }
     EXPECT_TRUE(Run().isEnabled());
   }
 }
