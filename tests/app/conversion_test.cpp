@@ -56,14 +56,15 @@ TEST_F(ConvertTest, ConvertIsOfferedOnlyWithAClipLoaded) {
   EXPECT_TRUE(dialogs_.sure.empty());
   EXPECT_TRUE(dialogs_.modals.empty());
 
-  // A file with sound alone loads, and Convert says what is missing.
+  // A file with sound alone is refused at the load: Convert stays off.
   dialogs_.openAnswers.push_back(QString::fromStdString(
       testsupport::MakeClip("tone2s.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac"})));
   Click(form_->OPEN_BUTTON);
-  ASSERT_GT(form_->State.ClipFrameCount, 0);
-  EXPECT_TRUE(form_->RUN_BUTTON->isEnabled());
+  EXPECT_EQ(form_->State.ClipFrameCount, 0);
+  EXPECT_FALSE(form_->RUN_BUTTON->isEnabled());
+  dialogs_.notices.clear();
   Click(form_->RUN_BUTTON);
-  EXPECT_EQ(dialogs_.notices, std::vector<QString>{QStringLiteral("Please input video file.")});
+  EXPECT_TRUE(dialogs_.notices.empty());
   EXPECT_TRUE(dialogs_.modals.empty());
 }
 

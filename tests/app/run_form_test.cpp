@@ -31,7 +31,11 @@ class RunFormTest : public ConversionFixture {
     QFile file(IniPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());
+    // QSettings keeps what it read of a file while its size and time look the same; two writes
+    // within a millisecond could be taken for one, so each write has a length of its own.
+    file.write("; " + QByteArray(++writes_, 'x') + "\n");
   }
+  int writes_ = 0;
   // Runs the generation with the start button into a fresh folder; returns that folder.
   QString StartInto(const QString& folder) {
     Run().RadioButton2->setChecked(true);
@@ -468,8 +472,16 @@ TEST_F(RunFormTest, StartCloseOrEscStopTheLastPhaseOfABestQualityGif) {
     EXPECT_EQ(Run().LastResult.Outcome, output::GenerationOutcome::Cancelled);
     EXPECT_TRUE(FilesIn(out).isEmpty());
     EXPECT_TRUE(QDir(out).entryList(QDir::Hidden | QDir::Files).isEmpty());
-    EXPECT_TRUE(dialogs_.sure.empty());
-    EXPECT_TRUE(Run().isVisible());
+    if (press == Press::Close) {
+      // Closing stops the run, says so and closes the window.
+      ASSERT_EQ(dialogs_.sure.size(), 1u);
+      EXPECT_EQ(dialogs_.sure[0].text, QStringLiteral("Stopped: nothing was written."));
+      EXPECT_FALSE(Run().isVisible());
+      Run().show();
+    } else {
+      EXPECT_TRUE(dialogs_.sure.empty());
+      EXPECT_TRUE(Run().isVisible());
+    }
     EXPECT_TRUE(Run().isEnabled());
   }
 }
