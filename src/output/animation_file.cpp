@@ -50,7 +50,7 @@ AnimationFile::AnimationFile(const GenerationSettings& settings)
     FrameReduction reduction;
     reduction.Mode = ReductionFor(PaletteOf(settings.Animated.Apng));
     reduction.Dither = settings.Animated.ApngDither ? palette::DitherKind::DitherFloydSteinberg : palette::DitherKind::DitherNone;
-    reduction.PaletteBits = gif::kDefaultPaletteBits;
+    reduction.PaletteBits = palette::kDefaultPaletteBits;
     reduction_ = reduction;
   }
 }
