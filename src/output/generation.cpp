@@ -123,6 +123,7 @@ class Generation {
   void FinishBestQuality();
   void FinishHighFidelity();
   void SaveDocument();
+  void GifWritten(const std::string& name, std::vector<int> delays);
   void AddStreamedFrame(const platform::Picture& picture, const std::string& name, Pass* pass);
   void FinishAnimation();
   void Fail(const std::string& what) {
@@ -866,15 +867,21 @@ void Generation::SaveDocument() {
     if (Cancelled()) throw StopHeard();
   });
   document_->WriteToFile(name, encoder, mayReplace_);
+  std::vector<int> delays;
+  for (int i = 0; i < document_->FrameCount(); ++i) {
+    const gif::TGIFGraphicControlExtension* control = document_->Frame(i).GraphicControlExtension();
+    delays.push_back(control != nullptr ? control->Delay() : 0);
+  }
+  GifWritten(name, std::move(delays));
+}
+
+// The animated GIF is in place: its size, frames and delays, and the measure when asked for.
+void Generation::GifWritten(const std::string& name, std::vector<int> delays) {
   std::error_code sizeError;
   const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
   result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
-  result_.GifFrames = document_->FrameCount();
-  result_.GifDelays.clear();
-  for (int i = 0; i < document_->FrameCount(); ++i) {
-    const gif::TGIFGraphicControlExtension* control = document_->Frame(i).GraphicControlExtension();
-    result_.GifDelays.push_back(control != nullptr ? control->Delay() : 0);
-  }
+  result_.GifFrames = static_cast<int>(delays.size());
+  result_.GifDelays = std::move(delays);
   if (s_.Measure && tally_.Frames() > 0) {
     result_.Measured = true;
     result_.Psnr = tally_.Psnr();
@@ -1074,18 +1081,7 @@ void Generation::FinishBestQuality() {
     if (file.targetExisted()) throw platform::TargetExistsError(file.error());
     throw gif::GIFException(file.error());
   }
-  std::error_code sizeError;
-  const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
-  result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
-  result_.GifFrames = writer.FramesWritten();
-  result_.GifDelays = writer.Delays();
-  if (s_.Measure && tally_.Frames() > 0) {
-    result_.Measured = true;
-    result_.Psnr = tally_.Psnr();
-    result_.Ssim = tally_.Ssim();
-  }
-  result_.Written.push_back(name);
-  cb_.FileWritten(name);
+  GifWritten(name, writer.Delays());
 }
 
 // The collected frames in High Fidelity: encoded once, or, with a size limit, at the best
