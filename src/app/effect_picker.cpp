@@ -1,6 +1,7 @@
 #include "app/effect_picker.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <algorithm>
@@ -185,6 +186,15 @@ void TForm3::moveEvent(QMoveEvent* event) {
   main_->State.PickerDocked = false;
   main_->move(MainPosForPicker(pos(), main_->width()));
   main_->State.PickerDocked = true;
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    PipButton4->Click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 
 #include "app/about_form.h"
@@ -399,6 +400,21 @@ void TForm1::CreateControls() {
   connect(HOME_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::HOME_BUTTONClick);
   connect(EMAIL_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::EMAIL_BUTTONClick);
   connect(PipButton3, &controls::TPipButton::OnClick, this, &TForm1::PipButton3Click);
+
+  // Keyboard commands (Space plays and pauses, see FormKeyDown). A shortcut clicks its button,
+  // so it does nothing while the button is off.
+  auto addShortcut = [this](std::initializer_list<QKeySequence> keys, controls::TPipButton* button) {
+    for (const QKeySequence& key : keys) {
+      auto* shortcut = new QShortcut(key, this);
+      shortcut->setContext(Qt::WindowShortcut);
+      connect(shortcut, &QShortcut::activated, button, &controls::TPipButton::Click);
+    }
+  };
+  addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, OPEN_BUTTON);
+  addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}, RUN_BUTTON);
+  // The window opens with the focus in the path field, not on the first image button, so that
+  // Space plays and pauses until the user tabs to a button.
+  path->setFocus();
 }
 
 void TForm1::MIN_BUTTONClick() { showMinimized(); }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -547,6 +548,11 @@ void TRUN_FORM::CreateControls() {
   connect(CycleTimes, &QComboBox::activated, this, &TRUN_FORM::CycleTimesSelect);
   connect(jpeg_quality, &QSlider::valueChanged, this, &TRUN_FORM::jpeg_qualityChange);
   connect(PipButton1, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton1Click);
+  for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, PipButton1, &controls::TPipButton::Click);
+  }
   connect(PipButton2, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton2Click);
   connect(PipButton7, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton7Click);
   connect(PipButton8, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton8Click);
