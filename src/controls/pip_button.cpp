@@ -1,5 +1,6 @@
 #include "controls/pip_button.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -11,7 +12,35 @@
 
 namespace controls {
 
+namespace {
+
+// What a screen reader sees of an image button: a push button with its accessible name and
+// description, that its press action clicks.
+class PipButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit PipButtonAccessible(TPipButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) static_cast<TPipButton*>(widget())->Click();
+  }
+};
+
+QAccessibleInterface* PipButtonAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(TPipButton::staticMetaObject.className())) {
+    if (auto* button = qobject_cast<TPipButton*>(object)) return new PipButtonAccessible(button);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TPipButton::TPipButton(QWidget* parent) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(PipButtonAccessibleFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
   resize(105, 105);
   setFocusPolicy(Qt::TabFocus);
   fadeTimer_.setInterval(kFadeIntervalMs);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QSignalSpy>
@@ -350,6 +351,23 @@ TEST_F(PipButtonTest, TheFocusedButtonShowsARingInsideItsEdge) {
   EXPECT_EQ(ringed.pixelColor(0, 0).rgb(), kStateColours[0].rgb()) << "the outermost corner stays as drawn";
   window_->setFocus();
   EXPECT_TRUE(IsSolid(Painted(*button_), kStateColours[0])) << "the ring goes with the focus";
+}
+
+TEST_F(PipButtonTest, AScreenReaderSeesAPushButtonThatItsPressActionClicks) {
+  button_->setAccessibleName(QStringLiteral("Load Video"));
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button_);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->role(), QAccessible::Button);
+  EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Load Video"));
+  QAccessibleActionInterface* actions = face->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  QSignalSpy clicked(button_, &TPipButton::OnClick);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(clicked.count(), 1);
+  button_->setEnabled(false);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(clicked.count(), 1) << "a disabled button is not pressed";
 }
 
 }  // namespace
