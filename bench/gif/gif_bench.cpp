@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/color_reduction.h"
 #include "gif/lzw_encoder.h"
+#include "palette/color_reduction.h"
 
 extern char** environ;
 
@@ -59,10 +59,10 @@ std::vector<platform::Picture> SourceFrames(int width, int height, int count) {
   return pictures;
 }
 
-Frames FromPictures(const std::vector<platform::Picture>& pictures, gif::ReductionMode mode, gif::DitherKind dither) {
+Frames FromPictures(const std::vector<platform::Picture>& pictures, palette::ReductionMode mode, palette::DitherKind dither) {
   Frames f;
   for (const auto& p : pictures) {
-    const platform::Picture reduced = gif::ReducePicture(p, mode, dither);
+    const platform::Picture reduced = palette::ReducePicture(p, mode, dither);
     f.width = reduced.width();
     f.height = reduced.height();
     std::vector<std::uint8_t> idx(static_cast<std::size_t>(f.width) * f.height);
@@ -73,8 +73,8 @@ Frames FromPictures(const std::vector<platform::Picture>& pictures, gif::Reducti
 }
 
 const Frames& ClipFrames() {
-  static const Frames frames = FromPictures(SourceFrames(480, 270, 100), gif::ReductionMode::ReduceOptimized,
-                                            gif::DitherKind::DitherFloydSteinberg);
+  static const Frames frames = FromPictures(SourceFrames(480, 270, 100), palette::ReductionMode::ReduceOptimized,
+                                            palette::DitherKind::DitherFloydSteinberg);
   return frames;
 }
 
@@ -160,7 +160,7 @@ void Giflib(benchmark::State& state, const Frames& frames) {
       static_cast<double>(frames.indices.size()) * frames.width * frames.height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Reduce(benchmark::State& state, int width, int height, gif::ReductionMode mode) {
+void Reduce(benchmark::State& state, int width, int height, palette::ReductionMode mode) {
   static std::map<int, std::vector<platform::Picture>> cache;
   auto& pictures = cache[width];
   if (pictures.empty()) pictures = SourceFrames(width, height, 3);
@@ -170,7 +170,7 @@ void Reduce(benchmark::State& state, int width, int height, gif::ReductionMode m
   }
   std::size_t i = 0;
   for (auto _ : state) {
-    platform::Picture out = gif::ReducePicture(pictures[i++ % pictures.size()], mode, gif::DitherKind::DitherFloydSteinberg);
+    platform::Picture out = palette::ReducePicture(pictures[i++ % pictures.size()], mode, palette::DitherKind::DitherFloydSteinberg);
     benchmark::DoNotOptimize(out.bits());
   }
   state.counters["MP/s"] = benchmark::Counter(static_cast<double>(width) * height / 1e6,
@@ -181,10 +181,10 @@ BENCHMARK_CAPTURE(Ours, clip_100x480x270, ClipFrames())->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(Giflib, clip_100x480x270, ClipFrames())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, random_20x480x270, RandomFrames())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Giflib, random_20x480x270, RandomFrames())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Reduce, optimized_fs_1920x1080, 1920, 1080, gif::ReductionMode::ReduceOptimized)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Reduce, halftone256_fs_1920x1080, 1920, 1080, gif::ReductionMode::ReduceHalftone256)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Reduce, optimized_fs_480x270, 480, 270, gif::ReductionMode::ReduceOptimized)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Reduce, halftone256_fs_480x270, 480, 270, gif::ReductionMode::ReduceHalftone256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Reduce, optimized_fs_1920x1080, 1920, 1080, palette::ReductionMode::ReduceOptimized)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Reduce, halftone256_fs_1920x1080, 1920, 1080, palette::ReductionMode::ReduceHalftone256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Reduce, optimized_fs_480x270, 480, 270, palette::ReductionMode::ReduceOptimized)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Reduce, halftone256_fs_480x270, 480, 270, palette::ReductionMode::ReduceHalftone256)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's times and counters for the summary: the median when run with
 // repetitions, else the single run.

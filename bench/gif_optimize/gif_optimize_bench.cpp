@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "gif/global_color_table.h"
 #include "gif/gif_image.h"
+#include "gif/global_color_table.h"
 #include "gif/optimize.h"
+#include "palette/color_reduction.h"
 #include "platform/picture.h"
 
 namespace {
@@ -54,11 +55,10 @@ int main(int argc, char** argv) {
     if (frames.empty()) throw std::runtime_error("no frames in " + std::string(argv[1]));
 
     gif::TGIFImage image;
-    image.SetColorReduction(gif::ReductionMode::ReduceHalftone256);
-    image.SetDitherMode(gif::DitherKind::DitherNone);
     auto start = std::chrono::steady_clock::now();
     for (const platform::Picture& picture : frames) {
-      const int index = image.AppendFrame(picture);
+      const int index = image.AppendFrame(
+          palette::ReducePicture(picture, palette::ReductionMode::ReduceHalftone256, palette::DitherKind::DitherNone));
       gif::TGIFSubImage& frame = image.Frame(index);
       if (index == 0) frame.Extensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(&frame));
       frame.Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(&frame))->SetDelay(4);
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     image.WriteToFile(argv[4]);
 
     start = std::chrono::steady_clock::now();
-    gif::OptimizeFrames(image, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    gif::OptimizeFrames(image, gif::kOptimizeAll);
     gif::BuildGlobalColorTable(image);
     const double optimiseSeconds = SecondsSince(start);
     image.WriteToFile(argv[5]);

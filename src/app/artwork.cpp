@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "brand/program_picture.h"
 #include "controls/button_art.h"
 #include "controls/look.h"
 
@@ -229,22 +230,6 @@ QImage AboutBackground(const QString& productName, qreal devicePixelRatio) {
   return image;
 }
 
-QImage ProgramIcon() {
-  QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath tile;
-  tile.addRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-  QLinearGradient gradient(0, 0, 64, 64);
-  gradient.setColorAt(0, look::Mix(look::kAccent, QColor(255, 255, 255), 0.1));
-  gradient.setColorAt(1, look::kAccentDark);
-  painter.fillPath(tile, gradient);
-  controls::DrawGlyph(painter, controls::Glyph::Film, QRectF(10, 10, 44, 44), QColor(255, 255, 255), 4.0);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(255, 210, 80));
-  painter.drawEllipse(QPointF(46, 44), 7, 7);
-  return image;
-}
+QImage ProgramIcon() { return brand::ProgramPicture(64, 1.0); }
 
 }  // namespace app::artwork

@@ -41,7 +41,7 @@ QImage NoEffectIcon();
 QImage SplashPicture(const QString& productName, qreal devicePixelRatio = 1.0);
 // The about box background, 431 x 267.
 QImage AboutBackground(const QString& productName, qreal devicePixelRatio = 1.0);
-// The program's icon, 64 x 64.
+// The program's icon, 64 x 64: brand::ProgramPicture, as the installed icon and setup show it.
 QImage ProgramIcon();
 
 }  // namespace app::artwork

@@ -1,4 +1,5 @@
-// The program's shared look: colours, fonts and the style sheet of the standard fields.
+// The program's shared look: colours (the brand's and the controls' own), fonts and the
+// style sheet of the standard fields.
 #pragma once
 
 #include <QColor>
@@ -6,19 +7,21 @@
 #include <QImage>
 #include <QString>
 
+#include "brand/colours.h"
+
 class QApplication;
 
 namespace controls::look {
 
-inline const QColor kWindowBody{241, 241, 241};
+inline const QColor& kWindowBody = brand::kWindowBody;
 inline const QColor kGroupBox{239, 239, 239};
 inline const QColor kGroupBorder{218, 218, 222};
 inline const QColor kTitleBand{226, 228, 232};
 inline const QColor kOutline{160, 163, 170};
-inline const QColor kAccent{38, 132, 255};
-inline const QColor kAccentDark{22, 98, 204};
+inline const QColor& kAccent = brand::kAccent;
+inline const QColor& kAccentDark = brand::kAccentDark;
 inline const QColor kCaptionText{96, 99, 106};
-inline const QColor kInfoText{34, 36, 40};
+inline const QColor& kInfoText = brand::kInfoText;
 inline const QColor kGlyph{58, 62, 70};
 inline const QColor kDanger{222, 60, 60};
 

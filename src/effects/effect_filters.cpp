@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/color_reduction.h"
-#include "gif/gif_image.h"
+#include "palette/color_reduction.h"
 #include "platform/timing.h"
 
 namespace effects {
@@ -166,15 +165,10 @@ void RunBufferFilter(TPixelBuffer& dib, int tag) {
   }
 }
 
-// "Black/White": the picture goes through a one-frame GIF document set to the black-and-white
-// reduction without dithering, and the reduced frame comes back at the picture's own depth.
+// "Black/White": the picture reduced to black and white without dithering, drawn back at
+// the picture's own depth.
 void ReduceToBlackWhite(platform::Picture& picture) {
-  gif::TGIFImage document;
-  document.SetColorReduction(gif::ReductionMode::ReduceBlackWhite);
-  document.SetDitherMode(gif::DitherKind::DitherNone);
-  document.AssignPicture(picture);
-  platform::Picture reduced;
-  if (!document.CopyToPicture(reduced)) return;
+  const platform::Picture reduced = palette::ReduceToBlackWhite(picture, false);
   TPixelBuffer dib;
   dib.LoadFromPicture(reduced);
   dib.PaintAt(picture, 0, 0);

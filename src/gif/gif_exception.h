@@ -20,6 +20,7 @@ inline constexpr const char* kErrColorTableOverflow = "Color table overflow";
 inline constexpr const char* kErrColorNotInColorTable = "Color not in color table";
 inline constexpr const char* kErrUnsupportedGIFVersion = "Unsupported GIF version";
 inline constexpr const char* kErrDIBAllocation = "Failed to allocate memory for GIF DIB";
+inline constexpr const char* kErrPictureNotIndexed = "A GIF frame is made from an indexed picture";
 inline constexpr const char* kErrOutOfSystemResources = "Out of system resources";
 
 // Warnings: reported to the document's warning handler, dropped when none is set.

@@ -7,12 +7,19 @@
 #include <stdexcept>
 #include <thread>
 
-#include "gif/color_reduction.h"
 #include "gif/gif_exception.h"
-#include "gif/hifi_quantizer.h"
 #include "gif/optimize.h"
+#include "palette/color_reduction.h"
+#include "palette/hifi_quantizer.h"
 
 namespace gif {
+
+using palette::BuildHifiPalette;
+using palette::CollectColourCells;
+using palette::PaletteError;
+using palette::TColourCell;
+using palette::TNearestColour;
+using palette::TrueColour;
 
 namespace {
 
@@ -24,10 +31,6 @@ constexpr int kStripeRows = 24;
 constexpr int kMaxStripes = 16;
 // The most (squared distance) the lossy matching ever strays from a pixel's own colour.
 constexpr double kMaxLossy = 4000;
-
-// The largest error (per channel) a pixel passes on: a bright dot in a dark area would
-// otherwise drag a trail of wrong colours behind it.
-constexpr int kErrorLimit = 96;
 
 // The pixel marker for "leave what is shown" while a frame is dithered; palettes of
 // animation frames hold at most 255 entries, so it never names a colour.
@@ -91,13 +94,11 @@ void DiffuseRows(const platform::Picture& target, const platform::Picture* befor
   const int threshold = std::max(settings.changeThreshold, 0);
   const int keepBias = std::max(settings.keepBias, 0);
   const int runBias = std::max(settings.runBias, 0);
-  // Two rows of accumulated error, one spare cell on each side, three channels; in units
-  // of 1/(16 * 100) so the weights and the strength need no division until it is used.
-  const std::size_t cells = (static_cast<std::size_t>(width) + 2) * 3;
+  // Two rows of accumulated error (the pixel's row, then the one below) in
+  // kHifiDiffusionUnit steps, laid out as SpreadError expects.
+  const std::size_t cells = (static_cast<std::size_t>(width) + 4) * 3;
   std::vector<std::int32_t> rowA(cells, 0), rowB(cells, 0);
-  std::int32_t* here = rowA.data();
-  std::int32_t* below = rowB.data();
-  constexpr int kUnit = 16 * 100;
+  std::int32_t* rows[2] = {rowA.data(), rowB.data()};
 
   for (int y = first; y < last; ++y) {
     const bool forward = (y % 2) == 0;
@@ -111,14 +112,10 @@ void DiffuseRows(const platform::Picture& target, const platform::Picture* befor
       const int x = forward ? i : width - 1 - i;
       const std::uint8_t* px = in + x * bpp;
       const int tr = px[2], tg = px[1], tb = px[0];
-      std::int32_t* acc = here + (x + 1) * 3;
-      auto correct = [](int value, std::int32_t e) {
-        const int delta = e >= 0 ? (e + kUnit / 2) / kUnit : -((-e + kUnit / 2) / kUnit);
-        return std::clamp(value + delta, 0, 255);
-      };
-      const int vr = correct(tr, acc[0]);
-      const int vg = correct(tg, acc[1]);
-      const int vb = correct(tb, acc[2]);
+      const std::int32_t* acc = rows[0] + (x + 2) * 3;
+      const int vr = palette::HifiCorrect(tr, acc[0]);
+      const int vg = palette::HifiCorrect(tg, acc[1]);
+      const int vb = palette::HifiCorrect(tb, acc[2]);
       std::uint8_t* sp = shown + x * 3;
       int sr, sg, sb;
       bool keep = false;
@@ -165,30 +162,19 @@ void DiffuseRows(const platform::Picture& target, const platform::Picture* befor
       }
       std::int16_t* memory = sent.data() + (static_cast<std::size_t>(y) * width + x) * 3;
       if (!keep) {
-        memory[0] = static_cast<std::int16_t>(std::clamp(vr - sr, -kErrorLimit, kErrorLimit));
-        memory[1] = static_cast<std::int16_t>(std::clamp(vg - sg, -kErrorLimit, kErrorLimit));
-        memory[2] = static_cast<std::int16_t>(std::clamp(vb - sb, -kErrorLimit, kErrorLimit));
+        memory[0] = static_cast<std::int16_t>(std::clamp(vr - sr, -palette::kHifiErrorLimit, palette::kHifiErrorLimit));
+        memory[1] = static_cast<std::int16_t>(std::clamp(vg - sg, -palette::kHifiErrorLimit, palette::kHifiErrorLimit));
+        memory[2] = static_cast<std::int16_t>(std::clamp(vb - sb, -palette::kHifiErrorLimit, palette::kHifiErrorLimit));
       }
       if (strength > 0) {
         const int er = memory[0] * strength;
         const int eg = memory[1] * strength;
         const int eb = memory[2] * strength;
-        if ((er | eg | eb) != 0) {
-          auto add = [&](std::int32_t* row, int column, int weight) {
-            std::int32_t* cell = row + (column + 1) * 3;
-            cell[0] += er * weight;
-            cell[1] += eg * weight;
-            cell[2] += eb * weight;
-          };
-          add(here, x + d, 7);
-          add(below, x - d, 3);
-          add(below, x, 5);
-          add(below, x + d, 1);
-        }
+        if ((er | eg | eb) != 0) palette::SpreadError<palette::kFloydSteinbergKernel>(rows, x, d, er, eg, eb);
       }
     }
-    std::fill(here, here + cells, 0);
-    std::swap(here, below);
+    std::fill(rows[0], rows[0] + cells, 0);
+    std::swap(rows[0], rows[1]);
   }
 }
 
@@ -565,28 +551,6 @@ void EncodeHighFidelity(const std::vector<platform::Picture>& frames, const std:
     AppendChangedFrame(doc, indices, width, changed, palette, delays[i], loopCount, lastControl);
     previous = target;
   }
-}
-
-platform::Picture ReduceHighFidelityPicture(const platform::Picture& source, unsigned paletteBits) {
-  paletteBits = std::clamp(paletteBits, 1u, 8u);
-  const int colours = 1 << paletteBits;
-  platform::Picture scratch;
-  const platform::Picture& rgb = TrueColour(source, scratch);
-  std::vector<platform::Rgb> palette = BuildHifiPalette(CollectColourCells(rgb), colours);
-  platform::Picture target(source.width(), source.height(), 8);
-  if (palette.empty()) palette.push_back(platform::Rgb{0, 0, 0});
-  if (!target.empty()) {
-    platform::Picture canvas(rgb.width(), rgb.height(), 24);
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(rgb.width()) * rgb.height());
-    std::vector<std::int16_t> sent(indices.size() * 3, 0);
-    const TNearestColour nearest(palette);
-    DiffuseRows(rgb, nullptr, palette, nearest, false, canvas, sent, HifiSettings{}, indices, 0, rgb.height());
-    for (int y = 0; y < target.height(); ++y)
-      std::copy_n(indices.data() + static_cast<std::size_t>(y) * target.width(), target.width(), target.row(y));
-  }
-  palette.resize(static_cast<std::size_t>(colours), platform::Rgb{0, 0, 0});
-  target.colorTable() = palette;
-  return target;
 }
 
 }  // namespace gif

@@ -122,8 +122,4 @@ void EncodeHighFidelity(const std::vector<platform::Picture>& frames, const std:
                         const HifiSettings& settings, TGIFImage& doc, std::optional<std::uint16_t> loopCount,
                         const HifiPalettes* palettes = nullptr, std::vector<platform::Picture>* shown = nullptr);
 
-// One picture in the mode, for ReducePicture: a palette of up to 2^paletteBits entries
-// (unused entries black) and full-strength error diffusion.
-platform::Picture ReduceHighFidelityPicture(const platform::Picture& source, unsigned paletteBits);
-
 }  // namespace gif

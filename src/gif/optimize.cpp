@@ -236,8 +236,7 @@ void CropTransparentFrame(TGIFSubImage& frame) {
                   static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), std::move(pixels));
 }
 
-void OptimizeFrames(TGIFImage& image, OptimizeOptions options, ReductionMode reduction, DitherKind dither,
-                    unsigned paletteBits) {
+void OptimizeFrames(TGIFImage& image, OptimizeOptions options) {
   if (image.Empty()) return;
   OptimizeProgress progress(image, image.FrameCount());
   progress.Start();

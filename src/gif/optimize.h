@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "gif/color_reduction.h"
 #include "gif/gif_image.h"
 
 namespace gif {
@@ -36,10 +35,9 @@ static_assert(kOptimizeBestQuality == 23 && kOptimizeAll == 31, "the two option 
 // composited animation is unchanged wherever a frame is kept; a dropped frame's delay goes
 // to the frame before it, so the animation lasts as long as before. The looping extension
 // of frame 0 and non-zero delays stay, also when one frame is left. A document without
-// frames is left alone. Reduction, dither and palette bits are accepted for the Requantize option, which
-// does nothing.
-void OptimizeFrames(TGIFImage& image, OptimizeOptions options, ReductionMode reduction, DitherKind dither,
-                    unsigned paletteBits);
+// frames is left alone. The Requantize option does nothing: frames keep the colours they
+// were reduced to.
+void OptimizeFrames(TGIFImage& image, OptimizeOptions options);
 
 // The single steps, for tests and for callers that want one of them alone.
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gif/color_reduction.h"
+#include "palette/color_reduction.h"
 #include "output/animation_options.h"
 #include "output/animation_output.h"
 #include "output/output_naming.h"
@@ -49,8 +49,8 @@ AnimationFile::AnimationFile(const GenerationSettings& settings)
   if (options_.Format == AnimationFormat::Apng && settings.Animated.Apng != ApngColors::TrueColor24) {
     FrameReduction reduction;
     reduction.Mode = ReductionFor(PaletteOf(settings.Animated.Apng));
-    reduction.Dither = settings.Animated.ApngDither ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone;
-    reduction.PaletteBits = gif::kDefaultPaletteBits;
+    reduction.Dither = settings.Animated.ApngDither ? palette::DitherKind::DitherFloydSteinberg : palette::DitherKind::DitherNone;
+    reduction.PaletteBits = palette::kDefaultPaletteBits;
     reduction_ = reduction;
   }
 }
@@ -62,7 +62,7 @@ void AnimationFile::Add(const platform::Picture& picture, const std::string& pat
   platform::Picture reduced;
   const platform::Picture* frame = &picture;
   if (reduction_ && picture.depth() != 8) {
-    reduced = gif::ReducePicture(picture, reduction_->Mode, reduction_->Dither, reduction_->PaletteBits);
+    reduced = palette::ReducePicture(picture, reduction_->Mode, reduction_->Dither, reduction_->PaletteBits);
     frame = &reduced;
   }
   if (frames_ == 0) {

@@ -6,7 +6,7 @@
 #include <new>
 #include <system_error>
 
-#include "gif/color_reduction.h"
+#include "palette/color_reduction.h"
 #include "output/animation_file.h"
 #include "output/animation_size_estimate.h"
 #include "output/auto_crop.h"
@@ -200,7 +200,7 @@ std::uint64_t Conversion::EstimateAnimationSize(const StripCounters& strip) {
     const AnimationFile file(settings);
     if (const std::optional<FrameReduction>& reduction = file.Reduction())
       for (platform::Picture& picture : sample)
-        picture = gif::ReducePicture(picture, reduction->Mode, reduction->Dither, reduction->PaletteBits);
+        picture = palette::ReducePicture(picture, reduction->Mode, reduction->Dither, reduction->PaletteBits);
     return output::EstimateAnimationSize(file.Options(), sample, strip.IncludedCount, file.DelayMs());
   } catch (const std::exception&) {
     return 0;  // a frame that cannot be prepared or encoded gives no estimate

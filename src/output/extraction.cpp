@@ -32,7 +32,7 @@ class Keeper {
     prepared->Picture = std::move(made);
     // Pictures the GIF format cannot hold stay unreduced: the generation reports them.
     if (reduce_ && prepared->Picture.width() <= 0xFFFF && prepared->Picture.height() <= 0xFFFF) {
-      prepared->Picture = gif::ReducePicture(prepared->Picture, reduce_->Mode, reduce_->Dither, reduce_->PaletteBits);
+      prepared->Picture = palette::ReducePicture(prepared->Picture, reduce_->Mode, reduce_->Dither, reduce_->PaletteBits);
       prepared->Reduced = reduce_;
     }
     return prepared;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "gif/color_reduction.h"
 #include "output/crop.h"
 #include "output/output_types.h"
 #include "overlay/text_overlay.h"
+#include "palette/color_reduction.h"
 #include "platform/picture.h"
 #include "platform/timing.h"
 
@@ -37,9 +37,9 @@ struct FrameLook {
 // The colour reduction of an animated GIF whose frames are each reduced alone to a fixed
 // palette: a kept frame may have gone through it already.
 struct FrameReduction {
-  gif::ReductionMode Mode = gif::ReductionMode::ReduceHalftone256;
-  gif::DitherKind Dither = gif::DitherKind::DitherFloydSteinberg;
-  unsigned PaletteBits = gif::kDefaultPaletteBits;
+  palette::ReductionMode Mode = palette::ReductionMode::ReduceHalftone256;
+  palette::DitherKind Dither = palette::DitherKind::DitherFloydSteinberg;
+  unsigned PaletteBits = palette::kDefaultPaletteBits;
   friend bool operator==(const FrameReduction&, const FrameReduction&) = default;
 };
 

@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "gif/color_reduction.h"
 #include "gif/frame_compression.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
@@ -22,6 +21,7 @@
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
 #include "output/animation_file.h"
+#include "output/extraction.h"
 #include "output/frame_pipeline.h"
 #include "output/output_timeline.h"
 #include "output/frame_stepping.h"
@@ -29,10 +29,10 @@
 #include "output/picture_metrics.h"
 #include "output/picture_ops.h"
 #include "output/real_time_delays.h"
-#include "output/extraction.h"
 #include "output/still_writer.h"
 #include "output/strip_palette.h"
 #include "output/tv_wall.h"
+#include "palette/color_reduction.h"
 #include "platform/atomic_file.h"
 #include "platform/scratch_file.h"
 #include "platform/write_failure.h"
@@ -52,8 +52,8 @@ constexpr const char* kOutOfMemory = "out of memory";
 // The largest side a GIF logical screen or frame can have: the format stores sides in 16 bits.
 constexpr std::int64_t kMaxGifSide = 65535;
 
-gif::DitherKind DitherFor(const GenerationSettings& settings) {
-  return settings.DitherColor ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone;
+palette::DitherKind DitherFor(const GenerationSettings& settings) {
+  return settings.DitherColor ? palette::DitherKind::DitherFloydSteinberg : palette::DitherKind::DitherNone;
 }
 
 // Clears GenerationRunning however the run ends.
@@ -108,6 +108,8 @@ class Generation {
   void AddAnimatedFrame(const platform::Picture& picture, Pass* pass);
   void PlanTimeline();
   void WriteDue(int reached);
+  // Adds the picture as a frame, reduced with the run's settings unless already indexed.
+  int AppendIndexed(const platform::Picture& picture);
   void AppendTimed(const platform::Picture& picture, std::uint32_t delay);
   void Decorate(gif::TGIFSubImage& frame, bool first, std::uint32_t delay);
   void Spill(const platform::Picture& band);
@@ -121,6 +123,7 @@ class Generation {
   void FinishBestQuality();
   void FinishHighFidelity();
   void SaveDocument();
+  void GifWritten(const std::string& name, std::vector<int> delays);
   void AddStreamedFrame(const platform::Picture& picture, const std::string& name, Pass* pass);
   void FinishAnimation();
   void Fail(const std::string& what) {
@@ -193,10 +196,10 @@ class Generation {
   std::vector<int> realDelays_;  // with RealTime: the delay of each frame, in hundredths
   FrameLook look_;
   bool prepared_ = false;  // every included entry holds its picture: nothing is decoded
-  // Animated GIF frames are reduced on the workers, with the document's settings.
+  // Animated GIF frames are reduced on the workers, with the run's reduction settings.
   bool reduceAhead_ = false;
-  gif::ReductionMode reduction_ = gif::ReductionMode::ReduceOptimized;
-  gif::DitherKind dither_ = gif::DitherKind::DitherNone;
+  palette::ReductionMode reduction_ = palette::ReductionMode::ReduceOptimized;
+  palette::DitherKind dither_ = palette::DitherKind::DitherNone;
   unsigned paletteBits_ = 8;
   PicturePool pool_;
   // An animation whose timing was edited: its frames as picture numbers (the included entries
@@ -363,12 +366,9 @@ GenerationResult Generation::Run() {
 
   if (animated_) {
     document_ = std::make_unique<gif::TGIFImage>();
-    document_->SetColorReduction(ReductionFor(s_.Quality));
-    document_->SetDitherMode(DitherFor(s_));
     reduceAhead_ = !bestStrip_ && !hifi_ && !s_.TvWall;
-    reduction_ = document_->ColorReduction();
-    dither_ = document_->DitherMode();
-    paletteBits_ = document_->PaletteBits();
+    reduction_ = ReductionFor(s_.Quality);
+    dither_ = DitherFor(s_);
   }
   if (streamed_) {
     animation_ = std::make_unique<AnimationFile>(s_);
@@ -566,12 +566,12 @@ void Generation::Work(Pass& pass) {
     if (pass.PrepareError) return;
   }
   const platform::Picture& picture = prepared_ ? *pass.Kept : pass.Picture;
-  // Only what the document itself would reduce (a picture the extraction kept reduced is
-  // already indexed, 8 bits): a failure is left to it, which meets it again.
+  // Only what would be reduced when the frame is added (a picture the extraction kept
+  // reduced is already indexed, 8 bits): a failure is left to that step, which meets it again.
   if (!reduceAhead_ || picture.empty() || picture.depth() == 8 || picture.width() > 0xFFFF || picture.height() > 0xFFFF)
     return;
   try {
-    pass.Indexed = gif::ReducePicture(picture, reduction_, dither_, paletteBits_);
+    pass.Indexed = palette::ReducePicture(picture, reduction_, dither_, paletteBits_);
     pass.Reduced = true;
   } catch (...) {
     pass.Indexed = platform::Picture();
@@ -756,14 +756,14 @@ void Generation::AddAnimatedFrame(const platform::Picture& picture, Pass* pass) 
     ++bands_;
     return;
   }
-  // A frame a worker reduced goes in as the indexed picture the document would have made.
+  // A frame a worker reduced goes in as it is; any other is reduced as it is added.
   const platform::Picture& shown = pass != nullptr && pass->Reduced ? pass->Indexed : picture;
   if (!timeline_.empty()) {
     waiting_.emplace(pictureNumber, shown);
     WriteDue(pictureNumber);
     return;
   }
-  const int index = document_->AppendFrame(shown);
+  const int index = AppendIndexed(shown);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
   Decorate(document_->Frame(index), index == 0, FrameDelay(index));
@@ -821,8 +821,13 @@ void Generation::WriteDue(int reached) {
   }
 }
 
+int Generation::AppendIndexed(const platform::Picture& picture) {
+  if (picture.depth() == 8 || picture.empty()) return document_->AppendFrame(picture);
+  return document_->AppendFrame(palette::ReducePicture(picture, reduction_, dither_, paletteBits_));
+}
+
 void Generation::AppendTimed(const platform::Picture& picture, std::uint32_t delay) {
-  const int index = document_->AppendFrame(picture);
+  const int index = AppendIndexed(picture);
   if (s_.Measure && document_->Frame(index).CachedPicture() != nullptr)
     tally_.Add(picture, *document_->Frame(index).CachedPicture());
   Decorate(document_->Frame(index), index == 0, delay);
@@ -862,15 +867,21 @@ void Generation::SaveDocument() {
     if (Cancelled()) throw StopHeard();
   });
   document_->WriteToFile(name, encoder, mayReplace_);
+  std::vector<int> delays;
+  for (int i = 0; i < document_->FrameCount(); ++i) {
+    const gif::TGIFGraphicControlExtension* control = document_->Frame(i).GraphicControlExtension();
+    delays.push_back(control != nullptr ? control->Delay() : 0);
+  }
+  GifWritten(name, std::move(delays));
+}
+
+// The animated GIF is in place: its size, frames and delays, and the measure when asked for.
+void Generation::GifWritten(const std::string& name, std::vector<int> delays) {
   std::error_code sizeError;
   const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
   result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
-  result_.GifFrames = document_->FrameCount();
-  result_.GifDelays.clear();
-  for (int i = 0; i < document_->FrameCount(); ++i) {
-    const gif::TGIFGraphicControlExtension* control = document_->Frame(i).GraphicControlExtension();
-    result_.GifDelays.push_back(control != nullptr ? control->Delay() : 0);
-  }
+  result_.GifFrames = static_cast<int>(delays.size());
+  result_.GifDelays = std::move(delays);
   if (s_.Measure && tally_.Frames() > 0) {
     result_.Measured = true;
     result_.Psnr = tally_.Psnr();
@@ -898,7 +909,7 @@ void Generation::FinishAnimatedGif() {
       cb_.LetEventsRun();
       if (Cancelled()) throw StopHeard();
     });
-    gif::OptimizeFrames(*document_, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    gif::OptimizeFrames(*document_, gif::kOptimizeAll);
     cb_.LetEventsRun();
     if (Cancelled()) return;
     gif::BuildGlobalColorTable(*document_);
@@ -1070,18 +1081,7 @@ void Generation::FinishBestQuality() {
     if (file.targetExisted()) throw platform::TargetExistsError(file.error());
     throw gif::GIFException(file.error());
   }
-  std::error_code sizeError;
-  const std::uintmax_t written = std::filesystem::file_size(name, sizeError);
-  result_.GifBytes = sizeError ? -1 : static_cast<std::int64_t>(written);
-  result_.GifFrames = writer.FramesWritten();
-  result_.GifDelays = writer.Delays();
-  if (s_.Measure && tally_.Frames() > 0) {
-    result_.Measured = true;
-    result_.Psnr = tally_.Psnr();
-    result_.Ssim = tally_.Ssim();
-  }
-  result_.Written.push_back(name);
-  cb_.FileWritten(name);
+  GifWritten(name, writer.Delays());
 }
 
 // The collected frames in High Fidelity: encoded once, or, with a size limit, at the best
@@ -1169,18 +1169,18 @@ void Generation::FinishHighFidelity() {
 
 }  // namespace
 
-gif::ReductionMode ReductionFor(GifQuality quality) {
+palette::ReductionMode ReductionFor(GifQuality quality) {
   switch (quality) {
-    case GifQuality::BestQuality: return gif::ReductionMode::ReduceOptimized;
-    case GifQuality::Windows256: return gif::ReductionMode::ReduceHalftone256;
-    case GifQuality::Netscape216: return gif::ReductionMode::ReduceWebSafe216;
-    case GifQuality::GrayScale: return gif::ReductionMode::ReduceGray256;
-    case GifQuality::Windows20: return gif::ReductionMode::ReduceSystem20;
-    case GifQuality::Windows4Gray: return gif::ReductionMode::ReduceGray4;
-    case GifQuality::Monochrome: return gif::ReductionMode::ReduceBlackWhite;
-    case GifQuality::HighFidelity: return gif::ReductionMode::ReduceHighFidelity;
+    case GifQuality::BestQuality: return palette::ReductionMode::ReduceOptimized;
+    case GifQuality::Windows256: return palette::ReductionMode::ReduceHalftone256;
+    case GifQuality::Netscape216: return palette::ReductionMode::ReduceWebSafe216;
+    case GifQuality::GrayScale: return palette::ReductionMode::ReduceGray256;
+    case GifQuality::Windows20: return palette::ReductionMode::ReduceSystem20;
+    case GifQuality::Windows4Gray: return palette::ReductionMode::ReduceGray4;
+    case GifQuality::Monochrome: return palette::ReductionMode::ReduceBlackWhite;
+    case GifQuality::HighFidelity: return palette::ReductionMode::ReduceHighFidelity;
   }
-  return gif::ReductionMode::ReduceOptimized;
+  return palette::ReductionMode::ReduceOptimized;
 }
 
 std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings) {
@@ -1190,7 +1190,7 @@ std::optional<FrameReduction> ReductionAhead(const GenerationSettings& settings)
   FrameReduction reduction;
   reduction.Mode = ReductionFor(settings.Quality);
   reduction.Dither = DitherFor(settings);
-  reduction.PaletteBits = gif::kDefaultPaletteBits;
+  reduction.PaletteBits = palette::kDefaultPaletteBits;
   return reduction;
 }
 

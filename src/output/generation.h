@@ -168,7 +168,7 @@ GenerationResult Generate(FrameSource& source, const FrameList& frames, const Ge
                           ConversionEvents& events, GenerationState& state);
 
 // The colour reduction of a GIF quality.
-gif::ReductionMode ReductionFor(GifQuality quality);
+palette::ReductionMode ReductionFor(GifQuality quality);
 
 // The reduction an animated GIF of these settings puts each frame through on its own, which
 // an extraction may do ahead (ExtractionSettings::Reduce); none for best quality and High

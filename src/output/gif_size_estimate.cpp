@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "gif/color_reduction.h"
 #include "gif/gif_image.h"
 #include "gif/global_color_table.h"
 #include "gif/hifi_fit.h"
 #include "gif/optimize.h"
 #include "output/picture_ops.h"
+#include "palette/color_reduction.h"
 
 namespace output {
 
@@ -80,7 +80,7 @@ std::uint64_t EstimateAnimatedGifSize(const std::vector<platform::Picture>& samp
         for (int x = 0; x < std::min(width, sample[i].width()); ++x)
           strip.setPixel(x, static_cast<int>(i) * height + y, sample[i].pixel(x, y));
     const platform::Picture reduced =
-        gif::ReducePicture(strip, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+        palette::ReducePicture(strip, palette::ReductionMode::ReduceOptimized, palette::DitherKind::DitherNone, 8);
     platform::Picture band(width, height, 8);
     band.colorTable() = reduced.colorTable();
     for (std::size_t i = 0; i < sample.size(); ++i) {
@@ -88,12 +88,12 @@ std::uint64_t EstimateAnimatedGifSize(const std::vector<platform::Picture>& samp
         std::copy_n(reduced.row(static_cast<int>(i) * height + y), static_cast<std::size_t>(width), band.row(y));
       AddDelay(doc, doc.AppendFrame(band));
     }
-    gif::OptimizeFrames(doc, gif::kOptimizeBestQuality, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    gif::OptimizeFrames(doc, gif::kOptimizeBestQuality);
   } else {
-    doc.SetColorReduction(ReductionFor(quality));
-    doc.SetDitherMode(dither ? gif::DitherKind::DitherFloydSteinberg : gif::DitherKind::DitherNone);
-    for (const platform::Picture& picture : sample) AddDelay(doc, doc.AppendFrame(picture));
-    gif::OptimizeFrames(doc, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    const palette::DitherKind kind = dither ? palette::DitherKind::DitherFloydSteinberg : palette::DitherKind::DitherNone;
+    for (const platform::Picture& picture : sample)
+      AddDelay(doc, doc.AppendFrame(palette::IndexedPicture(picture, ReductionFor(quality), kind)));
+    gif::OptimizeFrames(doc, gif::kOptimizeAll);
     gif::BuildGlobalColorTable(doc);
   }
   const std::uint64_t bytes = gif::EncodedSize(doc);

@@ -17,6 +17,7 @@
 #include "output/magick_image.h"
 #include "output/output_types.h"
 #include "output/picture_ops.h"
+#include "palette/color_reduction.h"
 #include "platform/atomic_file.h"
 #include "platform/write_failure.h"
 
@@ -175,7 +176,7 @@ std::vector<std::uint8_t> EncodeBmp(const platform::Picture& picture, const Stil
   switch (options.Bmp) {
     case BmpColors::BlackWhite:
     case BmpColors::BlackWhiteDithering: {
-      const platform::Picture bw = ReduceToBlackWhite(picture, options.Bmp == BmpColors::BlackWhiteDithering);
+      const platform::Picture bw = palette::ReduceToBlackWhite(picture, options.Bmp == BmpColors::BlackWhiteDithering);
       Magick::Image image = ToMagick(ToDepth24(bw));
       MakeBilevel(image);
       return ToPlainBmpBytes(image);

@@ -50,8 +50,4 @@ std::vector<std::uint8_t> BuildExifBlock(const std::string& make, const std::str
 // its JFIF APP0 segment when it has one).
 std::vector<std::uint8_t> InsertExifSegment(const std::vector<std::uint8_t>& jpeg, const std::vector<std::uint8_t>& exif);
 
-// The picture reduced to black and white (8-bit, palette black, white) through a one-frame
-// GIF document, plain threshold or Stucki dithering.
-platform::Picture ReduceToBlackWhite(const platform::Picture& picture, bool dithered);
-
 }  // namespace output

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "gif/color_lookup.h"
+#include "palette/color_lookup.h"
 
 namespace output {
 
@@ -19,7 +19,7 @@ constexpr int kBuckets = 32768;
 StripPalette::StripPalette(int width, int height)
     : width_(width),
       height_(height),
-      quantizer_(std::make_unique<gif::TColorQuantizer>(256, 8)),
+      quantizer_(std::make_unique<palette::TColorQuantizer>(256, 8)),
       firstColour_(kBuckets, -1) {}
 
 StripPalette::~StripPalette() = default;
@@ -56,7 +56,7 @@ void StripPalette::Settle() {
   palette_ = quantizer_->Palette();
   // Entries after the last leaf stay black, as a reduction of one picture leaves them.
   palette_.resize(256, platform::Rgb{0, 0, 0});
-  gif::TFastColorLookup lookup(palette_);
+  palette::TFastColorLookup lookup(palette_);
   entry_.assign(kBuckets, 0);
   for (int bucket = 0; bucket < kBuckets; ++bucket) {
     const std::int32_t colour = firstColour_[static_cast<std::size_t>(bucket)];

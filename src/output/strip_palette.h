@@ -1,6 +1,6 @@
 // One octree palette over every frame of an animation, and each frame mapped onto it without
 // dithering: the same pictures as reducing the frames stacked into one tall strip
-// (gif::ReducePicture with ReduceOptimized, DitherNone, 8 bits), without ever holding that strip
+// (palette::ReducePicture with ReduceOptimized, DitherNone, 8 bits), without ever holding that strip
 // or even the frames: all that is gathered while they come is bounded (the octree and one
 // colour per 15-bit bucket), so a run of any length fits in the same memory. Each frame is then
 // mapped on its own, from its pixels or from its two-byte bucket codes.
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/color_quantizer.h"
+#include "palette/color_quantizer.h"
 #include "platform/picture.h"
 
 namespace output {
@@ -50,7 +50,7 @@ class StripPalette {
   int width_;
   int height_;
   int frames_ = 0;
-  std::unique_ptr<gif::TColorQuantizer> quantizer_;
+  std::unique_ptr<palette::TColorQuantizer> quantizer_;
   // Per bucket: the first colour met (0xRRGGBB), or -1; then, once settled, its entry.
   std::vector<std::int32_t> firstColour_;
   std::vector<std::uint8_t> entry_;

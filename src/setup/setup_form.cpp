@@ -22,6 +22,8 @@
 #include <memory>
 #include <utility>
 
+#include "brand/colours.h"
+#include "brand/program_picture.h"
 #include "platform/atomic_file.h"
 #include "platform/qt/app_dir.h"
 #include "setup/build_settings.h"
@@ -68,7 +70,7 @@ QFrame* MakePage(QWidget* parent, const char* name, bool heading) {
   page->setObjectName(QLatin1String(name));
   page->setFrameShape(QFrame::NoFrame);
   page->setGeometry(0, 0, kPageWidth, kPageHeight);
-  Fill(page, heading ? art::kBody : QColor(Qt::white));
+  Fill(page, heading ? brand::kWindowBody : QColor(Qt::white));
   return page;
 }
 
@@ -195,7 +197,7 @@ void MakeHeading(QFrame* page, QLabel* title, QLabel* subtitle) {
   subtitle->setGeometry(38, 28, 400, 28);
   auto* picture = new QLabel(strip);
   picture->setGeometry(448, 13, 32, 32);
-  picture->setPixmap(QPixmap::fromImage(art::ProgramPicture(32, page->devicePixelRatioF())));
+  picture->setPixmap(QPixmap::fromImage(brand::ProgramPicture(32, page->devicePixelRatioF())));
   MakeLine(page, 58);
   MakeLine(page, 312);
 }
@@ -206,7 +208,7 @@ QLabel* MakeSidePicture(QFrame* page) {
   picture->setPixmap(QPixmap::fromImage(art::SidePicture(Product(), page->devicePixelRatioF())));
   auto* band = new QFrame(page);
   band->setGeometry(0, 312, kPageWidth, kPageHeight - 312);
-  Fill(band, art::kBody);
+  Fill(band, brand::kWindowBody);
   MakeLine(page, 312);
   return picture;
 }
@@ -279,7 +281,7 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(SetupTitle());
-  setWindowIcon(QIcon(QPixmap::fromImage(art::ProgramPicture(64, 1.0))));
+  setWindowIcon(QIcon(QPixmap::fromImage(brand::ProgramPicture(64, 1.0))));
   setFixedSize(494, 358);
   Fill(this, Qt::white);
   items_ = LoadManifest(&manifest_error_);

@@ -1,5 +1,5 @@
-// The setup wizard's pictures, drawn in code: the tall picture of the welcome and finished pages
-// and the small program picture of the page headings.
+// The setup wizard's look: the program's colours, the tall picture of the welcome and
+// finished pages, drawn in code, and the wizard's fonts.
 #pragma once
 
 #include <QColor>
@@ -8,16 +8,12 @@
 
 namespace setup::art {
 
-inline const QColor kAccent{38, 132, 255};
-inline const QColor kAccentDark{22, 98, 204};
-inline const QColor kBody{241, 241, 241};
+// The rule under the page headings (the other colours are brand's).
 inline const QColor kLine{200, 202, 208};
-inline const QColor kInfoText{34, 36, 40};
 
 // The 164 x 312 picture at the left of the welcome and finished pages, drawn at `scale`.
+// The heading picture and the window icon are brand::ProgramPicture.
 QImage SidePicture(const QString& product, qreal scale);
-// The program's picture at `size` pixels square (the heading picture is 32), drawn at `scale`.
-QImage ProgramPicture(int size, qreal scale);
 
 }  // namespace setup::art
 

@@ -33,7 +33,11 @@ class RunFormTest : public ConversionFixture {
     QFile file(IniPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());
+    // QSettings keeps what it read of a file while its size and time look the same; two writes
+    // within a millisecond could be taken for one, so each write has a length of its own.
+    file.write("; " + QByteArray(++writes_, 'x') + "\n");
   }
+  int writes_ = 0;
   // Runs the generation with the start button into a fresh folder; returns that folder.
   QString StartInto(const QString& folder) {
     Run().RadioButton2->setChecked(true);

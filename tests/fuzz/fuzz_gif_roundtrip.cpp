@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "gif/byte_sink.h"
-#include "gif/color_reduction.h"
 #include "gif/gif_image.h"
 #include "gif_reader.h"
+#include "palette/color_reduction.h"
 #include "platform/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider input(bytes, size);
   gif::TGIFImage document;
-  document.SetColorReduction(static_cast<gif::ReductionMode>(input.ConsumeIntegralInRange(1, 7)));
-  document.SetDitherMode(static_cast<gif::DitherKind>(input.ConsumeIntegralInRange(0, 2)));
-  document.SetPaletteBits(input.ConsumeIntegralInRange(1u, 8u));
+  const auto mode = static_cast<palette::ReductionMode>(input.ConsumeIntegralInRange(1, 7));
+  const auto dither = static_cast<palette::DitherKind>(input.ConsumeIntegralInRange(0, 2));
+  const unsigned paletteBits = input.ConsumeIntegralInRange(1u, 8u);
   const int frames = input.ConsumeIntegralInRange(1, 16);
   const int width = input.ConsumeIntegralInRange(1, 256);
   const int height = input.ConsumeIntegralInRange(1, 256);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (!pattern.empty()) {
       for (std::size_t i = 0; i < picture.byteCount(); ++i) picture.bits()[i] = pattern[i % pattern.size()];
     }
-    const int index = document.AppendFrame(picture);
+    const int index = document.AppendFrame(palette::ReducePicture(picture, mode, dither, paletteBits));
     gif::TGIFSubImage& frame = document.Frame(index);
     auto* control = frame.Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(&frame));
     delays.push_back(input.ConsumeIntegralInRange(0, 65535));

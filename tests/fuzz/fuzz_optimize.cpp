@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::vector<platform::Picture> before = Shown(image);
   std::map<const gif::TGIFSubImage*, int> original;
   for (int i = 0; i < image.FrameCount(); ++i) original[&image.Frame(i)] = i;
-  gif::OptimizeFrames(image, options, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, options);
   std::vector<int> keptFrom;
   for (const gif::TGIFSubImage* frame : image.Images()) keptFrom.push_back(original.at(frame));
   if (keptFrom.empty()) std::abort();  // the first frame always shows something

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "gif/color_reduction.h"
-#include "gif/gif_exception.h"
+#include "palette/color_reduction.h"
 #include "platform/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   FuzzedDataProvider input(bytes, size);
-  const auto mode = static_cast<gif::ReductionMode>(input.ConsumeIntegralInRange(1, 7));
-  const auto dither = static_cast<gif::DitherKind>(input.ConsumeIntegralInRange(0, 2));
+  const auto mode = static_cast<palette::ReductionMode>(input.ConsumeIntegralInRange(1, 7));
+  const auto dither = static_cast<palette::DitherKind>(input.ConsumeIntegralInRange(0, 2));
   const unsigned paletteBits = input.ConsumeIntegralInRange(0u, 9u);  // clamped to 1..8 by the callee
   const int depth = input.PickValueInArray({8, 24, 32});
   const int width = input.ConsumeIntegralInRange(1, 96);
@@ -32,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (std::size_t i = 0; i < source.byteCount(); ++i) source.bits()[i] = pattern[i % pattern.size()];
   }
 
-  const platform::Picture first = gif::ReducePicture(source, mode, dither, paletteBits);
-  const platform::Picture second = gif::ReducePicture(source, mode, dither, paletteBits);
+  const platform::Picture first = palette::ReducePicture(source, mode, dither, paletteBits);
+  const platform::Picture second = palette::ReducePicture(source, mode, dither, paletteBits);
   if (!(first == second)) std::abort();  // not deterministic
   if (first.depth() != 8 || first.width() != width || first.height() != height) std::abort();
   const std::size_t tableSize = first.colorTable().size();
   if (tableSize == 0 || tableSize > 256) std::abort();
-  if (mode == gif::ReductionMode::ReduceOptimized) {
+  if (mode == palette::ReductionMode::ReduceOptimized) {
     const unsigned bits = paletteBits < 1 ? 1 : paletteBits > 8 ? 8 : paletteBits;
     if (tableSize != (std::size_t{1} << bits)) std::abort();
   }

@@ -75,7 +75,7 @@ TEST(FrameCompression, TheSameStreamAsCompressingWhileWriting) {
       if (c.optimise) {
         // The last frames repeat the one before, so they are masked away and dropped.
         image.Frame(c.frames - 1).Pixels() = image.Frame(c.frames - 2).Pixels();
-        gif::OptimizeFrames(image, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+        gif::OptimizeFrames(image, gif::kOptimizeAll);
         gif::BuildGlobalColorTable(image);
       }
       const Bytes expected = Save(image);

@@ -7,6 +7,7 @@
 #include "clips.h"
 #include "gif/gif_image.h"
 #include "gif_reader.h"
+#include "palette/color_reduction.h"
 #include "platform/timing.h"
 
 namespace {
@@ -39,7 +40,7 @@ const std::vector<platform::Picture>& GradientClip() {
   return frames;
 }
 
-class EveryMode : public ::testing::TestWithParam<gif::ReductionMode> {};
+class EveryMode : public ::testing::TestWithParam<palette::ReductionMode> {};
 
 TEST_P(EveryMode, AnimatedGifOpensInGiflibImageMagickAndFfprobe) {
   const auto& clip = GradientClip();
@@ -48,10 +49,9 @@ TEST_P(EveryMode, AnimatedGifOpensInGiflibImageMagickAndFfprobe) {
   // Built the way the generation builds an animation: loop extension first on frame 0,
   // then a graphic control with the delay on every frame.
   gif::TGIFImage image;
-  image.SetColorReduction(GetParam());
-  image.SetDitherMode(gif::DitherKind::DitherFloydSteinberg);
   for (const platform::Picture& picture : clip) {
-    const int index = image.AppendFrame(picture);
+    const int index =
+        image.AppendFrame(palette::ReducePicture(picture, GetParam(), palette::DitherKind::DitherFloydSteinberg));
     gif::TGIFSubImage& frame = image.Frame(index);
     if (index == 0) frame.Extensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(&frame))->SetLoopCount(0);
     auto* gce = frame.Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(&frame));
@@ -85,9 +85,9 @@ TEST_P(EveryMode, AnimatedGifOpensInGiflibImageMagickAndFfprobe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GIFFile, EveryMode,
-                         ::testing::Values(gif::ReductionMode::ReduceSystem20, gif::ReductionMode::ReduceHalftone256,
-                                           gif::ReductionMode::ReduceGray4, gif::ReductionMode::ReduceBlackWhite,
-                                           gif::ReductionMode::ReduceGray256, gif::ReductionMode::ReduceWebSafe216,
-                                           gif::ReductionMode::ReduceOptimized));
+                         ::testing::Values(palette::ReductionMode::ReduceSystem20, palette::ReductionMode::ReduceHalftone256,
+                                           palette::ReductionMode::ReduceGray4, palette::ReductionMode::ReduceBlackWhite,
+                                           palette::ReductionMode::ReduceGray256, palette::ReductionMode::ReduceWebSafe216,
+                                           palette::ReductionMode::ReduceOptimized));
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "palette/color_reduction.h"
+
 namespace {
 
 using platform::Picture;
@@ -17,6 +19,12 @@ Picture Gradient(int width, int height) {
       p.setPixel(x, y, {static_cast<std::uint8_t>(x * 255 / std::max(width - 1, 1)),
                         static_cast<std::uint8_t>(y * 255 / std::max(height - 1, 1)), 90});
   return p;
+}
+
+// The gradient as the indexed picture a frame is made from.
+Picture IndexedGradient(int width, int height,
+                        palette::ReductionMode mode = palette::ReductionMode::ReduceWebSafe216) {
+  return palette::ReducePicture(Gradient(width, height), mode, palette::DitherKind::DitherNone);
 }
 
 struct WarningLog {
@@ -63,11 +71,8 @@ TEST(ColorMap, CapacityStepsOverflowAndSortedFlag) {
 
 TEST(TGIFImage, DefaultsAndClear) {
   gif::TGIFImage image;
-  EXPECT_EQ(image.ColorReduction(), gif::ReductionMode::ReduceWebSafe216);
-  EXPECT_EQ(image.DitherMode(), gif::DitherKind::DitherNone);
-  EXPECT_EQ(image.PaletteBits(), 8u);
   EXPECT_EQ(image.Compressor(), gif::TGIFCompressor::LZW);
-  image.AppendFrame(Gradient(4, 3));
+  image.AppendFrame(IndexedGradient(4, 3));
   image.GlobalColorMap().Add(Rgb{});
   image.Clear();
   EXPECT_EQ(image.FrameCount(), 0);
@@ -90,13 +95,13 @@ TEST(TGIFImage, ScreenGrowsToTheLargestFrameWithWarnings) {
   gif::TGIFImage image;
   WarningLog log;
   image.SetWarningHandler(log.Handler());
-  image.AppendFrame(Gradient(10, 4));
+  image.AppendFrame(IndexedGradient(10, 4));
   EXPECT_TRUE(log.messages.empty()) << "a 0 x 0 screen grows silently";
-  image.AppendFrame(Gradient(6, 9));
+  image.AppendFrame(IndexedGradient(6, 9));
   EXPECT_EQ(log.messages, (std::vector<std::string>{"Image height too small for contained frames",
                                                     "Image exceeds Logical Screen size"}));
   log.messages.clear();
-  image.AppendFrame(Gradient(12, 12));
+  image.AppendFrame(IndexedGradient(12, 12));
   EXPECT_EQ(log.messages,
             (std::vector<std::string>{"Image width too small for contained frames",
                                       "Image height too small for contained frames", "Image exceeds Logical Screen size"}));
@@ -108,14 +113,13 @@ TEST(TGIFImage, ScreenGrowsToTheLargestFrameWithWarnings) {
   }
   // Without a handler, warnings are dropped silently.
   gif::TGIFImage quiet;
-  quiet.AppendFrame(Gradient(2, 2));
-  EXPECT_NO_THROW(quiet.AppendFrame(Gradient(3, 3)));
+  quiet.AppendFrame(IndexedGradient(2, 2));
+  EXPECT_NO_THROW(quiet.AppendFrame(IndexedGradient(3, 3)));
 }
 
 TEST(TGIFImage, BlackWhiteFrameHasExactlyBlackAndWhite) {
   gif::TGIFImage image;
-  image.SetColorReduction(gif::ReductionMode::ReduceBlackWhite);
-  image.AppendFrame(Gradient(16, 8));
+  image.AppendFrame(palette::ReduceToBlackWhite(Gradient(16, 8), false));
   const gif::TGIFSubImage& frame = image.Frame(0);
   EXPECT_EQ(frame.ColorMap().Entries(), (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}}));
   std::set<int> used(frame.Pixels().begin(), frame.Pixels().end());
@@ -129,7 +133,6 @@ TEST(TGIFImage, EightBitPictureIsTakenAsItIs) {
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) picture.row(y)[x] = indices[y][x];
   gif::TGIFImage image;
-  image.SetColorReduction(gif::ReductionMode::ReduceBlackWhite);
   image.AppendFrame(picture);
   EXPECT_EQ(image.Frame(0).ColorMap().Entries(), picture.colorTable());
   EXPECT_EQ(image.Frame(0).Pixels(), (std::vector<std::uint8_t>{4, 0, 1, 2, 3, 4}));
@@ -139,7 +142,7 @@ TEST(TGIFImage, ConvertingSendsProgressNotices) {
   gif::TGIFImage image;
   std::vector<gif::ProgressNotice> notices;
   image.SetProgressHandler([&](const gif::ProgressNotice& n) { notices.push_back(n); });
-  image.AppendFrame(Gradient(4, 70));
+  image.AppendFrame(IndexedGradient(4, 70));
   ASSERT_EQ(notices.size(), 4u);
   EXPECT_EQ(notices[0].stage, gif::ProgressStage::Starting);
   EXPECT_EQ(notices[1].percent, 32 * 100 / 70);
@@ -151,15 +154,14 @@ TEST(TGIFImage, ConvertingSendsProgressNotices) {
 
 TEST(TGIFImage, AssignAndCopyToPicture) {
   gif::TGIFImage image;
-  image.AppendFrame(Gradient(3, 3));
-  image.SetColorReduction(gif::ReductionMode::ReduceBlackWhite);
-  const Picture source = Gradient(20, 10);
+  image.AppendFrame(IndexedGradient(3, 3));
+  const Picture source = palette::ReduceToBlackWhite(Gradient(20, 10), false);
   image.AssignPicture(source);
   EXPECT_EQ(image.FrameCount(), 1);
   EXPECT_EQ(image.Header().ScreenWidth(), 20);
   Picture out;
   ASSERT_TRUE(image.CopyToPicture(out));
-  EXPECT_EQ(out, gif::ReducePicture(source, gif::ReductionMode::ReduceBlackWhite, gif::DitherKind::DitherNone));
+  EXPECT_EQ(out, source);
   EXPECT_EQ(out.colorTable(), (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}}));
   // After the pixels change the cached picture is gone; the copy follows the pixels.
   gif::TGIFSubImage& frame = image.Frame(0);
@@ -176,20 +178,26 @@ TEST(TGIFImage, AssignAndCopyToPicture) {
 
 TEST(TGIFImage, FailedAppendLeavesTheListUnchanged) {
   gif::TGIFImage image;
-  image.AppendFrame(Gradient(2, 2));
+  image.AppendFrame(IndexedGradient(2, 2));
   // A picture too wide for a GIF frame cannot be made into one.
-  Picture tooWide(70000, 1, 24);
+  Picture tooWide(70000, 1, 8);
+  tooWide.colorTable() = {{0, 0, 0}};
   EXPECT_THROW(image.AppendFrame(tooWide), gif::GIFException);
   EXPECT_EQ(image.FrameCount(), 1);
 }
 
 TEST(TGIFImage, FailedConversionSendsTheEndingNoticeAndDropsTheFrame) {
   gif::TGIFImage image;
-  image.AppendFrame(Gradient(2, 2));
-  image.SetColorReduction(gif::ReductionMode::ReduceNone);  // cannot reduce a picture
+  image.AppendFrame(IndexedGradient(2, 2));
   std::vector<gif::ProgressNotice> notices;
   image.SetProgressHandler([&](const gif::ProgressNotice& n) { notices.push_back(n); });
-  EXPECT_THROW(image.AppendFrame(Gradient(5, 7)), gif::GIFException);
+  // A true-colour picture is not reduced by the document: it is refused.
+  try {
+    image.AppendFrame(Gradient(5, 7));
+    ADD_FAILURE() << "a 24-bit picture was taken as a frame";
+  } catch (const gif::GIFException& e) {
+    EXPECT_STREQ(e.what(), gif::kErrPictureNotIndexed);
+  }
   EXPECT_EQ(image.FrameCount(), 1);
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].stage, gif::ProgressStage::Starting);
@@ -201,7 +209,7 @@ TEST(TGIFImage, FailedConversionSendsTheEndingNoticeAndDropsTheFrame) {
 
 TEST(GraphicControl, CreationAndDestructionKeepTheFrameConsistent) {
   gif::TGIFImage image;
-  image.AppendFrame(Gradient(4, 4));
+  image.AppendFrame(IndexedGradient(4, 4));
   gif::TGIFSubImage& frame = image.Frame(0);
   auto* first = frame.Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(&frame));
   EXPECT_EQ(frame.GraphicControlExtension(), first);
@@ -233,8 +241,7 @@ TEST(GraphicControl, TransparentIndexIsCheckedAgainstTheActiveMap) {
   gif::TGIFImage image;
   WarningLog log;
   image.SetWarningHandler(log.Handler());
-  image.SetColorReduction(gif::ReductionMode::ReduceGray4);
-  image.AppendFrame(Gradient(4, 4));
+  image.AppendFrame(IndexedGradient(4, 4, palette::ReductionMode::ReduceGray4));
   gif::TGIFSubImage& frame = image.Frame(0);
   auto* gce = frame.Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(&frame));
   gce->SetTransparentColorIndex(3);
@@ -247,8 +254,8 @@ TEST(GraphicControl, TransparentIndexIsCheckedAgainstTheActiveMap) {
 
 TEST(Ownership, DestroyingAFrameRemovesItFromTheDocument) {
   gif::TGIFImage image;
-  image.AppendFrame(Gradient(2, 2));
-  image.AppendFrame(Gradient(2, 2));
+  image.AppendFrame(IndexedGradient(2, 2));
+  image.AppendFrame(IndexedGradient(2, 2));
   gif::TGIFSubImage* first = &image.Frame(0);
   first->Extensions().Add(std::make_unique<gif::TGIFAppExtNSLoop>(first));
   first->Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(first));
@@ -258,7 +265,7 @@ TEST(Ownership, DestroyingAFrameRemovesItFromTheDocument) {
   image.Images().Delete(0);
   EXPECT_EQ(image.FrameCount(), 0);
   // Detaching hands ownership to the caller.
-  image.AppendFrame(Gradient(2, 2));
+  image.AppendFrame(IndexedGradient(2, 2));
   std::unique_ptr<gif::TGIFSubImage> taken = image.Images().Remove(0);
   EXPECT_EQ(image.FrameCount(), 0);
   EXPECT_EQ(taken->Width(), 2);

@@ -95,7 +95,7 @@ std::string WholeDocument(const std::vector<FrameRecipe>& frames, gif::OptimizeO
   for (const FrameRecipe& f : frames) Build(image, f);
   gif::MemorySink sink;
   try {
-    gif::OptimizeFrames(image, options, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+    gif::OptimizeFrames(image, options);
     image.SaveToStream(sink);
   } catch (const gif::GIFException& error) {
     return error.what();
@@ -143,7 +143,7 @@ TEST(GifStreamWriter, WritesTheBytesOfTheWholeDocumentOptimised) {
       }
       gif::TGIFImage image;
       for (const FrameRecipe& f : frames) Build(image, f);
-      gif::OptimizeFrames(image, options, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+      gif::OptimizeFrames(image, options);
       ASSERT_EQ(delays.size(), static_cast<std::size_t>(image.FrameCount()));
       for (int i = 0; i < image.FrameCount(); ++i) {
         const gif::TGIFGraphicControlExtension* control = image.Frame(i).GraphicControlExtension();

@@ -10,6 +10,7 @@
 #include "clips.h"
 #include "gif/gif_image.h"
 #include "gif_reader.h"
+#include "palette/color_reduction.h"
 
 namespace {
 
@@ -253,14 +254,12 @@ TEST(GIFWriter, ScreenPackedFieldsWithoutGlobalTable) {
 TEST(GIFWriter, AnimatedDocumentsOfEveryModeDecodeInGiflib) {
   // Frames of odd sizes in every mode go through the whole document path and are read
   // back by giflib with the indices and tables we meant to write.
-  using gif::ReductionMode;
+  using palette::ReductionMode;
   for (const ReductionMode mode :
        {ReductionMode::ReduceSystem20, ReductionMode::ReduceHalftone256, ReductionMode::ReduceGray4,
         ReductionMode::ReduceBlackWhite, ReductionMode::ReduceGray256, ReductionMode::ReduceWebSafe216,
         ReductionMode::ReduceOptimized}) {
     gif::TGIFImage image;
-    image.SetColorReduction(mode);
-    image.SetDitherMode(gif::DitherKind::DitherFloydSteinberg);
     const int sizes[][2] = {{1, 1}, {2, 3}, {17, 5}, {33, 31}, {64, 1}, {1, 40}};
     for (const auto& s : sizes) {
       platform::Picture picture(s[0], s[1], 24);
@@ -268,7 +267,7 @@ TEST(GIFWriter, AnimatedDocumentsOfEveryModeDecodeInGiflib) {
         for (int x = 0; x < s[0]; ++x)
           picture.setPixel(x, y, {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 9),
                                   static_cast<std::uint8_t>((x + y) * 3)});
-      const int index = image.AppendFrame(picture);
+      const int index = image.AppendFrame(palette::ReducePicture(picture, mode, palette::DitherKind::DitherFloydSteinberg));
       image.Frame(index).Extensions().Add(std::make_unique<gif::TGIFGraphicControlExtension>(&image.Frame(index)))->SetDelay(4);
     }
     const Bytes bytes = Save(image);

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "gif/global_color_table.h"
 #include "gif/gif_image.h"
+#include "gif/global_color_table.h"
 #include "gif/optimize.h"
 #include "gif_reader.h"
+#include "palette/color_reduction.h"
 
 namespace {
 
@@ -88,17 +89,19 @@ TEST(BuildGlobalColorTable, WebSafeFramesWithTransparencyGiveAtMost217Entries) {
   changed.setPixel(2, 2, kWhite);
   changed.setPixel(6, 5, kWhite);
   gif::TGIFImage image;
-  image.SetColorReduction(gif::ReductionMode::ReduceWebSafe216);
-  image.AppendFrame(all);
-  image.AppendFrame(changed);
-  image.AppendFrame(all);
+  const auto webSafe = [](const platform::Picture& picture) {
+    return palette::ReducePicture(picture, palette::ReductionMode::ReduceWebSafe216, palette::DitherKind::DitherNone);
+  };
+  image.AppendFrame(webSafe(all));
+  image.AppendFrame(webSafe(changed));
+  image.AppendFrame(webSafe(all));
   const std::vector<platform::Picture> before = testsupport::CompositeFrames([&] {
     gif::MemorySink sink;
     image.SaveToStream(sink);
     return testsupport::DecodeGifBytes(sink.Bytes());
   }());
 
-  gif::OptimizeFrames(image, gif::kOptimizeAll, gif::ReductionMode::ReduceNone, gif::DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::kOptimizeAll);
   ASSERT_EQ(image.FrameCount(), 3);
   ASSERT_TRUE(image.Frame(1).Transparent());
   gif::BuildGlobalColorTable(image);

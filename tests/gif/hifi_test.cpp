@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "clips.h"
 #include "gif/byte_sink.h"
-#include "gif/color_reduction.h"
 #include "gif/gif_image.h"
 #include "gif/hifi_encoder.h"
 #include "gif/hifi_fit.h"
-#include "gif/hifi_quantizer.h"
-#include "clips.h"
 #include "gif_reader.h"
+#include "palette/color_reduction.h"
+#include "palette/hifi_quantizer.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(NearestColour, AgreesWithAFullSearchOnRandomPalettes) {
       palette.push_back(Rgb{static_cast<std::uint8_t>(channel(random)), static_cast<std::uint8_t>(channel(random)),
                             static_cast<std::uint8_t>(channel(random))});
     if (size > 4) palette[3] = palette[1];  // a duplicate: the lower index must win
-    const gif::TNearestColour nearest(palette);
+    const palette::TNearestColour nearest(palette);
     for (int q = 0; q < 2000; ++q) {
       const int r = channel(random), g = channel(random), b = channel(random);
       int best = -1, bestDistance = 1 << 30;
@@ -132,9 +132,9 @@ TEST(HifiPalette, PicturesWithFewColoursGetExactlyThoseColours) {
   };
   for (const auto& colours : sets) {
     const Picture p = FewColours(40, 30, colours, 3);
-    const auto cells = gif::CollectColourCells(p);
-    const auto palette = gif::BuildHifiPalette(cells, 16);
-    EXPECT_EQ(gif::PaletteError(cells, palette), 0.0) << colours.size() << " colours";
+    const auto cells = palette::CollectColourCells(p);
+    const auto palette = palette::BuildHifiPalette(cells, 16);
+    EXPECT_EQ(palette::PaletteError(cells, palette), 0.0) << colours.size() << " colours";
     EXPECT_LE(palette.size(), 16u);
     for (const Rgb& c : colours) EXPECT_NE(std::find(palette.begin(), palette.end(), c), palette.end());
   }
@@ -142,25 +142,25 @@ TEST(HifiPalette, PicturesWithFewColoursGetExactlyThoseColours) {
 
 TEST(HifiPalette, StaysWithinTheAskedSizeAndRefiningDoesNotMakeItWorse) {
   const Picture p = Gradient(120, 80, 0, 6, 11);
-  const auto cells = gif::CollectColourCells(p);
+  const auto cells = palette::CollectColourCells(p);
   for (int colours : {2, 7, 16, 64, 255, 256}) {
-    const auto wu = gif::BuildHifiPalette(cells, colours, 0);
-    const auto refined = gif::BuildHifiPalette(cells, colours, 6);
+    const auto wu = palette::BuildHifiPalette(cells, colours, 0);
+    const auto refined = palette::BuildHifiPalette(cells, colours, 6);
     EXPECT_LE(wu.size(), static_cast<std::size_t>(colours));
     EXPECT_LE(refined.size(), static_cast<std::size_t>(colours));
     // Rounding the means to whole levels may cost up to 3 x 0.5^2 per pixel.
-    EXPECT_LE(gif::PaletteError(cells, refined), gif::PaletteError(cells, wu) + 0.75) << colours << " colours";
+    EXPECT_LE(palette::PaletteError(cells, refined), palette::PaletteError(cells, wu) + 0.75) << colours << " colours";
   }
   // More colours, less error.
-  EXPECT_LT(gif::PaletteError(cells, gif::BuildHifiPalette(cells, 256)),
-            gif::PaletteError(cells, gif::BuildHifiPalette(cells, 16)));
+  EXPECT_LT(palette::PaletteError(cells, palette::BuildHifiPalette(cells, 256)),
+            palette::PaletteError(cells, palette::BuildHifiPalette(cells, 16)));
 }
 
 TEST(HifiPalette, ReducePictureInTheModeGivesAFullTableAndValidIndices) {
   const Picture source = Gradient(64, 48, 3, 4, 5);
   for (unsigned bits : {1u, 4u, 8u}) {
-    const Picture reduced = gif::ReducePicture(source, gif::ReductionMode::ReduceHighFidelity,
-                                               gif::DitherKind::DitherNone, bits);
+    const Picture reduced = palette::ReducePicture(source, palette::ReductionMode::ReduceHighFidelity,
+                                               palette::DitherKind::DitherNone, bits);
     ASSERT_EQ(reduced.depth(), 8);
     ASSERT_EQ(reduced.width(), source.width());
     ASSERT_EQ(reduced.colorTable().size(), std::size_t{1} << bits);
@@ -168,8 +168,8 @@ TEST(HifiPalette, ReducePictureInTheModeGivesAFullTableAndValidIndices) {
       for (int x = 0; x < reduced.width(); ++x) ASSERT_LT(reduced.row(y)[x], reduced.colorTable().size());
   }
   // It beats the octree palette on the same picture.
-  const Picture octree = gif::ReducePicture(source, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
-  const Picture hifi = gif::ReducePicture(source, gif::ReductionMode::ReduceHighFidelity, gif::DitherKind::DitherNone, 8);
+  const Picture octree = palette::ReducePicture(source, palette::ReductionMode::ReduceOptimized, palette::DitherKind::DitherNone, 8);
+  const Picture hifi = palette::ReducePicture(source, palette::ReductionMode::ReduceHighFidelity, palette::DitherKind::DitherNone, 8);
   EXPECT_LT(MeanSquaredError(hifi, source), MeanSquaredError(octree, source));
 }
 
@@ -321,7 +321,7 @@ TEST(HifiAnimation, KeepsCloserToTheSourceThanTheBestQualityMode) {
   Picture strip(96, 64 * static_cast<int>(frames.size()), 24);
   for (std::size_t i = 0; i < frames.size(); ++i)
     for (int y = 0; y < 64; ++y) std::copy_n(frames[i].row(y), 96 * 3, strip.row(static_cast<int>(i) * 64 + y));
-  const Picture reduced = gif::ReducePicture(strip, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+  const Picture reduced = palette::ReducePicture(strip, palette::ReductionMode::ReduceOptimized, palette::DitherKind::DitherNone, 8);
   std::vector<Picture> best;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     Picture band(96, 64, 24);

@@ -11,17 +11,24 @@
 #include <vector>
 
 #include "clips.h"
-#include "gif/global_color_table.h"
 #include "gif/gif_image.h"
+#include "gif/global_color_table.h"
 #include "gif/optimize.h"
 #include "gif_reader.h"
+#include "palette/color_reduction.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Colours = std::vector<platform::Rgb>;
-using gif::DitherKind;
-using gif::ReductionMode;
+using palette::DitherKind;
+using palette::ReductionMode;
+
+// Appends the picture reduced in the mode (without dithering unless asked); returns its index.
+int AppendReduced(gif::TGIFImage& image, const platform::Picture& picture, ReductionMode mode,
+                  DitherKind dither = DitherKind::DitherNone) {
+  return image.AppendFrame(palette::ReducePicture(picture, mode, dither));
+}
 
 constexpr platform::Rgb kBlack{0, 0, 0};
 constexpr platform::Rgb kWhite{255, 255, 255};
@@ -118,7 +125,7 @@ Optimised OptimiseAndCompare(gif::TGIFImage& image, gif::OptimizeOptions options
   result.before = Shown(image);
   std::map<const gif::TGIFSubImage*, int> original;
   for (int i = 0; i < image.FrameCount(); ++i) original[&image.Frame(i)] = i;
-  gif::OptimizeFrames(image, options, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, options);
   if (globalTable) gif::BuildGlobalColorTable(image);
   for (const gif::TGIFSubImage* frame : image.Images()) result.keptFrom.push_back(original.at(frame));
   result.after = Shown(image);
@@ -374,10 +381,8 @@ TEST(OptimizeKeepsPicturesOnClips, AsTheOutputGenerationRunsIt) {
   for (const ClipCase& c : cases) {
     for (const auto* clip : {&bars, &pattern}) {
       gif::TGIFImage image;
-      image.SetColorReduction(c.mode);
-      image.SetDitherMode(c.dither);
       for (const platform::Picture& picture : *clip) {
-        const int index = image.AppendFrame(picture);
+        const int index = AppendReduced(image, picture, c.mode, c.dither);
         if (index == 0) AddLoop(image.Frame(0));
         AddDelay(image.Frame(index), 10);
       }
@@ -400,16 +405,15 @@ TEST(OptimizeKeepsPicturesOnClips, AsTheOutputGenerationRunsIt) {
 
 TEST(OptimizeFrames, TwoIdenticalFramesBecomeOneFrameKeepingLoopAndBothDelays) {
   gif::TGIFImage image;
-  image.SetColorReduction(ReductionMode::ReduceSystem20);
   const platform::Picture picture = Scene(16, 12, {128, 0, 0}, 3, 3, 5, {0, 0, 255});
   for (int i = 0; i < 2; ++i) {
-    image.AppendFrame(picture);
+    AppendReduced(image, picture, ReductionMode::ReduceSystem20);
     if (i == 0) AddLoop(image.Frame(0), 4);
     AddDelay(image.Frame(i), 25);
   }
   ASSERT_EQ(image.Frame(0).ColorMap().Count(), 20);
 
-  gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::kOptimizeAll);
 
   ASSERT_EQ(image.FrameCount(), 1);
   EXPECT_LE(image.Frame(0).ColorMap().Count(), 2) << "unused colours of the 20 are dropped";
@@ -450,7 +454,7 @@ TEST(OptimizeFrames, DelaysOfDroppedFramesCascadeToTheFrameBefore) {
   for (const Case& c : cases) {
     gif::TGIFImage image;
     BuildCascade(image, c.sharesPixel, c.delays);
-    gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+    gif::OptimizeFrames(image, gif::kOptimizeAll);
     ASSERT_EQ(image.FrameCount(), 2) << c.what;
     EXPECT_EQ(image.Frame(1).Transparent(), c.sharesPixel) << c.what;
     ASSERT_NE(image.Frame(1).GraphicControlExtension(), nullptr) << c.what;
@@ -470,7 +474,7 @@ TEST(OptimizeFrames, DroppedDelayGoesToAFrameWithoutGraphicControl) {
   gif::TGIFSubImage& blank = AddFrame(image, 2, 1, {1, 1}, {kRed, kGreen});
   MakeTransparent(blank, 1, 30);  // shows nothing: cropped away
 
-  gif::OptimizeFrames(image, gif::TrimBorders | gif::CleanUp, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::TrimBorders | gif::CleanUp);
 
   ASSERT_EQ(image.FrameCount(), 1);
   ASSERT_NE(image.Frame(0).GraphicControlExtension(), nullptr);
@@ -521,13 +525,12 @@ TEST(OptimizeFrames, OptimisedAnimationLastsPicturesTimesDelay) {
           const std::string what = std::string(scenario.what) + ", " + quality.what + ", loop " + std::to_string(loop) +
                                    ", delay " + std::to_string(delay);
           gif::TGIFImage image;
-          image.SetColorReduction(quality.mode);
           for (int i = 0; i < scenario.pictures; ++i) {
-            const int index = image.AppendFrame(scenario.picture(i, background, square));
+            const int index = AppendReduced(image, scenario.picture(i, background, square), quality.mode);
             if (index == 0 && loop >= 0) AddLoop(image.Frame(0), static_cast<std::uint16_t>(loop));
             AddDelay(image.Frame(index), delay);
           }
-          gif::OptimizeFrames(image, quality.options, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+          gif::OptimizeFrames(image, quality.options);
           if (quality.globalTable) gif::BuildGlobalColorTable(image);
           const testsupport::DecodedGif decoded = Decode(image);
           EXPECT_EQ(DelaySum(decoded), scenario.pictures * delay) << what;
@@ -543,10 +546,9 @@ TEST(OptimizeFrames, OptimisedAnimationLastsPicturesTimesDelay) {
 // optimisation made, and says GIF89a for it.
 TEST(OptimizeFrames, OneFrameWithSortedGlobalTableIsWrittenAs89a) {
   gif::TGIFImage image;
-  image.SetColorReduction(ReductionMode::ReduceWebSafe216);
-  image.AppendFrame(Scene(12, 8, {0, 51, 102}, 2, 2, 3, kWhite));
+  AppendReduced(image, Scene(12, 8, {0, 51, 102}, 2, 2, 3, kWhite), ReductionMode::ReduceWebSafe216);
   AddDelay(image.Frame(0), 0);  // a delay of 0 and "1 Times": nothing to keep
-  gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::kOptimizeAll);
   gif::BuildGlobalColorTable(image);
   ASSERT_EQ(image.Frame(0).Extensions().Count(), 0);
   ASSERT_TRUE(image.GlobalColorMap().SortedFlag());
@@ -557,14 +559,13 @@ TEST(OptimizeFrames, OneFrameWithSortedGlobalTableIsWrittenAs89a) {
 
 TEST(OptimizeFrames, FullOctreeMapsLeaveNoRoomForTransparency) {
   gif::TGIFImage image;
-  image.SetColorReduction(ReductionMode::ReduceOptimized);
   const platform::Picture picture = Scene(20, 10, {10, 200, 30}, 2, 2, 4, {250, 250, 0});
-  for (int i = 0; i < 3; ++i) AddDelay(image.Frame(image.AppendFrame(picture)), 10);
+  for (int i = 0; i < 3; ++i) AddDelay(image.Frame(AppendReduced(image, picture, ReductionMode::ReduceOptimized)), 10);
   ASSERT_EQ(image.Frame(1).ColorMap().Count(), 256);
   std::vector<Bytes> pixelsBefore;
   for (const gif::TGIFSubImage* frame : image.Images()) pixelsBefore.push_back(frame->Pixels());
 
-  gif::OptimizeFrames(image, gif::kOptimizeBestQuality, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::kOptimizeBestQuality);
 
   ASSERT_EQ(image.FrameCount(), 3) << "identical frames stay: nothing could be masked, so nothing is cropped";
   for (int i = 0; i < 3; ++i) {
@@ -577,12 +578,11 @@ TEST(OptimizeFrames, FullOctreeMapsLeaveNoRoomForTransparency) {
 
 TEST(OptimizeFrames, SmallMovingSquareIsCroppedToTheChangedArea) {
   gif::TGIFImage image;
-  image.SetColorReduction(ReductionMode::ReduceWebSafe216);
   const platform::Rgb background{0, 102, 153};
   const platform::Rgb square{255, 255, 0};
   // The square moves from (10, 6) to (13, 8): the change covers x 10..17, y 6..12.
-  image.AppendFrame(Scene(40, 30, background, 10, 6, 5, square));
-  image.AppendFrame(Scene(40, 30, background, 13, 8, 5, square));
+  AppendReduced(image, Scene(40, 30, background, 10, 6, 5, square), ReductionMode::ReduceWebSafe216);
+  AppendReduced(image, Scene(40, 30, background, 13, 8, 5, square), ReductionMode::ReduceWebSafe216);
   for (int i = 0; i < 2; ++i) AddDelay(image.Frame(i), 10);
 
   const Optimised r = OptimiseAndCompare(image, gif::kOptimizeAll, true);
@@ -608,7 +608,7 @@ TEST(OptimizeFrames, DelayZeroFramesLoseTheirGraphicControlUnlessTransparent) {
   AddDelay(AddFrame(image, 3, 1, {1, 0, 1}, colours), 0);  // shares nothing: stays opaque
   AddDelay(AddFrame(image, 3, 1, {2, 2, 2}, colours), 7);  // opaque, but its delay matters
 
-  gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::kOptimizeAll);
 
   ASSERT_EQ(image.FrameCount(), 4);
   EXPECT_EQ(image.Frame(0).GraphicControlExtension(), nullptr);
@@ -642,7 +642,7 @@ TEST(OptimizeFrames, CleanUpRemovesExtensionsThatServeNothing) {
   gif::TGIFSubImage& fourth = *image.Images().Add(std::make_unique<gif::TGIFSubImage>(&image));
   AddDelay(fourth, 0).SetUserInput(true);
 
-  gif::OptimizeFrames(image, gif::CleanUp, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::CleanUp);
 
   ASSERT_EQ(image.FrameCount(), 3);
   ASSERT_EQ(image.Frame(0).Extensions().Count(), 2);
@@ -661,7 +661,7 @@ TEST(OptimizeFrames, FirstCleanUpPassDropsTransparencyNoPixelUses) {
   gif::TGIFSubImage& used = AddFrame(image, 2, 1, {2, 1}, {kRed, kGreen, kBlue});
   MakeTransparent(used, 2, 10);
 
-  gif::OptimizeFrames(image, gif::CleanUp, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::CleanUp);
 
   EXPECT_FALSE(image.Frame(0).Transparent());
   EXPECT_FALSE(image.Frame(0).GraphicControlExtension()->Transparent());
@@ -676,7 +676,7 @@ TEST(OptimizeFrames, CompactSortsMapsByUseAndDropsUnusedColours) {
   // Already in use order: left exactly as it is, unused black included.
   AddFrame(image, 3, 1, {0, 0, 1}, {kRed, kGreen, kBlack});
 
-  gif::OptimizeFrames(image, gif::CompactColorMaps, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::CompactColorMaps);
 
   EXPECT_EQ(image.Frame(0).ColorMap().Entries(), (Colours{kBlue, kRed, kGreen}));
   EXPECT_EQ(image.Frame(0).Pixels(), (Bytes{1, 0, 0, 2, 0, 1}));
@@ -802,13 +802,13 @@ TEST(OptimizeFrames, ProgressNoticesAndEmptyDocument) {
   std::vector<gif::ProgressNotice> notices;
   gif::TGIFImage empty;
   empty.SetProgressHandler([&](const gif::ProgressNotice& n) { notices.push_back(n); });
-  gif::OptimizeFrames(empty, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(empty, gif::kOptimizeAll);
   EXPECT_TRUE(notices.empty()) << "a document without frames is left alone";
 
   gif::TGIFImage image;
   image.SetProgressHandler([&](const gif::ProgressNotice& n) { notices.push_back(n); });
   for (int i = 0; i < 5; ++i) AddDelay(AddFrame(image, 2, 2, {0, 1, 1, static_cast<std::uint8_t>(i % 2)}, {kRed, kGreen}), 10);
-  gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8);
+  gif::OptimizeFrames(image, gif::kOptimizeAll);
 
   ASSERT_GE(notices.size(), 3u);
   EXPECT_EQ(notices.front().stage, gif::ProgressStage::Starting);
@@ -833,7 +833,7 @@ TEST(OptimizeFrames, EndingNoticeFollowsAFailure) {
     notices.push_back(n);
     if (n.stage == gif::ProgressStage::Running && notices.size() == 3) throw std::runtime_error("stopped");
   });
-  EXPECT_THROW(gif::OptimizeFrames(image, gif::kOptimizeAll, ReductionMode::ReduceNone, DitherKind::DitherNone, 8),
+  EXPECT_THROW(gif::OptimizeFrames(image, gif::kOptimizeAll),
                std::runtime_error);
   ASSERT_EQ(notices.size(), 4u);
   EXPECT_EQ(notices.back().stage, gif::ProgressStage::Ending);
@@ -843,10 +843,10 @@ TEST(OptimizeFrames, EndingNoticeFollowsAFailure) {
 
 TEST(OptimizeFrames, RequantizeAloneChangesNothing) {
   gif::TGIFImage image;
-  image.SetColorReduction(ReductionMode::ReduceWebSafe216);
-  for (int i = 0; i < 3; ++i) AddDelay(image.Frame(image.AppendFrame(Scene(8, 8, {0, 51, 102}, i, i, 3, kWhite))), 0);
+  for (int i = 0; i < 3; ++i)
+    AddDelay(image.Frame(AppendReduced(image, Scene(8, 8, {0, 51, 102}, i, i, 3, kWhite), ReductionMode::ReduceWebSafe216)), 0);
   const Bytes before = Save(image);
-  gif::OptimizeFrames(image, gif::Requantize, ReductionMode::ReduceWebSafe216, DitherKind::DitherFloydSteinberg, 8);
+  gif::OptimizeFrames(image, gif::Requantize);
   EXPECT_EQ(Save(image), before);
 }
 

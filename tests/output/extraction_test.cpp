@@ -255,7 +255,7 @@ TEST(Extraction, KeptPicturesMayBeKeptReduced) {
   settings.KeepFrames = true;
   settings.Look = FrameLook{8, 6, ResizeFilter::Sharpen, "None"};
   FrameReduction win256;
-  win256.Mode = gif::ReductionMode::ReduceHalftone256;
+  win256.Mode = palette::ReductionMode::ReduceHalftone256;
   settings.Reduce = win256;
   const ExtractionResult r = ExtractFrames(source, settings, frames, callbacks, cancel);
   EXPECT_TRUE(r.KeptFrames);
@@ -272,9 +272,9 @@ TEST(Extraction, KeptPicturesMayBeKeptReduced) {
   EXPECT_EQ(kept, r.Counters.IncludedCount);
 
   FrameReduction plain = win256;
-  plain.Dither = gif::DitherKind::DitherNone;
+  plain.Dither = palette::DitherKind::DitherNone;
   FrameReduction web = win256;
-  web.Mode = gif::ReductionMode::ReduceWebSafe216;
+  web.Mode = palette::ReductionMode::ReduceWebSafe216;
   EXPECT_TRUE(PreparedForAll(frames, settings.Look, &win256));
   EXPECT_FALSE(PreparedForAll(frames, settings.Look, &plain));
   EXPECT_FALSE(PreparedForAll(frames, settings.Look, &web));

@@ -17,7 +17,7 @@
 #include "clips.h"
 #include "fake_frame_source.h"
 #include "output/conversion.h"
-#include "gif/color_reduction.h"
+#include "palette/color_reduction.h"
 #include "output/generation.h"
 #include "output/picture_ops.h"
 #include "output/strip_palette.h"
@@ -542,7 +542,7 @@ TEST(StripPalette, EqualsReducingTheStackedStrip) {
     platform::Picture strip(c.width, c.height * c.frames, 24);
     for (int f = 0; f < c.frames; ++f) DrawPicture(strip, frames[static_cast<std::size_t>(f)], 0, f * c.height);
     const platform::Picture reduced =
-        gif::ReducePicture(strip, gif::ReductionMode::ReduceOptimized, gif::DitherKind::DitherNone, 8);
+        palette::ReducePicture(strip, palette::ReductionMode::ReduceOptimized, palette::DitherKind::DitherNone, 8);
     StripPalette palette(c.width, c.height);
     std::vector<std::vector<std::uint16_t>> codes;
     for (const platform::Picture& frame : frames) {

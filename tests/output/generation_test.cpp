@@ -12,11 +12,11 @@
 
 #include "clips.h"
 #include "fake_frame_source.h"
-#include "gif/color_reduction.h"
 #include "gif_reader.h"
 #include "output/conversion_plan.h"
 #include "output/picture_ops.h"
 #include "output/strip_palette.h"
+#include "palette/color_reduction.h"
 #include "scripted_events.h"
 
 namespace output {
@@ -190,7 +190,7 @@ TEST_F(GenerationTest, AnimatedGifFramesDecodeToWhatWasMeant) {
     platform::Picture frame(8, 6, 24);
     FillPicture(frame, FrameColour(k + 1));
     platform::Picture reduced =
-        ToDepth24(gif::ReducePicture(frame, gif::ReductionMode::ReduceWebSafe216, gif::DitherKind::DitherNone));
+        ToDepth24(palette::ReducePicture(frame, palette::ReductionMode::ReduceWebSafe216, palette::DitherKind::DitherNone));
     if (meant.empty() || !(meant.back() == reduced)) meant.push_back(std::move(reduced));
   }
   ASSERT_GE(meant.size(), 3u);

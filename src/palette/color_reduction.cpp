@@ -1,16 +1,15 @@
-#include "gif/color_reduction.h"
+#include "palette/color_reduction.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "gif/color_lookup.h"
-#include "gif/color_quantizer.h"
-#include "gif/dither.h"
-#include "gif/fixed_palettes.h"
-#include "gif/gif_exception.h"
-#include "gif/hifi_encoder.h"
+#include "palette/color_lookup.h"
+#include "palette/color_quantizer.h"
+#include "palette/dither.h"
+#include "palette/fixed_palettes.h"
+#include "palette/hifi_quantizer.h"
 
-namespace gif {
+namespace palette {
 
 namespace {
 
@@ -90,7 +89,7 @@ platform::Picture ReducePicture(const platform::Picture& source, ReductionMode m
         break;
       }
       default:
-        throw GIFException("Colour reduction mode " + std::to_string(static_cast<int>(mode)) +
+        throw ReductionError("Colour reduction mode " + std::to_string(static_cast<int>(mode)) +
                            " cannot reduce a picture");
     }
 
@@ -122,10 +121,21 @@ platform::Picture ReducePicture(const platform::Picture& source, ReductionMode m
     }
     return target;
   } catch (const std::bad_alloc&) {
-    throw GIFException(kErrDIBAllocation);
+    throw ReductionError(kErrReductionMemory);
   } catch (const std::length_error&) {
-    throw GIFException(kErrDIBAllocation);
+    throw ReductionError(kErrReductionMemory);
   }
 }
 
-}  // namespace gif
+platform::Picture IndexedPicture(const platform::Picture& source, ReductionMode mode, DitherKind dither,
+                                 unsigned paletteBits) {
+  if (source.depth() == 8 || source.empty()) return source;
+  return ReducePicture(source, mode, dither, paletteBits);
+}
+
+platform::Picture ReduceToBlackWhite(const platform::Picture& picture, bool dithered) {
+  return ReducePicture(picture, ReductionMode::ReduceBlackWhite,
+                       dithered ? DitherKind::DitherStucki : DitherKind::DitherNone);
+}
+
+}  // namespace palette

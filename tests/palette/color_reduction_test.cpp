@@ -1,6 +1,6 @@
 // Colour reduction: fixed palettes, the four lookups, the octree palette, and the
 // dithering engines driving them.
-#include "gif/color_reduction.h"
+#include "palette/color_reduction.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,16 @@
 #include <random>
 #include <set>
 
-#include "gif/color_lookup.h"
-#include "gif/color_quantizer.h"
-#include "gif/dither.h"
-#include "gif/fixed_palettes.h"
-#include "gif/gif_exception.h"
+#include "palette/color_lookup.h"
+#include "palette/color_quantizer.h"
+#include "palette/dither.h"
+#include "palette/fixed_palettes.h"
 #include "pictures.h"
 
 namespace {
 
-using gif::DitherKind;
-using gif::ReductionMode;
+using palette::DitherKind;
+using palette::ReductionMode;
 using platform::Picture;
 using platform::Rgb;
 using testsupport::FlatPicture;
@@ -27,14 +26,14 @@ using testsupport::FlatPicture;
 std::uint8_t IndexAt(const Picture& p, int x, int y) { return p.row(y)[x]; }
 
 TEST(FixedPalettes, SizesAndKnownEntries) {
-  EXPECT_EQ(gif::System20Palette().size(), 20u);
-  EXPECT_EQ(gif::System20Palette()[8], (Rgb{192, 220, 192}));
-  EXPECT_EQ(gif::System20Palette()[10], (Rgb{255, 251, 240}));
-  EXPECT_EQ(gif::System20Palette()[19], (Rgb{255, 255, 255}));
-  const auto& halftone = gif::Halftone256Palette();
+  EXPECT_EQ(palette::System20Palette().size(), 20u);
+  EXPECT_EQ(palette::System20Palette()[8], (Rgb{192, 220, 192}));
+  EXPECT_EQ(palette::System20Palette()[10], (Rgb{255, 251, 240}));
+  EXPECT_EQ(palette::System20Palette()[19], (Rgb{255, 255, 255}));
+  const auto& halftone = palette::Halftone256Palette();
   ASSERT_EQ(halftone.size(), 256u);
-  EXPECT_TRUE(std::equal(halftone.begin(), halftone.begin() + 10, gif::System20Palette().begin()));
-  EXPECT_TRUE(std::equal(halftone.end() - 10, halftone.end(), gif::System20Palette().begin() + 10));
+  EXPECT_TRUE(std::equal(halftone.begin(), halftone.begin() + 10, palette::System20Palette().begin()));
+  EXPECT_TRUE(std::equal(halftone.end() - 10, halftone.end(), palette::System20Palette().begin() + 10));
   // Between the static colours: the 8 x 8 x 4 cube of a true-colour screen's halftone
   // palette, red fastest, in steps of 32 (red, green) and 64 (blue).
   for (int i = 10; i < 246; ++i)
@@ -44,9 +43,9 @@ TEST(FixedPalettes, SizesAndKnownEntries) {
   EXPECT_EQ(halftone[10], (Rgb{64, 32, 0}));
   EXPECT_EQ(halftone[245], (Rgb{160, 192, 192}));
   EXPECT_EQ(halftone[164], (Rgb{128, 128, 128})) << "128 grey is in the cube as well";
-  EXPECT_EQ(gif::WebSafe216Palette()[129], (Rgb{153, 153, 153}));
-  EXPECT_EQ(gif::WebSafe216Palette()[36 * 5 + 6 * 2 + 1], (Rgb{255, 102, 51}));
-  EXPECT_EQ(gif::Gray4Palette(), (std::vector<Rgb>{{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}));
+  EXPECT_EQ(palette::WebSafe216Palette()[129], (Rgb{153, 153, 153}));
+  EXPECT_EQ(palette::WebSafe216Palette()[36 * 5 + 6 * 2 + 1], (Rgb{255, 102, 51}));
+  EXPECT_EQ(palette::Gray4Palette(), (std::vector<Rgb>{{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}));
 }
 
 TEST(Lookups, WebSafeLevelsChangeAt48And201) {
@@ -57,7 +56,7 @@ TEST(Lookups, WebSafeLevelsChangeAt48And201) {
   for (const Case c : {Case{0, 0}, Case{47, 0}, Case{48, 1}, Case{98, 1}, Case{99, 2}, Case{149, 2}, Case{150, 3},
                        Case{200, 3}, Case{201, 4}, Case{251, 4}, Case{252, 5}, Case{255, 5}}) {
     Rgb colour;
-    const int index = gif::TNetscapeColorLookup::Find(c.value, c.value, c.value, colour);
+    const int index = palette::TNetscapeColorLookup::Find(c.value, c.value, c.value, colour);
     EXPECT_EQ(index, 43 * c.level) << c.value;
     EXPECT_EQ(colour.r, 51 * c.level) << c.value;
   }
@@ -65,7 +64,7 @@ TEST(Lookups, WebSafeLevelsChangeAt48And201) {
   Picture p(2, 1, 24);
   p.setPixel(0, 0, {200, 200, 200});
   p.setPixel(1, 0, {201, 201, 201});
-  const Picture out = gif::ReducePicture(p, ReductionMode::ReduceWebSafe216, DitherKind::DitherNone);
+  const Picture out = palette::ReducePicture(p, ReductionMode::ReduceWebSafe216, DitherKind::DitherNone);
   EXPECT_EQ(IndexAt(out, 0, 0), 129);
   EXPECT_EQ(IndexAt(out, 1, 0), 172);
   EXPECT_EQ(out.colorTable()[172], (Rgb{204, 204, 204}));
@@ -74,15 +73,15 @@ TEST(Lookups, WebSafeLevelsChangeAt48And201) {
 
 TEST(Lookups, MonochromeThresholdAndGrey) {
   Rgb colour;
-  EXPECT_EQ(gif::TMonochromeLookup::Find(127, 127, 127, colour), 0);
+  EXPECT_EQ(palette::TMonochromeLookup::Find(127, 127, 127, colour), 0);
   EXPECT_EQ(colour, (Rgb{0, 0, 0}));
-  EXPECT_EQ(gif::TMonochromeLookup::Find(128, 128, 128, colour), 1);
+  EXPECT_EQ(palette::TMonochromeLookup::Find(128, 128, 128, colour), 1);
   EXPECT_EQ(colour, (Rgb{255, 255, 255}));
   // Pure red: 77 * 255 is far below the threshold; yellow is above it.
-  EXPECT_EQ(gif::TMonochromeLookup::Find(255, 0, 0, colour), 0);
-  EXPECT_EQ(gif::TMonochromeLookup::Find(255, 255, 0, colour), 1);
-  EXPECT_EQ(gif::TGrayScaleLookup::Find(255, 255, 255, colour), 255);
-  EXPECT_EQ(gif::TGrayScaleLookup::Find(100, 0, 0, colour), (77 * 100) >> 8);
+  EXPECT_EQ(palette::TMonochromeLookup::Find(255, 0, 0, colour), 0);
+  EXPECT_EQ(palette::TMonochromeLookup::Find(255, 255, 0, colour), 1);
+  EXPECT_EQ(palette::TGrayScaleLookup::Find(255, 255, 255, colour), 255);
+  EXPECT_EQ(palette::TGrayScaleLookup::Find(100, 0, 0, colour), (77 * 100) >> 8);
   EXPECT_EQ(colour, (Rgb{30, 30, 30}));
 }
 
@@ -102,10 +101,10 @@ TEST(FastColorLookup, MatchesBruteForceWhereTheCacheIsExact) {
   // Exact for the first colour looked up in a bucket that no palette entry owns: feed
   // each bucket once, with random colours, on several palettes.
   std::mt19937 rng(5);
-  for (const auto* palette : {&gif::System20Palette(), &gif::Halftone256Palette(), &gif::Gray4Palette()}) {
+  for (const auto* palette : {&palette::System20Palette(), &palette::Halftone256Palette(), &palette::Gray4Palette()}) {
     std::set<int> ownedByPalette;
     for (const Rgb c : *palette) ownedByPalette.insert(BucketKey(c.r, c.g, c.b));
-    gif::TFastColorLookup lookup(*palette);
+    palette::TFastColorLookup lookup(*palette);
     std::set<int> seen;
     int checked = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -134,7 +133,7 @@ TEST(FastColorLookup, CachedAnswerWinsOverACloserEntry) {
   // The documented inexactness: (0,0,0) and (7,7,7) share a bucket owned by black; a
   // palette entry of (8,8,8) would be closer to (7,7,7), yet the cache answers black.
   const std::vector<Rgb> palette = {{0, 0, 0}, {8, 8, 8}, {255, 255, 255}};
-  gif::TFastColorLookup lookup(palette);
+  palette::TFastColorLookup lookup(palette);
   Rgb colour;
   EXPECT_EQ(Nearest(palette, 7, 7, 7), 1);
   EXPECT_EQ(lookup.Find(7, 7, 7, colour), 0);
@@ -144,20 +143,20 @@ TEST(FastColorLookup, FirstSearchInABucketAnswersTheLaterColours) {
   // 97 and 103 share bucket 12, which no entry owns. The first search (97) finds 90;
   // 103 then gets 90 too although 110 is nearer.
   const std::vector<Rgb> palette = {{90, 90, 90}, {110, 110, 110}};
-  gif::TFastColorLookup lookup(palette);
+  palette::TFastColorLookup lookup(palette);
   Rgb colour;
   EXPECT_EQ(lookup.Find(97, 97, 97, colour), 0);
   EXPECT_EQ(lookup.Find(103, 103, 103, colour), 0);
   EXPECT_EQ(Nearest(palette, 103, 103, 103), 1);
   // The other order caches 110 for the bucket.
-  gif::TFastColorLookup other(palette);
+  palette::TFastColorLookup other(palette);
   EXPECT_EQ(other.Find(103, 103, 103, colour), 1);
   EXPECT_EQ(other.Find(97, 97, 97, colour), 1);
 }
 
 TEST(FastColorLookup, LowestIndexOwnsABucketAndWinsTies) {
   const std::vector<Rgb> palette = {{10, 0, 0}, {9, 0, 0}, {20, 0, 0}, {0, 0, 0}};
-  gif::TFastColorLookup lookup(palette);
+  palette::TFastColorLookup lookup(palette);
   Rgb colour;
   // (10,0,0) and (9,0,0) share bucket 1: the lower index owns it.
   EXPECT_EQ(lookup.Find(9, 0, 0, colour), 0);
@@ -172,15 +171,15 @@ TEST(FastColorLookup, System20SameBucketSameIndex) {
     const Rgb dark{96, 96, 96}, light{103, 103, 103};
     p.setPixel(0, 0, darkFirst ? dark : light);
     p.setPixel(1, 0, darkFirst ? light : dark);
-    const Picture out = gif::ReducePicture(p, ReductionMode::ReduceSystem20, DitherKind::DitherNone);
+    const Picture out = palette::ReducePicture(p, ReductionMode::ReduceSystem20, DitherKind::DitherNone);
     EXPECT_EQ(IndexAt(out, 0, 0), IndexAt(out, 1, 0));
     const Rgb first = darkFirst ? dark : light;
-    EXPECT_EQ(IndexAt(out, 0, 0), Nearest(gif::System20Palette(), first.r, first.g, first.b));
+    EXPECT_EQ(IndexAt(out, 0, 0), Nearest(palette::System20Palette(), first.r, first.g, first.b));
   }
 }
 
 TEST(Octree, OneColourGivesOneLeaf) {
-  const Picture out = gif::ReducePicture(FlatPicture(9, 7, 24, {12, 34, 56}), ReductionMode::ReduceOptimized, DitherKind::DitherNone);
+  const Picture out = palette::ReducePicture(FlatPicture(9, 7, 24, {12, 34, 56}), ReductionMode::ReduceOptimized, DitherKind::DitherNone);
   ASSERT_EQ(out.colorTable().size(), 256u);
   EXPECT_EQ(out.colorTable()[0], (Rgb{12, 34, 56}));
   for (std::size_t i = 1; i < 256; ++i) EXPECT_EQ(out.colorTable()[i], (Rgb{0, 0, 0})) << i;
@@ -191,14 +190,14 @@ TEST(Octree, OneColourGivesOneLeaf) {
 TEST(Octree, LargeOneColourAreaKeepsItsColour) {
   // 17 million white pixels in one leaf: 255 x 17e6 overflows a 32-bit channel sum, which
   // would turn the palette entry into a wrong colour.
-  gif::TColorQuantizer quantizer(256);
+  palette::TColorQuantizer quantizer(256);
   for (int i = 0; i < 17'000'000; ++i) quantizer.AddColor(255, 255, 255);
   quantizer.AddColor(0, 0, 0);
   EXPECT_EQ(quantizer.Palette(), (std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}}));
 }
 
 TEST(Octree, PaletteBitsLimitTheTable) {
-  const Picture out = gif::ReducePicture(FlatPicture(2, 2, 24, {1, 2, 3}), ReductionMode::ReduceOptimized, DitherKind::DitherNone, 4);
+  const Picture out = palette::ReducePicture(FlatPicture(2, 2, 24, {1, 2, 3}), ReductionMode::ReduceOptimized, DitherKind::DitherNone, 4);
   EXPECT_EQ(out.colorTable().size(), 16u);
 }
 
@@ -212,7 +211,7 @@ TEST(Octree, ThreeHundredColoursReduceMostRecentLevel7NodesFirst) {
   for (int k = 0; k < 300; ++k)
     source.setPixel(k, 0, k < 256 ? Rgb{static_cast<std::uint8_t>(k), 0, 0}
                                   : Rgb{static_cast<std::uint8_t>(k - 256), 255, 0});
-  gif::TColorQuantizer quantizer(256);
+  palette::TColorQuantizer quantizer(256);
   for (int k = 0; k < 300; ++k) {
     const Rgb c = source.pixel(k, 0);
     quantizer.AddColor(c.r, c.g, c.b);
@@ -224,14 +223,14 @@ TEST(Octree, ThreeHundredColoursReduceMostRecentLevel7NodesFirst) {
   for (int r = 128; r < 212; ++r) expected.push_back({static_cast<std::uint8_t>(r), 0, 0});  // child 4, unmerged
   for (int j = 106; j < 128; ++j) expected.push_back({static_cast<std::uint8_t>(2 * j), 0, 0});  // merged pairs
   EXPECT_EQ(quantizer.Palette(), expected);
-  const Picture out = gif::ReducePicture(source, ReductionMode::ReduceOptimized, DitherKind::DitherNone);
+  const Picture out = palette::ReducePicture(source, ReductionMode::ReduceOptimized, DitherKind::DitherNone);
   EXPECT_EQ(out.colorTable(), expected);
 }
 
 TEST(Octree, ReductionMergesTheNewestDeepestNode) {
   // Three leaves allowed. Colours a, b share a level-7 node N1; c, d share N2 (created
   // after N1). Adding d makes 4 leaves: N2 (the newest level-7 node) is merged.
-  gif::TColorQuantizer quantizer(3);
+  palette::TColorQuantizer quantizer(3);
   quantizer.AddColor(0, 0, 10);   // a
   quantizer.AddColor(0, 0, 11);   // b
   quantizer.AddColor(0, 0, 100);  // c
@@ -325,7 +324,7 @@ TEST(Octree, MatchesAPlainReferenceOnRunsAndManyReductions) {
       const int run = 1 + static_cast<int>(rng() % 6);
       for (int i = 0; i < run; ++i) pixels.push_back(c);
     }
-    gif::TColorQuantizer quantizer(maxColours);
+    palette::TColorQuantizer quantizer(maxColours);
     for (const Rgb c : pixels) quantizer.AddColor(c.r, c.g, c.b);
     EXPECT_EQ(quantizer.Palette(), ReferenceOctree(pixels, maxColours)) << maxColours;
   }
@@ -346,7 +345,7 @@ TEST(ReducePicture, EveryModeKeepsSizeAndPaletteAndIndicesInRange) {
                        Case{ReductionMode::ReduceGray256, 256}, Case{ReductionMode::ReduceWebSafe216, 216},
                        Case{ReductionMode::ReduceOptimized, 256}}) {
     for (const DitherKind dither : {DitherKind::DitherNone, DitherKind::DitherFloydSteinberg, DitherKind::DitherStucki}) {
-      const Picture out = gif::ReducePicture(source, c.mode, dither);
+      const Picture out = palette::ReducePicture(source, c.mode, dither);
       EXPECT_EQ(out.width(), 37);
       EXPECT_EQ(out.height(), 23);
       EXPECT_EQ(out.depth(), 8);
@@ -355,14 +354,14 @@ TEST(ReducePicture, EveryModeKeepsSizeAndPaletteAndIndicesInRange) {
         for (int x = 0; x < 37; ++x) ASSERT_LT(IndexAt(out, x, y), c.entries);
     }
   }
-  EXPECT_THROW(gif::ReducePicture(source, ReductionMode::ReduceNone, DitherKind::DitherNone), gif::GIFException);
+  EXPECT_THROW(palette::ReducePicture(source, ReductionMode::ReduceNone, DitherKind::DitherNone), palette::ReductionError);
 }
 
 TEST(ReducePicture, EightBitSourceIsReadThroughItsTable) {
   Picture source(2, 1, 8);
   source.colorTable() = {{0, 0, 0}, {255, 255, 255}};
   source.row(0)[0] = 1;
-  const Picture out = gif::ReducePicture(source, ReductionMode::ReduceBlackWhite, DitherKind::DitherNone);
+  const Picture out = palette::ReducePicture(source, ReductionMode::ReduceBlackWhite, DitherKind::DitherNone);
   EXPECT_EQ(IndexAt(out, 0, 0), 1);
   EXPECT_EQ(IndexAt(out, 1, 0), 0);
 }
@@ -374,23 +373,23 @@ TEST(Dithering, ColoursInThePaletteDitherLikeNone) {
     ReductionMode mode;
     const std::vector<Rgb>* palette;
   };
-  for (const Case c : {Case{ReductionMode::ReduceWebSafe216, &gif::WebSafe216Palette()},
-                       Case{ReductionMode::ReduceHalftone256, &gif::Halftone256Palette()}}) {
+  for (const Case c : {Case{ReductionMode::ReduceWebSafe216, &palette::WebSafe216Palette()},
+                       Case{ReductionMode::ReduceHalftone256, &palette::Halftone256Palette()}}) {
     const ReductionMode mode = c.mode;
     Picture source(31, 17, 24);
     for (int y = 0; y < 17; ++y)
       for (int x = 0; x < 31; ++x) source.setPixel(x, y, (*c.palette)[rng() % c.palette->size()]);
-    const Picture none = gif::ReducePicture(source, mode, DitherKind::DitherNone);
-    EXPECT_EQ(gif::ReducePicture(source, mode, DitherKind::DitherFloydSteinberg), none);
-    EXPECT_EQ(gif::ReducePicture(source, mode, DitherKind::DitherStucki), none);
+    const Picture none = palette::ReducePicture(source, mode, DitherKind::DitherNone);
+    EXPECT_EQ(palette::ReducePicture(source, mode, DitherKind::DitherFloydSteinberg), none);
+    EXPECT_EQ(palette::ReducePicture(source, mode, DitherKind::DitherStucki), none);
   }
 }
 
 TEST(Dithering, FlatMidGreyBlackWhite) {
   const Picture grey = FlatPicture(8, 6, 24, {128, 128, 128});
-  const Picture none = gif::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherNone);
-  const Picture fs = gif::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherFloydSteinberg);
-  const Picture stucki = gif::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherStucki);
+  const Picture none = palette::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherNone);
+  const Picture fs = palette::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherFloydSteinberg);
+  const Picture stucki = palette::ReducePicture(grey, ReductionMode::ReduceBlackWhite, DitherKind::DitherStucki);
   std::set<int> stuckiIndices;
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 8; ++x) {
@@ -454,7 +453,7 @@ TEST(Dithering, EnginesMatchTheReferenceIncludingEdgesAndOneColumn) {
         source.setPixel(x, y, {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v)});
       }
     for (const bool stucki : {false, true}) {
-      const Picture out = gif::ReducePicture(source, ReductionMode::ReduceBlackWhite,
+      const Picture out = palette::ReducePicture(source, ReductionMode::ReduceBlackWhite,
                                              stucki ? DitherKind::DitherStucki : DitherKind::DitherFloydSteinberg);
       const std::vector<int> expected = ReferenceDither(grey, c.width, c.height, stucki);
       for (int y = 0; y < c.height; ++y)
@@ -468,13 +467,13 @@ TEST(Dithering, EnginesMatchTheReferenceIncludingEdgesAndOneColumn) {
 TEST(Dithering, OnePixelWidePassesOnlyVerticalError) {
   // Column of 100 grey: row 0 black (error 100); Floyd-Steinberg passes 5/16 down:
   // (500 + 8) / 16 = 31, so row 1 sees 131 and turns white.
-  const Picture out = gif::ReducePicture(FlatPicture(1, 2, 24, {100, 100, 100}), ReductionMode::ReduceBlackWhite,
+  const Picture out = palette::ReducePicture(FlatPicture(1, 2, 24, {100, 100, 100}), ReductionMode::ReduceBlackWhite,
                                          DitherKind::DitherFloydSteinberg);
   EXPECT_EQ(IndexAt(out, 0, 0), 0);
   EXPECT_EQ(IndexAt(out, 0, 1), 1);
   // Stucki passes 8/42 to the next row: (800 + 21) / 42 = 19, 119 stays black, then row 2
   // gets 4/42 of 100 plus 8/42 of 119: (400 + 952 + 21) / 42 = 32, 132 is white.
-  const Picture st = gif::ReducePicture(FlatPicture(1, 3, 24, {100, 100, 100}), ReductionMode::ReduceBlackWhite,
+  const Picture st = palette::ReducePicture(FlatPicture(1, 3, 24, {100, 100, 100}), ReductionMode::ReduceBlackWhite,
                                         DitherKind::DitherStucki);
   EXPECT_EQ(IndexAt(st, 0, 0), 0);
   EXPECT_EQ(IndexAt(st, 0, 1), 0);
@@ -482,26 +481,26 @@ TEST(Dithering, OnePixelWidePassesOnlyVerticalError) {
 }
 
 TEST(Dithering, ClampsBeforeLookupAndDiffusesFromTheClampedValue) {
-  gif::TMonochromeLookup lookup;
+  palette::TMonochromeLookup lookup;
   Rgb colour;
   // 200 -> white, error -55. Next: 10 + (7 * -55 + 8) / 16 = 10 - 23 clamps to 0, black,
   // and the error passed on is 0 - 0 = 0 (not -13 from the unclamped value), so 130 is
   // white. Had -13 been passed on, 130 + (-91 + 8) / 16 = 125 would be black.
-  gif::TFloydSteinbergDitherer low(3, lookup);
+  palette::TFloydSteinbergDitherer low(3, lookup);
   EXPECT_EQ(low.Dither(200, 200, 200, colour), 1);
   EXPECT_EQ(low.Dither(10, 10, 10, colour), 0);
   EXPECT_EQ(low.Dither(130, 130, 130, colour), 1);
   // 60 -> black, error +60. Next: 250 + (420 + 8) / 16 = 276 clamps to 255, white, error
   // 0; so 127 after it stays black (an error of +21 would have made it white).
-  gif::TFloydSteinbergDitherer high(3, lookup);
+  palette::TFloydSteinbergDitherer high(3, lookup);
   EXPECT_EQ(high.Dither(60, 60, 60, colour), 0);
   EXPECT_EQ(high.Dither(250, 250, 250, colour), 1);
   EXPECT_EQ(high.Dither(127, 127, 127, colour), 0);
 }
 
 TEST(Dithering, SerpentineOrderOfTheEngines) {
-  gif::TMonochromeLookup lookup;
-  gif::TDitherEngine engine(3, lookup);
+  palette::TMonochromeLookup lookup;
+  palette::TDitherEngine engine(3, lookup);
   Rgb colour;
   EXPECT_EQ(engine.Column(), 0);
   EXPECT_EQ(engine.Direction(), 1);

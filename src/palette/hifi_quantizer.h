@@ -4,12 +4,14 @@
 // the picture is stored and shown, roughly even to the eye, and the one PSNR measures in.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "palette/dither.h"
 #include "platform/picture.h"
 
-namespace gif {
+namespace palette {
 
 // One occupied bucket of a colour histogram: how many pixels fell in it and their mean.
 struct TColourCell {
@@ -57,4 +59,27 @@ class TNearestColour {
   std::vector<platform::Rgb> palette_;
 };
 
-}  // namespace gif
+// The High Fidelity diffusion: Floyd-Steinberg's weights, each pixel's error limited per
+// channel and scaled by a strength in percent. A bright dot in a dark area would otherwise
+// drag a trail of wrong colours behind it.
+inline constexpr int kHifiErrorLimit = 96;
+// Accumulated errors are kept in units of 1 / (divisor * 100), so weights and strength
+// need no division until the error is used.
+inline constexpr int kHifiDiffusionUnit = kFloydSteinbergKernel.divisor * 100;
+
+// value plus an accumulated error (in kHifiDiffusionUnit steps) rounded half away from
+// zero, clamped to 0..255.
+inline int HifiCorrect(int value, std::int32_t accumulated) {
+  const int delta = accumulated >= 0 ? (accumulated + kHifiDiffusionUnit / 2) / kHifiDiffusionUnit
+                                     : -((-accumulated + kHifiDiffusionUnit / 2) / kHifiDiffusionUnit);
+  return std::clamp(value + delta, 0, 255);
+}
+
+// One picture in the High Fidelity mode: an 8-bit picture of the source's size whose
+// colour table is BuildHifiPalette's for its colours (2^paletteBits entries, paletteBits
+// clamped to 1..8, unused entries black), pixels chosen by the High Fidelity diffusion at
+// ditherPercent strength in serpentine order.
+platform::Picture ReduceHighFidelityPicture(const platform::Picture& source, unsigned paletteBits,
+                                            int ditherPercent = 20);
+
+}  // namespace palette

@@ -8,7 +8,7 @@
 
 #include "platform/picture.h"
 
-namespace gif {
+namespace palette {
 
 // One octree node. Leaves collect pixel counts and colour sums; inner nodes have up to
 // eight children, child 4 x red bit + 2 x green bit + blue bit of their level.
@@ -63,4 +63,4 @@ class TColorQuantizer {
   std::uint32_t lastColour_ = 0;
 };
 
-}  // namespace gif
+}  // namespace palette

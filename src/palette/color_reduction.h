@@ -2,14 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 
 #include "platform/picture.h"
 
-namespace gif {
+namespace palette {
+
+// Every failure of a reduction; what() is an English message a user can act on.
+class ReductionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The message of a reduction that ran out of memory.
+inline constexpr const char* kErrReductionMemory = "Failed to allocate memory for GIF DIB";
 
 // How true-colour pictures are reduced; the numbers are the stored values.
 enum class ReductionMode : std::uint8_t {
-  ReduceNone = 0,         // not reduced (only an argument of frame optimisation)
+  ReduceNone = 0,         // not reduced: ReducePicture refuses it
   ReduceSystem20 = 1,     // the 20 static colours of the Windows default palette
   ReduceHalftone256 = 2,  // the Windows halftone palette
   ReduceGray4 = 3,        // black, 128 grey, 192 grey, white
@@ -27,9 +37,7 @@ enum class DitherKind : std::uint8_t {
   DitherStucki = 2,
 };
 
-// The document defaults for appended pictures.
-inline constexpr ReductionMode kDefaultReductionMode = ReductionMode::ReduceWebSafe216;
-inline constexpr DitherKind kDefaultDitherKind = DitherKind::DitherNone;
+// Palette bits when none are given: tables of up to 256 entries.
 inline constexpr unsigned kDefaultPaletteBits = 8;
 
 // The source as 24 or 32 bits: itself, or for an 8-bit picture its expansion through its
@@ -42,9 +50,19 @@ const platform::Picture& TrueColour(const platform::Picture& source, platform::P
 // `dither`, rows top to bottom in serpentine order. The source may be 8 (through its
 // colour table), 24 or 32 bits deep. paletteBits is clamped to 1..8. ReduceHighFidelity
 // builds its own palette of up to 2^paletteBits entries (unused ones black) and dithers
-// with its own limited diffusion, whatever `dither` says. Throws GIFException for
+// with its own limited diffusion, whatever `dither` says. Throws ReductionError for
 // ReduceNone or an unknown mode.
 platform::Picture ReducePicture(const platform::Picture& source, ReductionMode mode, DitherKind dither,
                                 unsigned paletteBits = kDefaultPaletteBits);
 
-}  // namespace gif
+// The picture as an 8-bit indexed picture: an 8-bit or empty one as it is, any other
+// through ReducePicture.
+platform::Picture IndexedPicture(const platform::Picture& source, ReductionMode mode, DitherKind dither,
+                                 unsigned paletteBits = kDefaultPaletteBits);
+
+// The picture in black and white: ReducePicture's ReduceBlackWhite (an 8-bit picture with
+// the table black, white), a plain threshold or, when dithered, Stucki's diffusion. The
+// effect "Black/White" and the black-and-white stills both reduce through here.
+platform::Picture ReduceToBlackWhite(const platform::Picture& picture, bool dithered);
+
+}  // namespace palette

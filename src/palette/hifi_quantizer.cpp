@@ -1,4 +1,4 @@
-#include "gif/hifi_quantizer.h"
+#include "palette/hifi_quantizer.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <utility>
 
-namespace gif {
+#include "palette/color_reduction.h"
+
+namespace palette {
 
 namespace {
 
@@ -419,4 +421,54 @@ int TNearestColour::Find(int r, int g, int b, int& distance, int hint) const {
   return bestIndex;
 }
 
-}  // namespace gif
+platform::Picture ReduceHighFidelityPicture(const platform::Picture& source, unsigned paletteBits,
+                                            int ditherPercent) {
+  paletteBits = std::clamp(paletteBits, 1u, 8u);
+  const int colours = 1 << paletteBits;
+  platform::Picture scratch;
+  const platform::Picture& rgb = TrueColour(source, scratch);
+  std::vector<platform::Rgb> palette = BuildHifiPalette(CollectColourCells(rgb), colours);
+  platform::Picture target(source.width(), source.height(), 8);
+  if (palette.empty()) palette.push_back(platform::Rgb{0, 0, 0});
+  if (!target.empty()) {
+    const TNearestColour nearest(palette);
+    const int strength = std::clamp(ditherPercent, 0, 100);
+    const int width = rgb.width();
+    const int bpp = rgb.bytesPerPixel();
+    const std::size_t cells = (static_cast<std::size_t>(width) + 4) * 3;
+    std::vector<std::int32_t> rowA(cells, 0), rowB(cells, 0);
+    std::int32_t* rows[2] = {rowA.data(), rowB.data()};
+    for (int y = 0; y < rgb.height(); ++y) {
+      const bool forward = (y % 2) == 0;
+      const int d = forward ? 1 : -1;
+      const std::uint8_t* in = rgb.row(y);
+      std::uint8_t* out = target.row(y);
+      int hint = -1;
+      for (int i = 0; i < width; ++i) {
+        const int x = forward ? i : width - 1 - i;
+        const std::uint8_t* px = in + x * bpp;
+        const std::int32_t* acc = rows[0] + (x + 2) * 3;
+        const int vr = HifiCorrect(px[2], acc[0]);
+        const int vg = HifiCorrect(px[1], acc[1]);
+        const int vb = HifiCorrect(px[0], acc[2]);
+        int distance = 0;
+        const int index = nearest.Find(vr, vg, vb, distance, hint);
+        hint = index;
+        out[x] = static_cast<std::uint8_t>(index);
+        if (strength == 0) continue;
+        const platform::Rgb& p = palette[static_cast<std::size_t>(index)];
+        const int er = std::clamp(vr - p.r, -kHifiErrorLimit, kHifiErrorLimit) * strength;
+        const int eg = std::clamp(vg - p.g, -kHifiErrorLimit, kHifiErrorLimit) * strength;
+        const int eb = std::clamp(vb - p.b, -kHifiErrorLimit, kHifiErrorLimit) * strength;
+        if ((er | eg | eb) != 0) SpreadError<kFloydSteinbergKernel>(rows, x, d, er, eg, eb);
+      }
+      std::fill(rows[0], rows[0] + cells, 0);
+      std::swap(rows[0], rows[1]);
+    }
+  }
+  palette.resize(static_cast<std::size_t>(colours), platform::Rgb{0, 0, 0});
+  target.colorTable() = palette;
+  return target;
+}
+
+}  // namespace palette

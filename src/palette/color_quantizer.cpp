@@ -1,9 +1,9 @@
-#include "gif/color_quantizer.h"
+#include "palette/color_quantizer.h"
 
 #include <algorithm>
 #include <functional>
 
-namespace gif {
+namespace palette {
 
 namespace {
 constexpr int kBlockSize = 1024;
@@ -134,4 +134,4 @@ std::vector<platform::Rgb> TColorQuantizer::Palette() const {
   return palette;
 }
 
-}  // namespace gif
+}  // namespace palette

@@ -1,8 +1,8 @@
-#include "gif/color_lookup.h"
+#include "palette/color_lookup.h"
 
 #include <algorithm>
 
-namespace gif {
+namespace palette {
 
 TFastColorLookup::TFastColorLookup(const std::vector<platform::Rgb>& palette)
     : palette_(palette.begin(), palette.begin() + std::min<std::size_t>(palette.size(), 256)) {
@@ -29,4 +29,4 @@ int TFastColorLookup::Search(int r, int g, int b) const {
   return bestIndex;
 }
 
-}  // namespace gif
+}  // namespace palette

@@ -5,7 +5,7 @@
 
 #include "platform/picture.h"
 
-namespace gif {
+namespace palette {
 
 // The 20 static colours of the Windows default palette, in the platform's order: the
 // first ten, then the last ten.
@@ -22,4 +22,4 @@ const std::vector<platform::Rgb>& Gray256Palette();
 // Entry 36r + 6g + b is (51r, 51g, 51b), r, g, b in 0..5.
 const std::vector<platform::Rgb>& WebSafe216Palette();
 
-}  // namespace gif
+}  // namespace palette

@@ -8,9 +8,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "gif/color_lookup.h"
+#include "palette/color_lookup.h"
 
-namespace gif {
+namespace palette {
 
 // The base engine, also the engine of DitherNone: serpentine scan, each pixel mapped by
 // the lookup as it is. Rows alternate direction, starting left to right.
@@ -64,6 +64,26 @@ struct DiffusionKernel {
 
 inline constexpr DiffusionKernel kFloydSteinbergKernel{16, 2, {{{0, 0, 0, 7, 0}, {0, 3, 5, 1, 0}, {0, 0, 0, 0, 0}}}};
 inline constexpr DiffusionKernel kStuckiKernel{42, 3, {{{0, 0, 0, 8, 4}, {2, 4, 8, 4, 2}, {1, 2, 4, 2, 1}}}};
+
+// Adds the error (er, eg, eb) times each weight of the kernel to the accumulator rows:
+// rows[0] is the row of the pixel at column x, rows[k] the k-th row below, d the scan
+// direction (+1 or -1). Every row holds three channels a cell and two spare cells on each
+// side, so contributions outside the picture land there. Every diffusion loop spreads its
+// error through here, so the kernels are written once.
+template <const DiffusionKernel& Kernel>
+inline void SpreadError(std::int32_t* const* rows, int x, int d, int er, int eg, int eb) {
+  for (int k = 0; k < Kernel.rows; ++k) {
+    std::int32_t* row = rows[k];
+    for (int o = 0; o < 5; ++o) {
+      const int w = Kernel.weights[k][o];
+      if (w == 0) continue;
+      std::int32_t* cell = row + (x + (o - 2) * d + 2) * 3;
+      cell[0] += er * w;
+      cell[1] += eg * w;
+      cell[2] += eb * w;
+    }
+  }
+}
 
 // Error diffusion with a fixed kernel. Each pixel's accumulated error (the weighted errors
 // that reached it) is divided once, (sum + divisor / 2) / divisor truncating toward zero,
@@ -123,19 +143,7 @@ class TErrorDiffusionDitherer : public TDitherEngine {
     const int er = cr - colour.r;
     const int eg = cg - colour.g;
     const int eb = cb - colour.b;
-    if ((er | eg | eb) != 0) {
-      for (int k = 0; k < Kernel.rows; ++k) {
-        std::int32_t* row = rows_[k];
-        for (int o = 0; o < 5; ++o) {
-          const int w = Kernel.weights[k][o];
-          if (w == 0) continue;
-          std::int32_t* cell = row + (x + (o - 2) * d + 2) * 3;
-          cell[0] += er * w;
-          cell[1] += eg * w;
-          cell[2] += eb * w;
-        }
-      }
-    }
+    if ((er | eg | eb) != 0) SpreadError<Kernel>(rows_.data(), x, d, er, eg, eb);
     column_ += d;
     return index;
   }
@@ -164,4 +172,4 @@ class TStuckiDitherer final : public T5by3Ditherer<kStuckiKernel> {
   using T5by3Ditherer::T5by3Ditherer;
 };
 
-}  // namespace gif
+}  // namespace palette

@@ -8,7 +8,7 @@
 
 #include "platform/picture.h"
 
-namespace gif {
+namespace palette {
 
 // A colour lookup for one palette. Lookup returns the index and writes the palette colour
 // that error diffusion subtracts. Each kind also has a non-virtual Find with the same
@@ -94,4 +94,4 @@ class TNetscapeColorLookup : public TColorLookup {
   }
 };
 
-}  // namespace gif
+}  // namespace palette

@@ -1,9 +1,9 @@
-#include "gif/fixed_palettes.h"
+#include "palette/fixed_palettes.h"
 
 #include <algorithm>
 #include <array>
 
-namespace gif {
+namespace palette {
 
 namespace {
 
@@ -78,4 +78,4 @@ const std::vector<platform::Rgb>& WebSafe216Palette() {
   return palette;
 }
 
-}  // namespace gif
+}  // namespace palette
