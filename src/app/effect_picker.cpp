@@ -1,6 +1,7 @@
 #include "app/effect_picker.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <algorithm>
@@ -41,6 +42,8 @@ TForm3::TForm3(TForm1* main) : QWidget(main, Qt::Tool | Qt::FramelessWindowHint)
     const QImage icon = tag < main_->ImageList1.size() ? main_->ImageList1[tag] : QImage();
     button->setPicture(artwork::EffectButtonStrip(icon, name, ratio));
     button->setGeometry(8, 36 + 40 * tag, 192, 40);
+    button->setAccessibleName(name);
+    button->setAccessibleDescription(QStringLiteral("Use this effect"));
     connect(button, &controls::TPipButton::OnClick, this, [this, button] { PipButton1Click(button); });
     *fields[tag] = button;
     EffectButtons.push_back(button);
@@ -55,6 +58,7 @@ TForm3::TForm3(TForm1* main) : QWidget(main, Qt::Tool | Qt::FramelessWindowHint)
   PipButton4->setObjectName(QStringLiteral("PipButton4"));
   PipButton4->setPicture(controls::MakeButtonStrip(close, ratio));
   PipButton4->setGeometry(149, 1, 56, 22);
+  PipButton4->setAccessibleName(QStringLiteral("Close"));
   connect(PipButton4, &controls::TPipButton::OnClick, this, &TForm3::PipButton4Click);
 
   SlideTimer = new QTimer(this);
@@ -185,6 +189,15 @@ void TForm3::moveEvent(QMoveEvent* event) {
   main_->State.PickerDocked = false;
   main_->move(MainPosForPicker(pos(), main_->width()));
   main_->State.PickerDocked = true;
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    PipButton4->Click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {

@@ -66,6 +66,8 @@ class TForm3 : public QWidget {
  protected:
   void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Esc closes the panel as its close button does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   enum class Slide { None, Out, In };

@@ -47,8 +47,12 @@ void Tlogo_flash::Timer1Timer() {
   // the next tick clamps again and starts a second hold: about 4 s fully opaque in all.
   if (Level > 255) {
     Level = 255;
-    Timer1->stop();
-    Timer2->start();
+    if (SkipHold) {
+      FadingOut = true;
+    } else {
+      Timer1->stop();
+      Timer2->start();
+    }
   }
   SetOpacity(Level);
   Level += FadingOut ? -10 : 15;

@@ -23,6 +23,9 @@ class Tlogo_flash : public QDialog {
   QTimer* Timer2;
   int Level = 0;
   bool FadingOut = false;
+  // Set when the program starts with a file to open: the splash fades in and straight out
+  // again, without holding, so the video comes up sooner.
+  bool SkipHold = false;
 
   // The last opacity set, 0..255.
   int Opacity() const { return opacity_; }

@@ -23,7 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "app/about_form.h"
 #include "app/artwork.h"
@@ -57,6 +59,11 @@ controls::TPipButton* MakeButton(QWidget* parent, const char* name, QPoint at, c
   button->setPicture(controls::MakeButtonStrip(art, parent->devicePixelRatioF()));
   button->move(at);
   if (!hint.isEmpty()) button->setToolTip(hint);
+  // A screen reader reads the button's words; a symbol such as "+1" reads as its hint instead,
+  // and a hint that adds to the words becomes the description.
+  const bool words = std::any_of(art.text.begin(), art.text.end(), [](QChar c) { return c.isLetter(); });
+  button->setAccessibleName(words || hint.isEmpty() ? art.text : hint);
+  if (words && !hint.isEmpty()) button->setAccessibleDescription(hint);
   return button;
 }
 
@@ -193,6 +200,11 @@ void TForm1::CreateControls() {
   PipButton3 = MakeButton(this, "PipButton3", {210, statusY},
                           Art(QSize(150, 28), Glyph::Folder, QStringLiteral("Show Last Output"), ButtonKind::Flat, title));
   PipButton3->setEnabled(false);
+  const struct {
+    controls::TPipButton* button;
+    const char* name;
+  } commands[] = {{HELP_BUTTON, "Help"}, {ABOUT_BUTTON, "About"}, {MIN_BUTTON, "Minimise"}, {EXIT_BUTTON, "Close"}};
+  for (const auto& c : commands) c.button->setAccessibleName(QString::fromUtf8(c.name));
 
   // Video and preview.
   path = new QLineEdit(this);
@@ -201,6 +213,8 @@ void TForm1::CreateControls() {
   path->setText(QStringLiteral("Please click \"Load Video\" to start."));
   path->setStyleSheet(QStringLiteral("QLineEdit { color: silver; }"));
   path->setGeometry(22, 54, 332, 26);
+  path->setAccessibleName(QStringLiteral("Video file"));
+  path->setAccessibleDescription(QStringLiteral("The loaded video; Load Video chooses one"));
   OPEN_BUTTON = MakeButton(this, "OPEN_BUTTON", {362, 53},
                            Art(QSize(140, 28), Glyph::Folder, QStringLiteral("Load Video"), ButtonKind::Standard, group));
 
@@ -280,6 +294,12 @@ void TForm1::CreateControls() {
   EM_EDIT = MakeTimeField(this, "EM_EDIT", {353, timeY, 26, 22}, PopupMenu1);
   colon(381);
   ES_EDIT = MakeTimeField(this, "ES_EDIT", {388, timeY, 26, 22}, PopupMenu1);
+  const struct {
+    QLineEdit* field;
+    const char* name;
+  } timeFields[] = {{SH_EDIT, "Start time, hours"}, {SM_EDIT, "Start time, minutes"}, {SS_EDIT, "Start time, seconds"},
+                    {EH_EDIT, "End time, hours"},   {EM_EDIT, "End time, minutes"},   {ES_EDIT, "End time, seconds"}};
+  for (const auto& t : timeFields) t.field->setAccessibleName(QString::fromUtf8(t.name));
 
   // Clip information.
   const QRect info = artwork::kClipInfoGroup;
@@ -308,11 +328,14 @@ void TForm1::CreateControls() {
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
   ComboBox2->addItems({QStringLiteral("Original Size"), QStringLiteral("User-defined")});
   ComboBox2->setGeometry(out.left() + 108, out.top() + 10, 162, 24);
+  ComboBox2->setAccessibleName(QStringLiteral("Output size"));
 
   MakeLabel(this, QStringLiteral("Width:"), {left, out.top() + 42, 44, 20});
   pic_width = MakeSpin(this, "pic_width", {left + 44, out.top() + 40, 76, 24}, 0, 0);
   MakeLabel(this, QStringLiteral("Height:"), {left + 136, out.top() + 42, 46, 20});
   pic_height = MakeSpin(this, "pic_height", {left + 182, out.top() + 40, 76, 24}, 0, 0);
+  pic_width->setAccessibleName(QStringLiteral("Output width, pixels"));
+  pic_height->setAccessibleName(QStringLiteral("Output height, pixels"));
 
   CheckBox5 = new QCheckBox(QStringLiteral("Constrain Proportion"), this);
   CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
@@ -325,6 +348,7 @@ void TForm1::CreateControls() {
   ComboBox1->addItems(Texts(output::kResizeFilterChoices));
   ComboBox1->setCurrentIndex(output::IndexOf(output::kResizeFilterChoices, output::ResizeFilter::Sharpen));
   ComboBox1->setGeometry(left, out.top() + 114, 120, 24);
+  ComboBox1->setAccessibleName(QStringLiteral("Interpolation option for resize"));
 
   IPS = new QDoubleSpinBox(this);
   IPS->setObjectName(QStringLiteral("IPS"));
@@ -333,6 +357,7 @@ void TForm1::CreateControls() {
   IPS->setDecimals(1);
   IPS->setValue(1);
   IPS->setGeometry(left, out.top() + 146, 72, 24);
+  IPS->setAccessibleName(QStringLiteral("Images per second"));
   // The estimate goes under the caption, where the longest count still fits.
   MakeLabel(this, QStringLiteral("Images per sec."), {left + 78, out.top() + 143, 180, 15});
   total_info = MakeLabel(this, QStringLiteral(" "), {left + 78, out.top() + 158, 180, 15}, "info", "total_info");
@@ -352,6 +377,9 @@ void TForm1::CreateControls() {
   col_info = MakeSpin(this, "col_info", {left + 114, wallY, 52, 24}, 1, 5);
   MakeLabel(this, QStringLiteral("Space:"), {left + 174, wallY + 2, 42, 20});
   space_info = MakeSpin(this, "space_info", {left + 216, wallY, 52, 24}, 0, 8);
+  row_info->setAccessibleName(QStringLiteral("TV Wall rows"));
+  col_info->setAccessibleName(QStringLiteral("TV Wall columns"));
+  space_info->setAccessibleName(QStringLiteral("TV Wall spacing, pixels"));
 
   // Effect.
   const QRect fx = artwork::kEffectGroup;
@@ -399,6 +427,21 @@ void TForm1::CreateControls() {
   connect(HOME_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::HOME_BUTTONClick);
   connect(EMAIL_BUTTON, &controls::TPipButton::OnClick, this, &TForm1::EMAIL_BUTTONClick);
   connect(PipButton3, &controls::TPipButton::OnClick, this, &TForm1::PipButton3Click);
+
+  // Keyboard commands (Space plays and pauses, see FormKeyDown). A shortcut clicks its button,
+  // so it does nothing while the button is off.
+  auto addShortcut = [this](std::initializer_list<QKeySequence> keys, controls::TPipButton* button) {
+    for (const QKeySequence& key : keys) {
+      auto* shortcut = new QShortcut(key, this);
+      shortcut->setContext(Qt::WindowShortcut);
+      connect(shortcut, &QShortcut::activated, button, &controls::TPipButton::Click);
+    }
+  };
+  addShortcut({QKeySequence(Qt::CTRL | Qt::Key_O)}, OPEN_BUTTON);
+  addShortcut({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}, RUN_BUTTON);
+  // The window opens with the focus in the path field, not on the first image button, so that
+  // Space plays and pauses until the user tabs to a button.
+  path->setFocus();
 }
 
 void TForm1::MIN_BUTTONClick() { showMinimized(); }

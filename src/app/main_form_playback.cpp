@@ -35,6 +35,8 @@ class PreviewEvents : public QObject {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->window() != form_ || !FirstReceiver(widget)) return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // Space on a focused image button clicks that button; it does not also play or pause.
+        if (key->key() == Qt::Key_Space && qobject_cast<controls::TPipButton*>(widget)) return false;
         if (event->type() == QEvent::KeyPress) {
           form_->FormKeyDown(key->key());
         } else {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -99,6 +100,11 @@ controls::TPipButton* MakeButton(QWidget* parent, const char* name, const QRect&
   button->setPicture(controls::MakeButtonStrip(art, parent->devicePixelRatioF()));
   button->move(rect.topLeft());
   if (!hint.isEmpty()) button->setToolTip(hint);
+  // A screen reader reads the button's words; a symbol such as "+1" reads as its hint instead,
+  // and a hint that adds to the words becomes the description.
+  const bool words = std::any_of(art.text.begin(), art.text.end(), [](QChar c) { return c.isLetter(); });
+  button->setAccessibleName(words || hint.isEmpty() ? art.text : hint);
+  if (words && !hint.isEmpty()) button->setAccessibleDescription(hint);
   return button;
 }
 
@@ -317,6 +323,8 @@ void TRUN_FORM::CreateControls() {
                           Art(QSize(29, 28), Glyph::Stop, {}, ButtonKind::Standard, group), QStringLiteral("Stop"));
 
   ScrollBox1 = new TFrameStrip(this);
+  ScrollBox1->setAccessibleName(QStringLiteral("Frames"));
+  ScrollBox1->setAccessibleDescription(QStringLiteral("The frames to be written, first to last"));
   ScrollBox1->setGeometry(24, 188, 427, 95);
   PaintBox2 = ScrollBox1->viewport();
   ScrollBox1->SetStrip(&conversion_.Frames(), &Strip);
@@ -327,14 +335,17 @@ void TRUN_FORM::CreateControls() {
   for (const char* preset : kDelayPresets) presets << QString::fromUtf8(preset);
   presets << QString::fromUtf8(kRealTimeItem);
   ani_delay1 = MakeCombo(this, "ani_delay1", {108, 306, 120, 24}, presets, 2);
+  ani_delay1->setAccessibleName(QStringLiteral("Delay preset"));
   ani_delay = new QLineEdit(QStringLiteral("0.1"), this);
   ani_delay->setObjectName(QStringLiteral("ani_delay"));
+  ani_delay->setAccessibleName(QStringLiteral("Delay between frames, seconds"));
   ani_delay->setFrame(false);
   ani_delay->setGeometry(111, 309, 92, 18);
   ani_delay->setStyleSheet(QStringLiteral("QLineEdit#ani_delay { border: none; background: white; padding: 0px 2px; }"));
   ani_delay->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), ani_delay));
   Label18 = MakeLabel(this, "Label18", QStringLiteral("Cycle:"), {250, 308, 40, 20});
   CycleTimes = MakeCombo(this, "CycleTimes", {292, 306, 150, 24}, Texts(output::kCycleChoices), 0);
+  CycleTimes->setAccessibleName(QStringLiteral("Repeats"));
 
   // Destination.
   Label1 = MakeLabel(this, "Label1", QStringLiteral("Destination Folder :"), {24, 340, 200, 18});
@@ -344,6 +355,7 @@ void TRUN_FORM::CreateControls() {
   MakeExclusive(this, std::array{RadioButton1, RadioButton2});
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setAccessibleName(QStringLiteral("Destination folder"));
   Edit1->setFrame(false);
   Edit1->setGeometry(128, 384, 282, 22);
   Edit1->installEventFilter(this);
@@ -356,6 +368,7 @@ void TRUN_FORM::CreateControls() {
   Label2->setProperty("role", QLatin1String("section"));
   Label3 = MakeLabel(this, "Label3", QStringLiteral("File Format "), {40, 428, 80, 20});
   ComboBox1 = MakeCombo(this, "ComboBox1", {120, 424, 300, 24}, Texts(output::kFormatChoices), 0);
+  ComboBox1->setAccessibleName(QStringLiteral("Output format"));
 
   gif_setup = MakeGroup(this, "gif_setup");
   Label14 = MakeLabel(gif_setup, "Label14", QStringLiteral("Quality :"), {12, 26, 56, 20});
@@ -547,6 +560,11 @@ void TRUN_FORM::CreateControls() {
   connect(CycleTimes, &QComboBox::activated, this, &TRUN_FORM::CycleTimesSelect);
   connect(jpeg_quality, &QSlider::valueChanged, this, &TRUN_FORM::jpeg_qualityChange);
   connect(PipButton1, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton1Click);
+  for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, PipButton1, &controls::TPipButton::Click);
+  }
   connect(PipButton2, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton2Click);
   connect(PipButton7, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton7Click);
   connect(PipButton8, &controls::TPipButton::OnClick, this, &TRUN_FORM::PipButton8Click);

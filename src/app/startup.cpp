@@ -56,6 +56,7 @@ int RunProgram(QApplication& application, const QByteArray& videoFile) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     windows.logo_flash->move(CentredOn(screen->geometry(), windows.logo_flash->size()));
   }
+  windows.logo_flash->SkipHold = !videoFile.isEmpty();
   windows.logo_flash->exec();
   windows.logo_flash.reset();
 

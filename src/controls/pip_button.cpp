@@ -1,15 +1,48 @@
 #include "controls/pip_button.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "controls/blend_table.h"
+#include "controls/look.h"
 
 namespace controls {
 
+namespace {
+
+// What a screen reader sees of an image button: a push button with its accessible name and
+// description, that its press action clicks.
+class PipButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit PipButtonAccessible(TPipButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) static_cast<TPipButton*>(widget())->Click();
+  }
+};
+
+QAccessibleInterface* PipButtonAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(TPipButton::staticMetaObject.className())) {
+    if (auto* button = qobject_cast<TPipButton*>(object)) return new PipButtonAccessible(button);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TPipButton::TPipButton(QWidget* parent) : QWidget(parent) {
+  static const bool factoryInstalled = [] {
+    QAccessible::installFactory(PipButtonAccessibleFactory);
+    return true;
+  }();
+  (void)factoryInstalled;
   resize(105, 105);
+  setFocusPolicy(Qt::TabFocus);
   fadeTimer_.setInterval(kFadeIntervalMs);
   connect(&fadeTimer_, &QTimer::timeout, this, &TPipButton::FadeTimerTick);
 }
@@ -74,10 +107,67 @@ void TPipButton::FadeTimerTick() {
   StopFade();
 }
 
+void TPipButton::Click() {
+  if (isEnabled()) emit OnClick();
+}
+
 void TPipButton::paintEvent(QPaintEvent*) {
-  if (canvas_.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, canvas_);
+  if (!canvas_.isNull()) painter.drawImage(0, 0, canvas_);
+  if (!hasFocus()) return;
+  // The focus ring: the accent colour two pixels wide, one pixel inside the edge, with the
+  // rounding of the program's buttons.
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPen pen(look::kAccent);
+  pen.setWidthF(2.0);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+}
+
+void TPipButton::keyPressEvent(QKeyEvent* event) {
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (modifiers != Qt::NoModifier || (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  if (event->isAutoRepeat() || !isEnabled()) return;
+  if (key == Qt::Key_Space) {
+    spaceDown_ = true;
+    StopFade();
+    ShowState(StatePressed);
+  } else {
+    Click();
+  }
+}
+
+void TPipButton::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || !spaceDown_) {
+    QWidget::keyReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  if (event->isAutoRepeat()) return;
+  spaceDown_ = false;
+  ShowState(underMouse() ? StateHover : StateNormal);
+  Click();
+}
+
+void TPipButton::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void TPipButton::focusOutEvent(QFocusEvent* event) {
+  // Space let go elsewhere clicks nothing.
+  if (spaceDown_) {
+    spaceDown_ = false;
+    Paint();
+  }
+  update();
+  QWidget::focusOutEvent(event);
 }
 
 void TPipButton::enterEvent(QEnterEvent* event) {

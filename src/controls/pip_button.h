@@ -10,6 +10,8 @@ namespace controls {
 // Paints one of four states cut from a single strip (left to right: normal, hover,
 // pressed, disabled; each strip width / 4 wide) and, with Ani on, cross-fades between
 // the normal and hover looks on enter and leave in steps of 10 levels every 10 ms.
+// Tab reaches it (a mouse click does not take the focus from a field); with the focus it
+// shows a ring inside its edge and Space (on release) or Enter clicks it.
 class TPipButton : public QWidget {
   Q_OBJECT
 
@@ -43,6 +45,9 @@ class TPipButton : public QWidget {
   // What the button shows now (null when it has nothing to show).
   const QImage& Canvas() const { return canvas_; }
 
+  // Clicks the button as the mouse would: OnClick, unless the button is disabled.
+  void Click();
+
   // One step of the cross-fade; called by the fade timer (and by tests, tick by tick).
   void FadeTimerTick();
 
@@ -62,6 +67,10 @@ class TPipButton : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   // Hidden with its window (a close button closes the window under the mouse, and no leave
   // follows): the hover and pressed looks are dropped, so the button shows its normal look
   // when the window opens again.
@@ -83,6 +92,8 @@ class TPipButton : public QWidget {
   int fadeLevel_ = 0;
   bool fadingIn_ = false;
   bool fadingOut_ = false;
+  // Space went down on this button and has not come up yet.
+  bool spaceDown_ = false;
 };
 
 }  // namespace controls

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QMoveEvent>
+#include <QApplication>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -426,6 +427,43 @@ TEST(WindowPlacement, PlatformsThatPlaceWindowsAndThePlatformTheProgramAsksFor) 
   }
   EXPECT_EQ(app::DockedPickerPos({100, 80}, 805), QPoint(904, 80));
   EXPECT_EQ(app::MainPosForPicker({904, 80}, 805), QPoint(100, 80));
+}
+
+TEST_F(EffectPickerTest, EscClosesThePickerAsItsCloseButtonDoes) {
+  const struct {
+    const char* what;
+    bool onAButton;  // the key goes to a focused effect button, else to the panel itself
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool closes;
+  } cases[] = {
+      {"Esc on the panel", false, Qt::Key_Escape, Qt::NoModifier, true},
+      {"Esc on a focused button", true, Qt::Key_Escape, Qt::NoModifier, true},
+      {"Shift+Esc", false, Qt::Key_Escape, Qt::ShiftModifier, false},
+      {"a letter", false, Qt::Key_X, Qt::NoModifier, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenDocked();
+    ASSERT_TRUE(picker_->isVisible());
+    picker_->activateWindow();
+    QApplication::setActiveWindow(picker_);
+    QWidget* target = picker_;
+    if (c.onAButton) {
+      Effect(3)->setFocus(Qt::TabFocusReason);
+      target = Effect(3);
+    }
+    QTest::keyClick(target, c.key, c.modifiers);
+    EXPECT_EQ(picker_->Sliding(), c.closes);
+    TickToEnd();
+    EXPECT_EQ(picker_->isVisible(), !c.closes);
+    EXPECT_EQ(form_->Label11->text(), QStringLiteral("None")) << "Esc chooses no effect";
+    if (picker_->isVisible()) {
+      ClickMain(picker_->PipButton4);
+      TickToEnd();
+    }
+    ASSERT_FALSE(picker_->isVisible());
+  }
 }
 
 }  // namespace

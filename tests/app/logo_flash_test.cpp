@@ -98,6 +98,15 @@ TEST_F(LogoFlashTest, UndisturbedRunFadesInHoldsTwiceAndFadesOut) {
   EXPECT_FALSE(splash_.Timer2->isActive());
 }
 
+TEST_F(LogoFlashTest, StartedWithAFileItFadesInAndStraightOutWithoutHolding) {
+  splash_.SkipHold = true;
+  const std::vector<Step> expected = Join({Ramp(0, 255, 15), {{false, 255}}, Ramp(245, 5, -10)});
+  const std::vector<Step> steps = RunSplash(splash_, -1);
+  EXPECT_EQ(steps, expected) << Describe(steps);
+  EXPECT_TRUE(splash_.Finished());
+  EXPECT_FALSE(splash_.Timer2->isActive());
+}
+
 TEST_F(LogoFlashTest, ClickDuringFadeInJumpsToFullAndFadesOutWithoutHold) {
   // Press: full opacity at once and the hold timer starts; release: the hold is cut short.
   const std::vector<Step> expected = Join({Ramp(0, 60, 15), Ramp(255, 5, -10)});

@@ -1,12 +1,14 @@
 // Loading a video into the main window: the labels, the failure paths and the chooser.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -592,6 +594,54 @@ TEST(CommandLine, TheFirstArgumentNamesTheVideoToLoad) {
     EXPECT_EQ(app::VideoFileArgument(static_cast<int>(c.arguments.size()), c.arguments.data()), c.file)
         << c.arguments.size();
   }
+}
+
+// The window's keyboard commands: Ctrl+O loads, Ctrl+Enter converts (only while Convert is
+// on), and Space on a focused image button clicks that button instead of playing.
+TEST_F(LoadTest, KeyboardCommandsClickTheirButtons) {
+  form_->activateWindow();
+  QApplication::setActiveWindow(form_.get());
+  QSignalSpy runClicks(form_->RUN_BUTTON, &controls::TPipButton::OnClick);
+  // Only the key's way to the button is looked at here; the conversion has its own tests.
+  QObject::disconnect(form_->RUN_BUTTON, &controls::TPipButton::OnClick, form_.get(), nullptr);
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool convertOn;
+    std::size_t chooserCalls;
+    int runClicks;
+  } cases[] = {
+      {"Ctrl+O", Qt::Key_O, Qt::ControlModifier, false, 1, 0},
+      {"O alone", Qt::Key_O, Qt::NoModifier, false, 0, 0},
+      {"Ctrl+Return with Convert off", Qt::Key_Return, Qt::ControlModifier, false, 0, 0},
+      {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, true, 0, 1},
+      {"Ctrl+keypad Enter", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, true, 0, 1},
+      {"Return alone", Qt::Key_Return, Qt::NoModifier, true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs_.openCalls.clear();
+    runClicks.clear();
+    form_->RUN_BUTTON->setEnabled(c.convertOn);
+    form_->setFocus();
+    dialogs_.openAnswers.push_back({});
+    QTest::keyClick(form_.get(), c.key, c.modifiers);
+    dialogs_.openAnswers.clear();
+    EXPECT_EQ(dialogs_.openCalls.size(), c.chooserCalls);
+    EXPECT_EQ(runClicks.count(), c.runClicks);
+  }
+
+  Script(ScriptedSource::Times(50, 25));
+  Choose(QStringLiteral("/clips/good.mp4"));
+  ASSERT_TRUE(form_->State.PlaybackStopped);
+  dialogs_.openCalls.clear();
+  form_->OPEN_BUTTON->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), form_->OPEN_BUTTON);
+  dialogs_.openAnswers.push_back({});
+  QTest::keyClick(form_->OPEN_BUTTON, Qt::Key_Space);
+  EXPECT_EQ(dialogs_.openCalls.size(), 1u);
+  EXPECT_TRUE(form_->State.PlaybackStopped) << "Space went to the button, not to the player";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The output window as a user drives it: settings file, delay and repeats, strip, start and stop.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QUrl>
@@ -7,6 +8,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -629,6 +631,34 @@ TEST_F(RunFormTest, EveryLabelShowsPlainText) {
       if (!label->text().isEmpty()) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
       }
+  }
+}
+
+TEST_F(RunFormTest, CtrlEnterStartsTheRunAsStartDoes) {
+  ExtractSmall();
+  Run().show();
+  Run().activateWindow();
+  QApplication::setActiveWindow(&Run());
+  Choose(Run().ComboBox1, 7);  // PNG: one file a frame
+  Run().RadioButton2->setChecked(true);
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int files;
+  } cases[] = {
+      {"Return alone", Qt::Key_Return, Qt::NoModifier, 0},
+      {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, 6},
+      {"Ctrl+keypad Enter", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, 6},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString out = folder_ + QStringLiteral("/keys%1").arg(n++);
+    Run().Edit1->setText(out);
+    Run().setFocus();
+    QTest::keyClick(&Run(), c.key, c.modifiers);
+    EXPECT_EQ(FilesIn(out).size(), c.files);
   }
 }
 

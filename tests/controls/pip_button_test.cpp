@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -263,6 +265,109 @@ TEST(PipImage, ReportsEnterAndLeave) {
   Enter(image);
   EXPECT_EQ(entered.count(), 2);
   EXPECT_EQ(left.count(), 1);
+}
+
+// Gives `button` the keyboard focus inside its shown, active window.
+void Focus(QWidget& window, TPipButton& button) {
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  button.setFocus(Qt::TabFocusReason);
+}
+
+TEST_F(PipButtonTest, TabReachesTheButtonButAClickLeavesTheFocusWhereItWas) {
+  EXPECT_EQ(button_->focusPolicy(), Qt::TabFocus);
+  auto* second = new TPipButton(window_.get());
+  second->show();
+  Focus(*window_, *button_);
+  ASSERT_TRUE(button_->hasFocus());
+  QTest::keyClick(button_, Qt::Key_Tab);
+  EXPECT_TRUE(second->hasFocus()) << "Tab moves on to the next button";
+  QTest::mouseClick(button_, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_TRUE(second->hasFocus()) << "a click must not take the focus";
+}
+
+TEST_F(PipButtonTest, SpaceAndEnterClickTheFocusedButtonOnce) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool enabled;
+    int clicks;
+  };
+  const Case cases[] = {
+      {"Space", Qt::Key_Space, Qt::NoModifier, true, 1},
+      {"Return", Qt::Key_Return, Qt::NoModifier, true, 1},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, true, 1},
+      {"Ctrl+Return is a window shortcut", Qt::Key_Return, Qt::ControlModifier, true, 0},
+      {"Shift+Space", Qt::Key_Space, Qt::ShiftModifier, true, 0},
+      {"a letter", Qt::Key_A, Qt::NoModifier, true, 0},
+      {"Space on a disabled button", Qt::Key_Space, Qt::NoModifier, false, 0},
+      {"Return on a disabled button", Qt::Key_Return, Qt::NoModifier, false, 0},
+  };
+  button_->setPicture(Strip(6, 4));
+  for (const Case& c : cases) {
+    button_->setEnabled(true);
+    Focus(*window_, *button_);
+    ASSERT_TRUE(button_->hasFocus()) << c.name;
+    button_->setEnabled(c.enabled);
+    QSignalSpy clicked(button_, &TPipButton::OnClick);
+    QTest::keyClick(button_, c.key, c.modifiers);
+    EXPECT_EQ(clicked.count(), c.clicks) << c.name;
+  }
+}
+
+TEST_F(PipButtonTest, SpaceShowsThePressedLookUntilItIsLetGo) {
+  button_->setPicture(Strip(6, 4));
+  Focus(*window_, *button_);
+  QSignalSpy clicked(button_, &TPipButton::OnClick);
+  QTest::keyPress(button_, Qt::Key_Space);
+  EXPECT_TRUE(IsSolid(button_->Canvas(), kStateColours[TPipButton::StatePressed]));
+  EXPECT_EQ(clicked.count(), 0) << "Space clicks when it comes up";
+  QTest::keyRelease(button_, Qt::Key_Space);
+  EXPECT_EQ(clicked.count(), 1);
+  EXPECT_TRUE(IsSolid(button_->Canvas(), kStateColours[TPipButton::StateNormal]));
+
+  // Space held while the focus moves away clicks nothing.
+  auto* other = new TPipButton(window_.get());
+  other->show();
+  QTest::keyPress(button_, Qt::Key_Space);
+  other->setFocus(Qt::TabFocusReason);
+  QTest::keyRelease(button_, Qt::Key_Space);
+  EXPECT_EQ(clicked.count(), 1);
+  EXPECT_TRUE(IsSolid(button_->Canvas(), kStateColours[TPipButton::StateNormal]));
+}
+
+TEST_F(PipButtonTest, TheFocusedButtonShowsARingInsideItsEdge) {
+  button_->setPicture(Strip(20, 16));
+  window_->setFocus();
+  const QImage plain = Painted(*button_);
+  ASSERT_TRUE(IsSolid(plain, kStateColours[0]));
+  Focus(*window_, *button_);
+  ASSERT_TRUE(button_->hasFocus());
+  const QImage ringed = Painted(*button_);
+  EXPECT_NE(ringed.pixelColor(10, 2).rgb(), kStateColours[0].rgb()) << "the ring crosses the top edge";
+  EXPECT_NE(ringed.pixelColor(2, 8).rgb(), kStateColours[0].rgb()) << "the ring crosses the left edge";
+  EXPECT_EQ(ringed.pixelColor(10, 8).rgb(), kStateColours[0].rgb()) << "the face stays as drawn";
+  EXPECT_EQ(ringed.pixelColor(0, 0).rgb(), kStateColours[0].rgb()) << "the outermost corner stays as drawn";
+  window_->setFocus();
+  EXPECT_TRUE(IsSolid(Painted(*button_), kStateColours[0])) << "the ring goes with the focus";
+}
+
+TEST_F(PipButtonTest, AScreenReaderSeesAPushButtonThatItsPressActionClicks) {
+  button_->setAccessibleName(QStringLiteral("Load Video"));
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button_);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->role(), QAccessible::Button);
+  EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Load Video"));
+  QAccessibleActionInterface* actions = face->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  QSignalSpy clicked(button_, &TPipButton::OnClick);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(clicked.count(), 1);
+  button_->setEnabled(false);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(clicked.count(), 1) << "a disabled button is not pressed";
 }
 
 }  // namespace
