@@ -388,15 +388,16 @@ void TForm1::CreateControls() {
   Bevel1->setFrameShape(QFrame::StyledPanel);
   Bevel1->setFrameShadow(QFrame::Sunken);
   Bevel1->setStyleSheet(QStringLiteral("QFrame#Bevel1 { background: white; border: 1px solid #c8cad0; border-radius: 4px; }"));
-  Bevel1->setGeometry(fx.left() + 10, fx.top() + 8, 136, 30);
+  Bevel1->setGeometry(fx.left() + 10, fx.top() + 8, 144, 30);
   effects_Image = MakePicture(this, "effects_Image", {fx.left() + 16, fx.top() + 13, 20, 20}, artwork::NoEffectIcon());
   effects_Image->setScaledContents(true);
-  MakeLabel(this, QStringLiteral("Effect:"), {fx.left() + 42, fx.top() + 15, 40, 16});
-  Label11 = MakeLabel(this, State.SelectedEffect, {fx.left() + 84, fx.top() + 15, 60, 16}, "info", "Label11");
-  PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 152, fx.top() + 8},
-                          Art(QSize(74, 30), Glyph::Effects, QStringLiteral("Effects"), ButtonKind::Standard, group));
-  EDIT_BUTTON = MakeButton(this, "EDIT_BUTTON", {fx.left() + 230, fx.top() + 8},
-                           Art(QSize(44, 30), Glyph::None, QStringLiteral("Edit"), ButtonKind::Standard, group),
+  MakeLabel(this, QStringLiteral("Effect:"), {fx.left() + 40, fx.top() + 15, 40, 16});
+  // Wide enough for the longest effect name, "Black/White".
+  Label11 = MakeLabel(this, State.SelectedEffect, {fx.left() + 81, fx.top() + 15, 72, 16}, "info", "Label11");
+  PipButton1 = MakeButton(this, "PipButton1", {fx.left() + 158, fx.top() + 8},
+                          Art(QSize(70, 30), Glyph::Effects, QStringLiteral("Effects"), ButtonKind::Standard, group));
+  EDIT_BUTTON = MakeButton(this, "EDIT_BUTTON", {fx.left() + 232, fx.top() + 8},
+                           Art(QSize(42, 30), Glyph::None, QStringLiteral("Edit"), ButtonKind::Standard, group),
                            QStringLiteral("Crop, speed, direction and caption"));
 
   ButtonArt run = Art(QSize(282, 44), Glyph::Convert, QStringLiteral("Convert"), ButtonKind::Primary, look::kWindowBody);

@@ -104,6 +104,31 @@ TEST_F(EffectPickerTest, TwelveEffectButtonsAndACloseButtonInTheirPlaces) {
   EXPECT_EQ(picker_->SlideTimer->interval(), 10);
 }
 
+// The main window's effect field shows each chosen effect's whole name inside its bevel, clear of
+// the Effects and Edit buttons beside it.
+TEST_F(EffectPickerTest, TheChosenEffectsNameFitsItsField) {
+  OpenDocked();
+  const QRect field = form_->Label11->geometry();
+  EXPECT_TRUE(form_->Bevel1->geometry().contains(field));
+  EXPECT_LT(field.right(), form_->PipButton1->geometry().left());
+  EXPECT_LT(form_->PipButton1->geometry().right(), form_->EDIT_BUTTON->geometry().left());
+  QStringList shown;
+  for (int tag = 0; tag < 12; ++tag) {
+    if (tag > 0) OpenDocked();
+    // A choice slides the picker in; the field shows the effect once it has.
+    picker_->PipButton1Click(Effect(tag));
+    TickToEnd();
+    const QString name = form_->Label11->text();
+    shown << name;
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_LE(form_->Label11->fontMetrics().horizontalAdvance(name), form_->Label11->contentsRect().width());
+  }
+  EXPECT_TRUE(shown.contains(QStringLiteral("Black/White")));
+  shown.removeDuplicates();
+  EXPECT_EQ(shown.size(), 12);
+}
+
 TEST_F(EffectPickerTest, EachIconShowsItsEffectOnTheSampleScene) {
   const QImage sample = app::artwork::EffectSample(32);
   ASSERT_EQ(form_->ImageList1.size(), 12);
