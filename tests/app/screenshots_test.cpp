@@ -85,7 +85,7 @@ TEST(Screenshots, MessageBoxInEachMode) {
       {app::MessageMode::Overwrite, "clip_0001.png already exists.\rDo you want to replace it?", "message_overwrite"},
       // A failure notice with a long path and the system's reason.
       {app::MessageMode::OkOnly,
-       "1 picture could not be written.\r/home/user/Videos/holiday/clip709.gif: Cannot replace "
+       "The GIF could not be written.\r/home/user/Videos/holiday/clip709.gif: Cannot replace "
        "\"/home/user/Videos/holiday/clip709.gif\": Is a directory",
        "message_failure_notice"},
   };
