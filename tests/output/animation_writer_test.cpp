@@ -3,7 +3,6 @@
 #include "output/animation_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +15,7 @@
 
 #include "animation_reader.h"
 #include "clips.h"
+#include "small_disk.h"
 #include "output/animation_output.h"
 #include "output/animation_size_estimate.h"
 #include "output/apng_writer.h"
@@ -605,21 +605,8 @@ TEST(AnimationOutputTest, AFullDeviceIsNamedInTheMessage) {
   std::fclose(full);
 }
 
-// A 64 KiB file system of its own (root may mount one; others skip).
-class FullDiskTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = testsupport::MakeTempDir("full-disk");
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  std::string dir_;
-  bool mounted_ = false;
-};
+// Each test has a 64 KiB file system of its own.
+class FullDiskTest : public testsupport::SmallDiskTest {};
 
 TEST_F(FullDiskTest, ADiskThatFillsUpSaysSoAndLeavesNothing) {
   for (AnimationFormat format : kFormats) {

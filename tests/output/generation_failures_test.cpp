@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
 #include <cerrno>
 #include <cstring>
 
 #include "clips.h"
+#include "small_disk.h"
 #include "fake_frame_source.h"
 #include "output/conversion.h"
 #include "output/conversion_plan.h"
@@ -426,21 +426,8 @@ TEST(GenerationStops, AStopThatEndsTheReadingIsHeardAsAStop) {
 namespace output {
 namespace {
 
-// A 64 KiB file system of its own that soon fills up (root may mount one; others skip).
-class GenerationFullDisk : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = testsupport::MakeTempDir("generation-full-disk");
-    if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
-      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  std::string dir_;
-  bool mounted_ = false;
-};
+// Each test has a 64 KiB file system of its own.
+class GenerationFullDisk : public testsupport::SmallDiskTest {};
 
 // A picture that does not fit on the disk says why, and the run ends there instead of failing
 // once for every frame left; nothing is left behind. Numbered stills (each larger than the disk),
