@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "animation_reader.h"
+#include "cli_run.h"
 #include "clips.h"
 #include "output/picture_metrics.h"
 
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 using testsupport::DecodedAnimation;
 using testsupport::RunResult;
 
-RunResult Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), MOTTLECAST_CLI_PATH);
-  return testsupport::Run(args);
-}
+using testsupport::Cli;
 
 // 96 x 72, 25 frames per second, 2 seconds of moving test pattern: every frame differs.
 std::string Clip() {

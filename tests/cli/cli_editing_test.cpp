@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "clips.h"
 #include "gif_reader.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 using testsupport::RunResult;
 
-const std::string kCli = MOTTLECAST_CLI_PATH;
-
-RunResult Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), kCli);
-  return testsupport::Run(args);
-}
+using testsupport::Cli;
 
 // 64 x 48 lossless RGB pictures at 25 per second, 1.2 s; picture n is grey (n / hold) * 8,
 // so its number survives a GIF palette.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli_run.h"
 #include "clips.h"
 #include "gif_reader.h"
 
@@ -18,10 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::RunResult;
 
-RunResult Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), MOTTLECAST_CLI_PATH);
-  return testsupport::Run(args);
-}
+using testsupport::Cli;
 
 // 192 x 144, 25 frames per second, 3 seconds of moving test pattern with noise, so that
 // a small limit cannot be met at the largest size and the search has to give something up.

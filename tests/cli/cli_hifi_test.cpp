@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
 #include "clips.h"
 #include "gif_reader.h"
 
@@ -14,10 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::RunResult;
 
-RunResult Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), MOTTLECAST_CLI_PATH);
-  return testsupport::Run(args);
-}
+using testsupport::Cli;
 
 // 160 x 120, 25 frames per second, 3 seconds of moving test pattern over soft gradients. The
 // gradients' colours and end points are given: the source picks them at random otherwise (its

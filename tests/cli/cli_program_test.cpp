@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
 #include "clips.h"
 #include "gif_reader.h"
 
@@ -32,10 +33,7 @@ using testsupport::RunResult;
 
 const std::string kCli = MOTTLECAST_CLI_PATH;
 
-RunResult Cli(std::vector<std::string> args, const std::string& input = {}) {
-  args.insert(args.begin(), kCli);
-  return Run(args, input);
-}
+using testsupport::Cli;
 
 // 160 x 120 (4:3), 25 frames per second, 4 seconds.
 std::string FourByThreeClip() {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "cli_run.h"
 #include "clips.h"
 
 extern char** environ;
@@ -30,10 +31,7 @@ namespace {
 
 const std::string kCli = MOTTLECAST_CLI_PATH;
 
-testsupport::RunResult Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), kCli);
-  return testsupport::Run(args);
-}
+using testsupport::Cli;
 
 // Exit status of pid, or -1 after killing it when it has not ended within the limit.
 int WaitOrKill(pid_t pid, std::chrono::seconds limit) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
 #include "clips.h"
 #include "shown_clips.h"
 
@@ -17,12 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::RunResult;
 
-const std::string kCli = MOTTLECAST_CLI_PATH;
-
-RunResult Cli(std::vector<std::string> args) {
-  args.insert(args.begin(), kCli);
-  return testsupport::Run(args);
-}
+using testsupport::Cli;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
